@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+
+// Where a TextLineReader's bytes come from. Tests put their own sources behind
+// this seam (one that fails after N bytes, one that hands out a byte at a time).
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+
+    // Reads up to size bytes into buffer and returns how many were read; 0 means
+    // the stream has ended. Throws EInOutError on a failure.
+    virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+};

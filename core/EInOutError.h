@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// The program's error codes. The numbers are those users already know from the
+// messages ("I/O error 32."), so they stay stable even where Linux numbers differ.
+namespace IoCode {
+inline constexpr std::int32_t FileNotFound = 2;
+inline constexpr std::int32_t InvalidFilename = 3;
+inline constexpr std::int32_t TooManyOpenFiles = 4;
+inline constexpr std::int32_t AccessDenied = 5;
+inline constexpr std::int32_t InvalidHandle = 6;
+inline constexpr std::int32_t NotEnoughMemory = 8;
+inline constexpr std::int32_t GeneralFailure = 31;
+inline constexpr std::int32_t SharingViolation = 32;
+inline constexpr std::int32_t InvalidParameter = 87;
+inline constexpr std::int32_t ReadBeyondEnd = 100;
+inline constexpr std::int32_t DiskFull = 101;
+inline constexpr std::int32_t InvalidNumericInput = 106;
+inline constexpr std::int32_t BrokenPipe = 109;
+inline constexpr std::int32_t FileTooLarge = 223;
+inline constexpr std::int32_t DeviceIoError = 1117;
+}  // namespace IoCode
+
+// The fixed message for a code: "File not found" for 2, ..., and "I/O error N"
+// for every code without a message of its own.
+std::string InOutErrorMessage(std::int32_t code);
+
+// A failure to open or read a file. what() is InOutErrorMessage(code()).
+class EInOutError : public std::runtime_error {
+public:
+    explicit EInOutError(std::int32_t code);
+
+    std::int32_t code() const noexcept { return code_; }
+
+private:
+    std::int32_t code_;
+};
+
+// The text an error box shows for a failure message: a "." is appended when the
+// last character sorts after "." so that "File not found" reads as a sentence
+// while "I/O error 6" becomes "I/O error 6." too.
+std::string ErrorBoxText(const std::string& message);

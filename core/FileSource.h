@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ByteSource.h"
+
+// A ByteSource over a file descriptor. This unit is the only place that knows
+// errno: every failure of the system leaves it as an EInOutError.
+class FileSource final : public ByteSource {
+public:
+    // Opens an existing regular file for reading. Never blocks: a directory,
+    // FIFO, socket or device is refused with IoCode::AccessDenied, since such a
+    // file may never end or never answer. Throws EInOutError; nothing stays open.
+    static std::unique_ptr<FileSource> Open(const std::string& path);
+
+    // The process's standard input, whatever kind of file it is.
+    static std::unique_ptr<FileSource> StandardInput();
+
+    // A stream that has no file behind it: the first read fails with
+    // IoCode::InvalidHandle, as reading a windowed program's absent standard
+    // input does.
+    static std::unique_ptr<FileSource> Unusable();
+
+    ~FileSource() override;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    // Retries reads that a signal interrupted; a broken pipe reads as the end.
+    std::size_t Read(char* buffer, std::size_t size) override;
+
+    // The size of a regular file at opening, or -1 for other streams.
+    std::int64_t Size() const noexcept { return size_; }
+
+private:
+    FileSource(int fd, bool owned, std::int64_t size) noexcept;
+
+    int fd_;              // the descriptor read from; -1 for the unusable stream
+    bool owned_;          // whether the destructor closes fd_ (not so for standard input)
+    std::int64_t size_;   // bytes in the file when it was opened; -1 when not a regular file
+};
+
+// Maps a system error number met while opening or reading path to the program's
+// code. Exposed for tests; EINTR never reaches it.
+std::int32_t IoCodeFromErrno(int error, const std::string& path);

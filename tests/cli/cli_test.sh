@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Runs tallywick-count as a user's script would and checks what it prints and
+# how it exits. Usage: cli_test.sh PATH-TO-tallywick-count
+set -u
+counter=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+# expect NAME STATUS STDOUT STDERR -- ARGS...   (stdin is /dev/null unless $input is set)
+expect() {
+    local name=$1 status=$2 out=$3 err=$4
+    shift 5
+    local got_out got_err got_status
+    got_out=$("$counter" "$@" <"${input:-/dev/null}" 2>"$work/stderr")
+    got_status=$?
+    got_err=$(cat "$work/stderr")
+    if [[ $got_status == "$status" && $got_out == "$out" && $got_err == $err ]]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        printf 'FAIL %s\n  status %s (want %s)\n  stdout [%s] (want [%s])\n  stderr [%s] (want [%s])\n' \
+            "$name" "$got_status" "$status" "$got_out" "$out" "$got_err" "$err"
+    fi
+}
+
+day='Fri, 06 Apr 2001'
+prev='Thu, 05 Apr 2001'
+printf 'Date: Fri, 06 Apr 2001 10:00:00 +0100\r\nDate: Fri, 06 Apr 2001 23:59:00 +0100\r\nDate: Thu, 05 Apr 2001 23:00:00 +0100\r\nDate: 06 Apr 2001 09:30:00 GMT\r\n' >"$work/crlf.txt"
+tr -d '\r' <"$work/crlf.txt" >"$work/lf.txt"
+mkdir "$work/folder" "$work/with space"
+cp "$work/lf.txt" "$work/with space/ex port.txt"
+mkfifo "$work/fifo"
+
+expect "midnight count, CRLF" 0 3 '' -- "$work/crlf.txt" "$day"
+expect "eleven count, CRLF" 0 3 '' -- "$work/crlf.txt" "$day" "$prev"
+expect "midnight count, LF" 0 3 '' -- "$work/lf.txt" "$day"
+expect "day with blanks around it" 0 3 '' -- "$work/lf.txt" "  $day  "
+expect "path with spaces" 0 3 '' -- "$work/with space/ex port.txt" "$day"
+expect "options end at --" 0 3 '' -- -- "$work/lf.txt" "$day"
+input="$work/crlf.txt" expect "standard input" 0 3 '' -- - "$day" "$prev"
+expect "empty previous day" 2 '' "Please Enter previous day's date" -- "$work/lf.txt" "$day" ''
+expect "missing file" 1 '' 'tallywick-count: File not found.' -- "$work/nothing.txt" "$day"
+expect "missing folder" 1 '' 'tallywick-count: Invalid filename.' -- "$work/nowhere/x.txt" "$day"
+expect "directory" 1 '' 'tallywick-count: File access denied.' -- "$work/folder" "$day"
+expect "FIFO" 1 '' 'tallywick-count: File access denied.' -- "$work/fifo" "$day"
+expect "endless device" 1 '' 'tallywick-count: File access denied.' -- /dev/zero "$day"
+expect "empty path" 1 '' 'tallywick-count: I/O error 6.' -- '' "$day"
+expect "missing file before empty previous" 1 '' 'tallywick-count: File not found.' -- "$work/nothing.txt" "$day" ''
+expect "version" 0 'tallywick-count 1.0.0.0' '' -- --version
+expect "no arguments" 2 '' 'tallywick-count: missing FILE or DAY*' --
+expect "too many arguments" 2 '' 'tallywick-count: too many arguments*' -- a b c d
+expect "unknown option" 2 '' "tallywick-count: unknown option '--frobnicate'*" -- --frobnicate "$work/lf.txt" "$day"
+
+help=$("$counter" --help)
+if [[ $? == 0 && $help == Usage:* ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL help"; fi
+
+# Root reads every file, so the refusal is shown as an unprivileged user.
+if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
+    chmod 755 "$work"
+    cp "$work/lf.txt" "$work/secret.txt"
+    chmod 000 "$work/secret.txt"
+    got=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$counter" "$work/secret.txt" "$day" 2>&1)
+    status=$?
+    if [[ $status == 1 && $got == 'tallywick-count: File access denied.' ]]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL unreadable file as an unprivileged user: status $status, [$got]"
+    fi
+fi
+
+echo "$passed passed, $failed failed"
+[[ $failed == 0 ]]
