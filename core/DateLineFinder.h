@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "LineBytes.h"
+#include "ScanProgress.h"
 #include "TextLineReader.h"
 
 // Finds the lines that begin with "Date:" in a stream of blocks, without
@@ -105,12 +106,19 @@ void DateLineFinder::Finish(OnDateLine&& onDateLine)
 }
 
 // Calls onDateLine(head) for every date line of the reader's data, in order,
-// reading the reader to its end. Throws what the reader throws.
+// reading the reader to its end. Throws what the reader throws, and
+// CountCancelled when progress asks it to stop.
 template <class OnDateLine>
-void ForEachDateLine(TextLineReader& reader, OnDateLine&& onDateLine)
+void ForEachDateLine(TextLineReader& reader, OnDateLine&& onDateLine, ScanProgress* progress = nullptr)
 {
     DateLineFinder finder;
-    for (std::string_view block = reader.ReadBlock(); !block.empty(); block = reader.ReadBlock())
+    for (std::string_view block = reader.ReadBlock(); !block.empty(); block = reader.ReadBlock()) {
         finder.Feed(block, onDateLine);
+        if (progress) {
+            progress->bytesDone.store(reader.BytesRead(), std::memory_order_relaxed);
+            if (progress->cancelRequested.load(std::memory_order_relaxed))
+                throw CountCancelled();
+        }
+    }
     finder.Finish(onDateLine);
 }

@@ -31,7 +31,7 @@ public:
     std::size_t Read(char* buffer, std::size_t size) override;
 
     // The size of a regular file at opening, or -1 for other streams.
-    std::int64_t Size() const noexcept { return size_; }
+    std::int64_t Size() const override { return size_; }
 
 private:
     FileSource(int fd, bool owned, std::int64_t size) noexcept;

@@ -52,17 +52,20 @@ int ElevenTestsPassed(const DateLineSlices& line, const DateKeys& day, const Dat
            int(line.withoutWeekday == day.Short && !lateShort);
 }
 
-std::int64_t CountMidnightToMidnight(TextLineReader& reader, const DateKeys& day)
+std::int64_t CountMidnightToMidnight(TextLineReader& reader, const DateKeys& day, ScanProgress* progress)
 {
     std::int64_t count = 0;
-    ForEachDateLine(reader, [&](std::string_view head) { count += MidnightTestsPassed(SliceDateLine(head), day); });
+    ForEachDateLine(
+        reader, [&](std::string_view head) { count += MidnightTestsPassed(SliceDateLine(head), day); }, progress);
     return count;
 }
 
-std::int64_t CountElevenToEleven(TextLineReader& reader, const DateKeys& day, const DateKeys& previous)
+std::int64_t CountElevenToEleven(TextLineReader& reader, const DateKeys& day, const DateKeys& previous,
+                                 ScanProgress* progress)
 {
     std::int64_t count = 0;
-    ForEachDateLine(reader,
-                    [&](std::string_view head) { count += ElevenTestsPassed(SliceDateLine(head), day, previous); });
+    ForEachDateLine(
+        reader, [&](std::string_view head) { count += ElevenTestsPassed(SliceDateLine(head), day, previous); },
+        progress);
     return count;
 }

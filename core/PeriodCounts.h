@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "ScanProgress.h"
 #include "TextLineReader.h"
 
 // The two texts a date box's day is compared with. For "Fri, 06 Apr 2001",
@@ -36,10 +37,12 @@ int ElevenTestsPassed(const DateLineSlices& line, const DateKeys& day, const Dat
 // The posts of a day from midnight to midnight: one for each date line whose
 // date with weekday equals day.Full, and one for each whose date without weekday
 // equals day.Short. Reads the open reader to its end and leaves it open; an
-// EInOutError of the reader passes through and no count is returned.
-std::int64_t CountMidnightToMidnight(TextLineReader& reader, const DateKeys& day);
+// EInOutError of the reader passes through and no count is returned. With
+// progress, it reports how far it has read and stops (CountCancelled) on request.
+std::int64_t CountMidnightToMidnight(TextLineReader& reader, const DateKeys& day, ScanProgress* progress = nullptr);
 
 // The posts from 23:00 of the previous day to 23:00 of the day: those of the
 // previous day whose hour is "23" and those of the day whose hour is not.
 // Reads the reader as CountMidnightToMidnight does.
-std::int64_t CountElevenToEleven(TextLineReader& reader, const DateKeys& day, const DateKeys& previous);
+std::int64_t CountElevenToEleven(TextLineReader& reader, const DateKeys& day, const DateKeys& previous,
+                                 ScanProgress* progress = nullptr);

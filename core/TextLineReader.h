@@ -57,6 +57,9 @@ public:
     // Throws EInOutError.
     std::string_view ReadBlock();
 
+    // How many bytes the open stream holds, or -1 when that is not known.
+    std::int64_t Size() const { return source_ ? source_->Size() : -1; }
+
     // How many bytes the reader has taken from its stream so far.
     std::size_t BytesRead() const noexcept { return bytesRead_; }
 

@@ -199,3 +199,24 @@ TEST(PeriodCounts, ReadFailureEndsTheCount)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PeriodCounts, ProgressReportsAndCancels)
+{
+    std::string data;
+    for (int i = 0; i < 1000; ++i)
+        data += "Date: Fri, 06 Apr 2001 10:00:00\r\n";
+
+    ScanProgress progress;
+    TextLineReader reader(256);
+    reader.Open(std::make_unique<MemorySource>(data));
+    EXPECT_EQ(CountMidnightToMidnight(reader, kDay, &progress), 1000);
+    EXPECT_EQ(progress.bytesDone.load(), data.size());
+
+    progress.cancelRequested = true;
+    reader.Open(std::make_unique<MemorySource>(data));
+    EXPECT_THROW(CountElevenToEleven(reader, kDay, kPrevious, &progress), CountCancelled);
+}
+
+}  // namespace
