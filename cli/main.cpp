@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DaysOverview.h"
 #include "EInOutError.h"
 #include "PeriodCounts.h"
 #include "TextLineReader.h"
@@ -17,10 +18,13 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kProgram = "tallywick-count";
 
-constexpr const char* kUsage = "Usage: tallywick-count FILE DAY [PREVIOUS]\n";
+constexpr const char* kUsage =
+    "Usage: tallywick-count FILE DAY [PREVIOUS]\n"
+    "       tallywick-count --days FILE\n";
 
 constexpr const char* kHelp =
     "Usage: tallywick-count FILE DAY [PREVIOUS]\n"
+    "       tallywick-count --days FILE\n"
     "Count the posts of one day in a newsgroup exported to a plain-text file.\n"
     "\n"
     "With DAY alone, prints the posts dated DAY, midnight to midnight\n"
@@ -29,6 +33,9 @@ constexpr const char* kHelp =
     "Days are typed exactly as the export writes them, e.g. \"Fri, 06 Apr 2001\".\n"
     "FILE - reads standard input.\n"
     "\n"
+    "  --days     print both counts for every day of the export as CSV\n"
+    "             (day,midnight_to_midnight,eleven_to_eleven), and on standard\n"
+    "             error how many date lines match no day, with the first of them\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "  --         end of options\n"
@@ -49,13 +56,39 @@ int UsageError(const std::string& problem)
     return kExitUsage;
 }
 
+void OpenOperand(TextLineReader& reader, const std::string& file)
+{
+    if (file == "-")
+        reader.OpenStandardInput();
+    else
+        reader.Open(file);
+}
+
+int FlushOutput()
+{
+    if (std::fflush(stdout) != 0)
+        return Fail("Write error");
+    return 0;
+}
+
+int CountDays(const std::string& file)
+{
+    TextLineReader reader;
+    OpenOperand(reader, file);
+    const DaysOverview overview = CountDays(reader);
+    reader.Close();
+    const std::string csv = DaysOverviewCsv(overview);
+    std::fwrite(csv.data(), 1, csv.size(), stdout);
+    std::fprintf(stderr, "unmatched date lines: %lld\n", static_cast<long long>(overview.unmatchedLines));
+    if (overview.unmatchedLines > 0)
+        std::fprintf(stderr, "first unmatched: %s\n", EscapeControlBytes(overview.firstUnmatched).c_str());
+    return FlushOutput();
+}
+
 int Count(const std::vector<std::string>& operands)
 {
     TextLineReader reader;
-    if (operands[0] == "-")
-        reader.OpenStandardInput();
-    else
-        reader.Open(operands[0]);
+    OpenOperand(reader, operands[0]);
 
     const DateKeys day = MakeDateKeys(operands[1]);
     std::int64_t count;
@@ -69,9 +102,7 @@ int Count(const std::vector<std::string>& operands)
     }
     reader.Close();
     std::printf("%lld\n", static_cast<long long>(count));
-    if (std::fflush(stdout) != 0)
-        return Fail("Write error");
-    return 0;
+    return FlushOutput();
 }
 
 }  // namespace
@@ -79,6 +110,7 @@ int Count(const std::vector<std::string>& operands)
 int main(int argc, char** argv)
 {
     std::vector<std::string> operands;
+    bool days = false;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -87,6 +119,8 @@ int main(int argc, char** argv)
         } else if (!optionsEnded && arg == "--help") {
             std::fputs(kHelp, stdout);
             return 0;
+        } else if (!optionsEnded && arg == "--days") {
+            days = true;
         } else if (!optionsEnded && arg == "--version") {
             std::puts("tallywick-count " TALLYWICK_VERSION);
             return 0;
@@ -96,11 +130,13 @@ int main(int argc, char** argv)
             operands.emplace_back(arg);
         }
     }
-    if (operands.size() < 2 || operands.size() > 3)
+    if (days && operands.size() != 1)
+        return UsageError(operands.empty() ? "missing FILE" : "--days takes FILE alone");
+    if (!days && (operands.size() < 2 || operands.size() > 3))
         return UsageError(operands.size() < 2 ? "missing FILE or DAY" : "too many arguments");
 
     try {
-        return Count(operands);
+        return days ? CountDays(operands[0]) : Count(operands);
     } catch (const std::bad_alloc&) {
         return Fail("Out of memory");
     } catch (const std::exception& error) {
