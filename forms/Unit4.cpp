@@ -170,7 +170,7 @@ void TForm4::fillChart()
     for (std::size_t i = static_cast<std::size_t>(chartFirstRow); i < days.size(); ++i) {
         const qint64 value = eleven ? days[i].elevenToEleven : days[i].midnightToMidnight;
         set->append(static_cast<qreal>(value));
-        categories << DayText(days[i].day).mid(5);
+        categories << DayText(days[i].day).mid(5, 6);
         highest = std::max(highest, value);
     }
     auto* series = new QBarSeries;
@@ -182,9 +182,9 @@ void TForm4::fillChart()
 
     auto* daysAxis = new QBarCategoryAxis;
     daysAxis->append(categories);
-    // Beyond a month or so the labels would overlap; hovering names the day.
-    daysAxis->setLabelsVisible(categories.size() <= 31);
-    daysAxis->setLabelsAngle(-90);
+    // Beyond two weeks the labels would be cut to nothing; hovering over a bar
+    // names its day, and the title gives the range.
+    daysAxis->setLabelsVisible(categories.size() <= 14);
     chart->addAxis(daysAxis, Qt::AlignBottom);
     series->attachAxis(daysAxis);
 
@@ -195,9 +195,13 @@ void TForm4::fillChart()
     chart->addAxis(postsAxis, Qt::AlignLeft);
     series->attachAxis(postsAxis);
 
-    chart->setTitle(chartFirstRow > 0 ? QString("Posts per day (the last %1 days; the table has them all)")
-                                            .arg(kMaxChartDays)
-                                      : QString("Posts per day"));
+    QString title = days.empty() ? QString("Posts per day")
+                                 : QString("Posts per day, %1 to %2")
+                                       .arg(DayText(days[static_cast<std::size_t>(chartFirstRow)].day),
+                                            DayText(days.back().day));
+    if (chartFirstRow > 0)
+        title += QString(" (the last %1 days; the table has them all)").arg(kMaxChartDays);
+    chart->setTitle(title);
 }
 
 void TForm4::RadioButtonClick()
