@@ -1,0 +1,82 @@
+#include "Reference.h"
+
+namespace reference {
+
+namespace {
+
+// Columns count from 1; the piece is cut short at the end of the line and is
+// empty when the line ends before column first.
+std::string Columns(const std::string& line, std::size_t first, std::size_t count)
+{
+    std::string piece;
+    for (std::size_t column = first; column < first + count && column <= line.size(); ++column)
+        piece += line[column - 1];
+    return piece;
+}
+
+bool IsBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+}  // namespace
+
+std::vector<std::string> Lines(std::string_view file)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    bool lineOpen = false;
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        const char c = file[i];
+        if (c == '\x1a')
+            break;
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            lineOpen = false;
+            if (c == '\r' && i + 1 < file.size() && file[i + 1] == '\n')
+                ++i;
+        } else {
+            line += c;
+            lineOpen = true;
+        }
+    }
+    if (lineOpen)
+        lines.push_back(line);
+    return lines;
+}
+
+Keys MakeKeys(std::string_view text)
+{
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && IsBlank(text[first]))
+        ++first;
+    while (last > first && IsBlank(text[last - 1]))
+        --last;
+    Keys keys;
+    keys.full = std::string(text.substr(first, last - first));
+    keys.noDay = keys.full.size() > 5 ? keys.full.substr(5) : std::string();
+    return keys;
+}
+
+Counts Count(std::string_view file, const Keys& day, const Keys& previous)
+{
+    Counts counts;
+    for (const std::string& line : Lines(file)) {
+        if (Columns(line, 1, 5) != "Date:")
+            continue;
+        const std::string d16 = Columns(line, 7, 16);
+        const std::string d11 = Columns(line, 7, 11);
+        const std::string h24 = Columns(line, 24, 2);
+        const std::string h19 = Columns(line, 19, 2);
+        counts.midnight += (d16 == day.full ? 1 : 0) + (d11 == day.noDay ? 1 : 0);
+        counts.eleven += (d16 == previous.full && h24 == "23" ? 1 : 0);
+        counts.eleven += (d11 == previous.noDay && h19 == "23" ? 1 : 0);
+        counts.eleven += (d16 == day.full && h24 != "23" ? 1 : 0);
+        counts.eleven += (d11 == day.noDay && h19 != "23" ? 1 : 0);
+    }
+    return counts;
+}
+
+}  // namespace reference

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The counting rules written the plainest way there is: the whole file in
+// memory, walked one byte at a time, every line built in full. Slow on purpose;
+// the fuzz target holds the real reader and counts to it.
+namespace reference {
+
+// The lines of file: CR, LF and CR LF each end one; the first byte 26 ends the
+// data; a last line without a line end still counts, and no empty line follows
+// a final line end.
+std::vector<std::string> Lines(std::string_view file);
+
+struct Keys {
+    std::string full;     // the text without bytes 0..32 at either end
+    std::string noDay;    // full without its first five bytes
+};
+
+Keys MakeKeys(std::string_view text);
+
+struct Counts {
+    std::int64_t midnight = 0;
+    std::int64_t eleven = 0;
+};
+
+Counts Count(std::string_view file, const Keys& day, const Keys& previous);
+
+}  // namespace reference
