@@ -1,0 +1,80 @@
+#include "Unit3.h"
+
+#include <QPlainTextEdit>
+#include <QStringList>
+
+#include "Look.h"
+
+namespace {
+// One entry per line of the text area; long entries wrap on screen.
+const char* const kHelpLines[] = {
+    "About The Tallywick",
+    "",
+    "I keep a tally of the posts made to one newsgroup every day, and counting them by hand soon grew tiresome.",
+    "So The Tallywick does the counting for me.",
+    "It reads a newsgroup that a newsreader has exported to a file and calculates how many posts were made",
+    "from midnight to midnight on any one day,",
+    "or over the period from 11pm one day to 11pm the next.",
+    "It only reads the file: it changes nothing and keeps nothing.",
+    "",
+    "The Tallywick reads the export format of news posts of the newsreader I use, and that of other newsreaders,",
+    "provided that:",
+    "1. They export the posts into a plain-text (*.txt) file, and",
+    "2. The format in which they show the date of each post is similar.",
+    "",
+    "To check the format, look at the header of a post for the line that begins with \"Date:\" or \"NNTP-Posting-Date:\".",
+    "The date should be written like this:",
+    "Fri, 06 Apr 2001 or Thu, 12 Apr 2001",
+    "i.e. 3-letter abbreviation for the day - comma - 2-figure date - 3-letter abbreviation for month - 4-figure year.",
+    "If your newsreader writes dates differently, you may be able to set it to this format.",
+    "",
+    "How to use your Tallywick.",
+    "1. Export the newsgroup from your newsreader to a plain-text file",
+    "(in mine: select the newsgroup, then File, Export, Messages as Text).",
+    "2. Start The Tallywick.",
+    "3. Choose File, Open File. The dialog starts in the folder that holds the program (tallywick).",
+    "4. Select the exported file and press Open.",
+    "The name of the open file will be displayed in the top box.",
+    "",
+    "5. Enter the day's date in the first date box. For the 11pm to 11pm period, also enter the previous day's date in the second date box.",
+    "Type both exactly in the format shown above, e.g. Fri, 06 Apr 2001.",
+    "",
+    "6. Click the \"00.00 - 00.00\" or the \"23.00 - 23.00\" button to calculate how many posts there were.",
+    "",
+    "I hope The Tallywick saves you as much counting as it saves me.",
+    "Comments, and wishes for what it should do next, are always welcome: write to me at",
+    "",
+    "tallywick@example.org",
+    "",
+    "Cheers!",
+    "",
+    " ",
+};
+}  // namespace
+
+TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("The Tallywick - Help"));
+    // Only the main window's closing ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFont(DesignFont(kMsSansSerif, 11, false));
+    SetTextColour(this, kWindowBackground);
+    SetBackground(this, kButtonFace);
+    move(306, 165);
+    setFixedSize(657, 361);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(8, 8, 641, 345);
+    Memo1->setFixedSize(Memo1->size());
+    Memo1->setFont(DesignFont(kComicSans, 12, false));
+    SetTextColour(Memo1, kNavy);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QStringList lines;
+    for (const char* line : kHelpLines)
+        lines << QString::fromUtf8(line);
+    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+}

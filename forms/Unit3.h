@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+class QPlainTextEdit;
+
+// The help window: one editable text area holding what the program counts,
+// which exports it reads and how to use it. Edits last until the program ends
+// and are never saved.
+class TForm3 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm3(QWidget* parent = nullptr);
+
+private:
+    QPlainTextEdit* Memo1;
+};

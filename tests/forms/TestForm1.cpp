@@ -1,0 +1,775 @@
+#include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "EInOutError.h"
+#include "MemorySource.h"
+#include "TestSeam.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+
+namespace {
+
+// An export with posts on both sides of midnight and of 23:00, a date without
+// weekday, and lines that mention a date without being a "Date:" line.
+const QByteArray kExport =
+    "Path: news.example.invalid!not-for-mail\n"
+    "From: Reader One <one@example.invalid>\n"
+    "Subject: First\n"
+    "Date: Thu, 05 Apr 2001 22:59:00 +0100\n"
+    "\n"
+    "body\n"
+    "Date: Thu, 05 Apr 2001 23:30:00 +0100\n"
+    "Date: Thu, 05 Apr 2001 23:45:00 +0100\n"
+    "Date: Fri, 06 Apr 2001 00:15:00 +0100\n"
+    "Date: Fri, 06 Apr 2001 10:00:00 +0100\n"
+    "Date: 06 Apr 2001 09:30:00 GMT\n"
+    "Date: Fri, 06 Apr 2001 23:10:00 +0100\n"
+    "Date: Sat, 07 Apr 2001 08:00:00 +0100\n"
+    "NNTP-Posting-Date: Fri, 06 Apr 2001 10:00:01 GMT\n"
+    " Date: Fri, 06 Apr 2001 10:00:02 GMT\n";
+
+const QString kFri = QStringLiteral("Fri, 06 Apr 2001");
+const QString kThu = QStringLiteral("Thu, 05 Apr 2001");
+const QString kSat = QStringLiteral("Sat, 07 Apr 2001");
+
+// The three windows as the program makes them, with a test in the person's place.
+struct Windows {
+    TForm1 form1;
+    TForm3 form3;
+    TForm2 form2;
+    TestSeam seam;
+
+    explicit Windows(bool withSeam = true)
+    {
+        form1.SetHelpWindow(&form3);
+        form1.SetWarningWindow(&form2);
+        if (withSeam)
+            form1.SetTestSeam(&seam);
+    }
+
+    QLineEdit* box(const char* name) const { return form1.findChild<QLineEdit*>(name); }
+    QPushButton* button(const char* name) const { return form1.findChild<QPushButton*>(name); }
+    QAction* action(const char* name) const { return form1.findChild<QAction*>(name); }
+
+    void open(const QString& path)
+    {
+        seam.openDialogAnswers.push_back(path);
+        action("OpenFile1")->trigger();
+    }
+    void cancelOpen()
+    {
+        seam.openDialogAnswers.push_back(std::nullopt);
+        action("OpenFile1")->trigger();
+    }
+    QString count(const char* buttonName, const QString& day, const QString& previous)
+    {
+        box("Edit2")->setText(day);
+        box("Edit3")->setText(previous);
+        button(buttonName)->click();
+        return box("Edit4")->text();
+    }
+};
+
+// Calls handle with the program's modal window once it is up, then lets the
+// test go on; the modal loop that showed it ends when handle closes it.
+void WhenModal(std::function<void(QWidget*)> handle)
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, handle] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            handle(modal);
+        }
+    });
+    timer->start(0);
+}
+
+}  // namespace
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void startsEmpty();
+    void windowIsFixedAndPlaced();
+    void componentGeometry_data();
+    void componentGeometry();
+    void componentLook_data();
+    void componentLook();
+    void texts();
+    void noMnemonics();
+    void tabOrder();
+    void accessibility_data();
+    void accessibility();
+
+    void openFileShowsNameAndBlanksBoxes_data();
+    void openFileShowsNameAndBlanksBoxes();
+    void cancellingOpenKeepsEverything();
+    void reopeningBlanksBoxes();
+    void openDialogStartsInProgramFolderAndRemembers();
+    void openDialogAcceptsMissingName();
+
+    void counts_data();
+    void counts();
+    void emptyPreviousDayWarnsAndCountsNothing_data();
+    void emptyPreviousDayWarnsAndCountsNothing();
+    void realWarningWindowIsModal();
+
+    void failures_data();
+    void failures();
+    void readFailureMidFileLeavesResultEmpty();
+    void anyExceptionReachesErrorBox_data();
+    void anyExceptionReachesErrorBox();
+    void realErrorBox();
+
+    void helpShowsHelpWindow();
+    void closeAndExitCloseTheWindow_data();
+    void closeAndExitCloseTheWindow();
+    void closingEndsProgramEvenWithHelpOpen();
+
+private:
+    QString write(const QString& name, const QByteArray& content);
+
+    QTemporaryDir dir_;
+};
+
+void TestForm1::initTestCase()
+{
+    QApplication::setApplicationName(QStringLiteral("The Tallywick"));
+    QVERIFY(dir_.isValid());
+}
+
+QString TestForm1::write(const QString& name, const QByteArray& content)
+{
+    QFile file(dir_.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+    return file.fileName();
+}
+
+void TestForm1::startsEmpty()
+{
+    Windows w;
+    for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4"})
+        QVERIFY2(w.box(name)->text().isEmpty(), name);
+    QVERIFY(w.form1.GetNewsFileName().empty());
+    QVERIFY(w.box("Edit1")->isReadOnly());
+    QVERIFY(w.box("Edit4")->isReadOnly());
+    QVERIFY(!w.box("Edit2")->isReadOnly());
+    QVERIFY(!w.box("Edit3")->isReadOnly());
+    QVERIFY(w.form3.isHidden());
+    QVERIFY(w.form2.isHidden());
+}
+
+void TestForm1::windowIsFixedAndPlaced()
+{
+    Windows w;
+    QCOMPARE(w.form1.windowTitle(), QStringLiteral("The Tallywick"));
+    QCOMPARE(w.form1.pos(), QPoint(389, 112));
+    QCOMPARE(w.form1.minimumSize(), w.form1.maximumSize());
+    QCOMPARE(w.form1.centralWidget()->size(), QSize(432, 194));
+    QCOMPARE(w.form1.size().width(), 432);
+    QVERIFY(w.form1.testAttribute(Qt::WA_QuitOnClose));
+    w.form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form1));
+    QCOMPARE(w.form1.size(), w.form1.minimumSize());
+    // Everything in the client area shows whole.
+    for (QWidget* child : w.form1.centralWidget()->findChildren<QWidget*>()) {
+        const QRect inClient(child->mapTo(w.form1.centralWidget(), QPoint(0, 0)), child->size());
+        QVERIFY2(w.form1.centralWidget()->rect().contains(inClient), qPrintable(child->objectName()));
+    }
+}
+
+void TestForm1::componentGeometry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+
+    QTest::newRow("Panel1") << "Panel1" << "Form1Client" << QRect(0, 0, 432, 113);
+    QTest::newRow("Edit1") << "Edit1" << "Panel1" << QRect(48, 9, 369, 27);
+    QTest::newRow("Edit2") << "Edit2" << "Panel1" << QRect(264, 40, 153, 27);
+    QTest::newRow("Edit3") << "Edit3" << "Panel1" << QRect(264, 75, 153, 27);
+    QTest::newRow("Label2") << "Label2" << "Panel1" << QRect(16, 48, 242, 19);
+    QTest::newRow("Label3") << "Label3" << "Panel1" << QRect(81, 80, 177, 19);
+    QTest::newRow("Panel2") << "Panel2" << "Form1Client" << QRect(0, 153, 432, 41);
+    QTest::newRow("Button1") << "Button1" << "Panel2" << QRect(8, 8, 113, 25);
+    QTest::newRow("Button2") << "Button2" << "Panel2" << QRect(344, 8, 75, 25);
+    QTest::newRow("Button4") << "Button4" << "Panel2" << QRect(152, 8, 113, 25);
+    QTest::newRow("Edit4") << "Edit4" << "Form1Client" << QRect(296, 119, 121, 31);
+    QTest::newRow("Label1") << "Label1" << "Form1Client" << QRect(168, 121, 121, 23);
+}
+
+void TestForm1::componentGeometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+
+    Windows w;
+    auto* widget = w.form1.findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget()->objectName(), parent);
+    QCOMPARE(widget->geometry(), geometry);
+}
+
+void TestForm1::componentLook_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QColor>("colour");
+
+    const QColor navy(0, 0, 128);
+    const QColor windowText = QApplication::palette().color(QPalette::Text);
+    QTest::newRow("Edit1") << "Edit1" << 13 << true << windowText;
+    QTest::newRow("Edit2") << "Edit2" << 13 << true << navy;
+    QTest::newRow("Edit3") << "Edit3" << 13 << true << navy;
+    QTest::newRow("Label2") << "Label2" << 13 << true << navy;
+    QTest::newRow("Label3") << "Label3" << 13 << true << navy;
+    QTest::newRow("Button1") << "Button1" << 13 << true << navy;
+    QTest::newRow("Button2") << "Button2" << 13 << true << navy;
+    QTest::newRow("Button4 in the window's font") << "Button4" << 13 << true << QColor(Qt::white);
+    QTest::newRow("Edit4") << "Edit4" << 16 << true << QColor(0, 0, 255);
+    QTest::newRow("Label1") << "Label1" << 16 << false << navy;
+}
+
+void TestForm1::componentLook()
+{
+    QFETCH(QString, name);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    QFETCH(QColor, colour);
+
+    Windows w;
+    auto* widget = w.form1.findChild<QWidget*>(name);
+    QVERIFY(widget);
+    const QFontInfo font(widget->font());
+    QCOMPARE(font.family(), QStringLiteral("Comic Neue"));
+    QCOMPARE(font.pixelSize(), pixelSize);
+    QCOMPARE(font.bold(), bold);
+    QCOMPARE(widget->palette().color(widget->foregroundRole()), colour);
+    // Every window background is the palette's stand-in for the active border.
+    QCOMPARE(w.form1.centralWidget()->palette().color(QPalette::Window),
+             QApplication::palette().color(QPalette::Mid));
+}
+
+void TestForm1::texts()
+{
+    Windows w;
+    QCOMPARE(w.form1.findChild<QLabel*>("Label1")->text(), QStringLiteral("Number of Posts"));
+    QCOMPARE(w.form1.findChild<QLabel*>("Label2")->text(), QStringLiteral("Day (Format= e.g. Fri, 06 Apr 2001)"));
+    QCOMPARE(w.form1.findChild<QLabel*>("Label3")->text(), QStringLiteral("Previous Day (Same format)"));
+    QCOMPARE(w.button("Button1")->text(), QStringLiteral("00.00 - 00.00"));
+    QCOMPARE(w.button("Button2")->text(), QStringLiteral("Close"));
+    QCOMPARE(w.button("Button4")->text(), QStringLiteral("23.00 - 23.00"));
+
+    auto* bar = w.form1.findChild<QMenuBar*>("MainMenu1");
+    QVERIFY(bar);
+    const QList<QAction*> top = bar->actions();
+    QCOMPARE(top.size(), 2);
+    QCOMPARE(top[0]->text(), QStringLiteral("File"));
+    QCOMPARE(top[0]->menu()->objectName(), QStringLiteral("File1"));
+    QCOMPARE(top[1], w.action("Help1"));
+    QCOMPARE(top[1]->text(), QStringLiteral("Help"));
+    QVERIFY(!top[1]->menu());
+    const QList<QAction*> file = top[0]->menu()->actions();
+    QCOMPARE(file.size(), 2);
+    QCOMPARE(file[0], w.action("OpenFile1"));
+    QCOMPARE(file[0]->text(), QStringLiteral("Open File"));
+    QCOMPARE(file[1], w.action("Exit1"));
+    QCOMPARE(file[1]->text(), QStringLiteral("Exit"));
+}
+
+void TestForm1::noMnemonics()
+{
+    // The main window's own texts; the open dialog is Qt's and keeps its own.
+    Windows w;
+    const auto ownedByWindow = [&](const QWidget* widget) { return widget->window() == &w.form1; };
+    for (const auto* button : w.form1.findChildren<QPushButton*>())
+        if (ownedByWindow(button))
+            QVERIFY2(!button->text().contains(QLatin1Char('&')), qPrintable(button->text()));
+    for (const auto* label : w.form1.findChildren<QLabel*>())
+        if (ownedByWindow(label))
+            QVERIFY2(!label->text().contains(QLatin1Char('&')), qPrintable(label->text()));
+    for (const char* name : {"OpenFile1", "Exit1", "Help1"}) {
+        const QAction* action = w.action(name);
+        QVERIFY2(!action->text().contains(QLatin1Char('&')), name);
+        QVERIFY2(action->shortcut().isEmpty(), name);
+    }
+    QVERIFY(!w.form1.findChild<QMenu*>("File1")->title().contains(QLatin1Char('&')));
+}
+
+void TestForm1::tabOrder()
+{
+    Windows w;
+    w.form1.show();
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    QCOMPARE(QApplication::focusWidget(), w.box("Edit1"));
+
+    const QList<QWidget*> expected = {w.box("Edit2"),      w.box("Edit3"),      w.button("Button1"),
+                                      w.button("Button2"), w.button("Button4"), w.box("Edit4"),
+                                      w.box("Edit1")};
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), next->objectName());
+    }
+}
+
+void TestForm1::accessibility_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("Edit1") << "Edit1" << QString() << "Open file";
+    QTest::newRow("Edit2") << "Edit2" << "Label2" << "Day (Format= e.g. Fri, 06 Apr 2001)";
+    QTest::newRow("Edit3") << "Edit3" << "Label3" << "Previous Day (Same format)";
+    QTest::newRow("Edit4") << "Edit4" << "Label1" << "Number of Posts";
+}
+
+void TestForm1::accessibility()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, label);
+    QFETCH(QString, name);
+
+    Windows w;
+    w.form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form1));
+    auto* edit = w.form1.findChild<QLineEdit*>(box);
+    if (!label.isEmpty())
+        QCOMPARE(w.form1.findChild<QLabel*>(label)->buddy(), edit);
+    QCOMPARE(edit->accessibleDescription(), box);
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QCOMPARE(accessible->text(QAccessible::Description), box);
+}
+
+void TestForm1::openFileShowsNameAndBlanksBoxes_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("export") << "export.txt";
+    QTest::newRow("colon is part of the name") << "a:b.txt";
+    QTest::newRow("no extension") << "export";
+    QTest::newRow("spaces and accents") << "Groupe exporté.txt";
+}
+
+void TestForm1::openFileShowsNameAndBlanksBoxes()
+{
+    QFETCH(QString, name);
+
+    Windows w;
+    const QString path = write(name, kExport);
+    w.box("Edit2")->setText(kFri);
+    w.box("Edit3")->setText(kThu);
+    w.box("Edit4")->setText(QStringLiteral("12"));
+
+    w.open(path);
+
+    QCOMPARE(w.box("Edit1")->text(), name);
+    QCOMPARE(w.form1.GetNewsFileName(), QFile::encodeName(path).toStdString());
+    QVERIFY(w.box("Edit2")->text().isEmpty());
+    QVERIFY(w.box("Edit3")->text().isEmpty());
+    QVERIFY(w.box("Edit4")->text().isEmpty());
+    QVERIFY(w.seam.errorBoxes.empty());
+    QCOMPARE(w.count("Button1", kFri, QString()), QStringLiteral("4"));
+}
+
+void TestForm1::cancellingOpenKeepsEverything()
+{
+    Windows w;
+    const QString path = write(QStringLiteral("kept.txt"), kExport);
+    w.open(path);
+    QCOMPARE(w.count("Button4", kFri, kThu), QStringLiteral("5"));
+
+    w.cancelOpen();
+
+    QCOMPARE(w.form1.GetNewsFileName(), QFile::encodeName(path).toStdString());
+    QCOMPARE(w.box("Edit1")->text(), QStringLiteral("kept.txt"));
+    QCOMPARE(w.box("Edit2")->text(), kFri);
+    QCOMPARE(w.box("Edit3")->text(), kThu);
+    QCOMPARE(w.box("Edit4")->text(), QStringLiteral("5"));
+    QVERIFY(w.seam.errorBoxes.empty());
+}
+
+void TestForm1::reopeningBlanksBoxes()
+{
+    Windows w;
+    const QString path = write(QStringLiteral("again.txt"), kExport);
+    w.open(path);
+    QCOMPARE(w.count("Button4", kFri, kThu), QStringLiteral("5"));
+
+    w.open(path);
+
+    QCOMPARE(w.box("Edit1")->text(), QStringLiteral("again.txt"));
+    QVERIFY(w.box("Edit2")->text().isEmpty());
+    QVERIFY(w.box("Edit3")->text().isEmpty());
+    QVERIFY(w.box("Edit4")->text().isEmpty());
+}
+
+void TestForm1::openDialogStartsInProgramFolderAndRemembers()
+{
+    Windows w;
+    auto* dialog = w.form1.findChild<QFileDialog*>("OpenDialog1");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->nameFilters(),
+             QStringList({QStringLiteral("Exported news files (*.txt)"), QStringLiteral("All files (*)")}));
+    QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("Exported news files (*.txt)"));
+
+    w.cancelOpen();
+    QCOMPARE(dialog->directory().absolutePath(), QDir(QCoreApplication::applicationDirPath()).absolutePath());
+
+    const QString path = write(QStringLiteral("remembered.txt"), kExport);
+    dialog->selectNameFilter(QStringLiteral("All files (*)"));
+    w.open(path);
+    w.cancelOpen();
+    QCOMPARE(dialog->selectedFiles(), QStringList(path));
+    QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("All files (*)"));
+}
+
+void TestForm1::openDialogAcceptsMissingName()
+{
+    Windows w(false);
+    const QString missing = dir_.filePath(QStringLiteral("not-there.txt"));
+    QString startedIn;
+    QStringList filters;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        startedIn = dialog->directory().absolutePath();
+        filters = dialog->nameFilters();
+        dialog->selectFile(missing);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+
+    w.action("OpenFile1")->trigger();
+
+    QCOMPARE(startedIn, QDir(QCoreApplication::applicationDirPath()).absolutePath());
+    QCOMPARE(filters.size(), 2);
+    QCOMPARE(w.box("Edit1")->text(), QStringLiteral("not-there.txt"));
+    QCOMPARE(w.form1.GetNewsFileName(), QFile::encodeName(missing).toStdString());
+}
+
+void TestForm1::counts_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("result");
+
+    for (const auto& [eolName, eol] : {std::pair{"CRLF", QByteArray("\r\n")}, std::pair{"LF", QByteArray("\n")},
+                                       std::pair{"CR", QByteArray("\r")}}) {
+        const auto row = [&](const char* what) -> QTestData& { return QTest::addRow("%s, %s", what, eolName); };
+        row("day") << eol << "Button1" << kFri << QString() << "4";
+        row("previous day") << eol << "Button1" << kThu << QString() << "3";
+        row("day, previous box ignored") << eol << "Button1" << kFri << kSat << "4";
+        row("day with blanks around") << eol << "Button1" << " " + kFri + "  " << QString() << "4";
+        row("empty day") << eol << "Button1" << QString() << QString() << "0";
+        row("no such day") << eol << "Button1" << "Mon, 09 Apr 2001" << QString() << "0";
+        row("23 to 23") << eol << "Button4" << kFri << kThu << "5";
+        row("23 to 23, next day") << eol << "Button4" << kSat << kFri << "2";
+        row("23 to 23, blank previous") << eol << "Button4" << kFri << "   " << "3";
+        row("23 to 23, empty day") << eol << "Button4" << QString() << kThu << "2";
+    }
+}
+
+void TestForm1::counts()
+{
+    QFETCH(QByteArray, lineEnd);
+    QFETCH(QString, button);
+    QFETCH(QString, day);
+    QFETCH(QString, previous);
+    QFETCH(QString, result);
+
+    Windows w;
+    QByteArray content = kExport;
+    content.replace("\n", lineEnd);
+    w.open(write(QStringLiteral("counted.txt"), content));
+
+    QCOMPARE(w.count(button.toLatin1().constData(), day, previous), result);
+    QCOMPARE(w.box("Edit2")->text(), day);
+    QCOMPARE(w.box("Edit3")->text(), previous);
+    QVERIFY(w.seam.errorBoxes.empty());
+    QCOMPARE(w.seam.warningsShown, 0);
+}
+
+void TestForm1::emptyPreviousDayWarnsAndCountsNothing_data()
+{
+    QTest::addColumn<bool>("fileChosen");
+
+    QTest::newRow("file chosen") << true;
+    QTest::newRow("no file chosen yet") << false;
+}
+
+void TestForm1::emptyPreviousDayWarnsAndCountsNothing()
+{
+    QFETCH(bool, fileChosen);
+
+    Windows w;
+    if (fileChosen)
+        w.open(write(QStringLiteral("warned.txt"), kExport));
+    w.box("Edit4")->setText(QStringLiteral("4"));
+
+    QCOMPARE(w.count("Button4", kFri, QString()), QString());
+
+    QCOMPARE(w.seam.warningsShown, 1);
+    QVERIFY(w.seam.errorBoxes.empty());
+    QCOMPARE(w.box("Edit2")->text(), kFri);
+}
+
+void TestForm1::realWarningWindowIsModal()
+{
+    Windows w(false);
+    w.form1.show();
+    bool sawWarning = false;
+    WhenModal([&](QWidget* modal) {
+        sawWarning = modal == &w.form2 && w.form2.isVisible();
+        modal->close();
+    });
+
+    QCOMPARE(w.count("Button4", kFri, QString()), QString());
+
+    QVERIFY(sawWarning);
+    QVERIFY(w.form2.isHidden());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestForm1::failures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("opened");
+
+    const QString missing = dir_.filePath(QStringLiteral("gone.txt"));
+    const QString noFolder = dir_.filePath(QStringLiteral("no-folder/export.txt"));
+    const QString folder = dir_.path();
+    for (const char* button : {"Button1", "Button4"}) {
+        QTest::addRow("missing file, %s", button) << missing << button << kThu << "File not found." << false;
+        QTest::addRow("missing folder, %s", button) << noFolder << button << kThu << "Invalid filename." << false;
+        QTest::addRow("a folder, %s", button) << folder << button << kThu << "File access denied." << false;
+        QTest::addRow("no file chosen, %s", button) << QString() << button << kThu << "I/O error 6." << true;
+    }
+    QTest::newRow("missing file, empty previous day")
+        << missing << "Button4" << QString() << "File not found." << false;
+}
+
+void TestForm1::failures()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, button);
+    QFETCH(QString, previous);
+    QFETCH(QString, message);
+    QFETCH(bool, opened);
+
+    Windows w;
+    if (!path.isEmpty())
+        w.open(path);
+    w.box("Edit4")->setText(QStringLiteral("7"));
+
+    const QString result = w.count(button.toLatin1().constData(), kFri, previous);
+
+    QCOMPARE(w.seam.errorBoxes.size(), std::size_t{1});
+    const TestSeam::Box& box = w.seam.errorBoxes.front();
+    QCOMPARE(box.text, message);
+    QCOMPARE(box.caption, QStringLiteral("The Tallywick"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(w.seam.warningsShown, 0);
+    // A failure to open leaves the old result; one after opening never shows it.
+    QCOMPARE(result, opened ? QString() : QStringLiteral("7"));
+    QCOMPARE(w.box("Edit2")->text(), kFri);
+    QCOMPARE(w.box("Edit3")->text(), previous);
+
+    // The window carries on: the next command runs.
+    w.open(write(QStringLiteral("after.txt"), kExport));
+    QCOMPARE(w.count("Button1", kFri, QString()), QStringLiteral("4"));
+    QCOMPARE(w.seam.errorBoxes.size(), std::size_t{1});
+}
+
+void TestForm1::readFailureMidFileLeavesResultEmpty()
+{
+    Windows w;
+    const QString path = write(QStringLiteral("failing.txt"), kExport);
+    w.open(path);
+    std::string openedPath;
+    w.seam.openSource = [&](const std::string& name) {
+        openedPath = name;
+        return std::make_unique<MemorySource>(kExport.toStdString(), 16, 100);
+    };
+    w.box("Edit4")->setText(QStringLiteral("7"));
+
+    QCOMPARE(w.count("Button4", kFri, kThu), QString());
+
+    QCOMPARE(openedPath, QFile::encodeName(path).toStdString());
+    QCOMPARE(w.seam.errorBoxes.size(), std::size_t{1});
+    QCOMPARE(w.seam.errorBoxes.front().text, QStringLiteral("I/O error 1117."));
+}
+
+void TestForm1::anyExceptionReachesErrorBox_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("out of memory") << 0 << "Out of memory.";
+    QTest::newRow("standard exception") << 1 << "Something broke.";
+    QTest::newRow("message ending in a period") << 2 << "Ends here.";
+    QTest::newRow("in/out error") << 3 << "I/O error 32.";
+    QTest::newRow("not a standard exception") << 4 << "Unknown failure.";
+}
+
+void TestForm1::anyExceptionReachesErrorBox()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+
+    Windows w;
+    w.seam.openSource = [kind](const std::string&) -> std::unique_ptr<ByteSource> {
+        switch (kind) {
+        case 0:
+            throw std::bad_alloc();
+        case 1:
+            throw std::runtime_error("Something broke");
+        case 2:
+            throw std::runtime_error("Ends here.");
+        case 3:
+            throw EInOutError(IoCode::SharingViolation);
+        default:
+            throw 42;
+        }
+    };
+    w.box("Edit4")->setText(QStringLiteral("7"));
+
+    w.button("Button1")->click();
+
+    QCOMPARE(w.seam.errorBoxes.size(), std::size_t{1});
+    QCOMPARE(w.seam.errorBoxes.front().text, message);
+    QCOMPARE(w.box("Edit4")->text(), QStringLiteral("7"));
+}
+
+void TestForm1::realErrorBox()
+{
+    Windows w(false);
+    w.form1.show();
+    QString text, caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    WhenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) {
+            modal->close();
+            return;
+        }
+        text = box->text();
+        caption = box->windowTitle();
+        icon = box->icon();
+        buttons = static_cast<int>(box->buttons().size());
+        box->button(QMessageBox::Ok)->click();
+    });
+
+    w.button("Button1")->click();
+
+    QCOMPARE(text, QStringLiteral("I/O error 6."));
+    QCOMPARE(caption, QStringLiteral("The Tallywick"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(buttons, 1);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(w.form1.isVisible());
+}
+
+void TestForm1::helpShowsHelpWindow()
+{
+    Windows w;
+    w.form1.show();
+    QVERIFY(w.form3.isHidden());
+
+    w.action("Help1")->trigger();
+
+    QVERIFY(w.form3.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form3));
+    w.form3.showMinimized();
+    w.action("Help1")->trigger();
+    QVERIFY(!(w.form3.windowState() & Qt::WindowMinimized));
+    QVERIFY(w.form1.isVisible());
+}
+
+void TestForm1::closeAndExitCloseTheWindow_data()
+{
+    QTest::addColumn<bool>("byMenu");
+
+    QTest::newRow("Close button") << false;
+    QTest::newRow("Exit menu entry") << true;
+}
+
+void TestForm1::closeAndExitCloseTheWindow()
+{
+    QFETCH(bool, byMenu);
+
+    Windows w;
+    w.form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form1));
+
+    if (byMenu)
+        w.action("Exit1")->trigger();
+    else
+        w.button("Button2")->click();
+
+    QVERIFY(w.form1.isHidden());
+    QVERIFY(w.seam.errorBoxes.empty());
+}
+
+void TestForm1::closingEndsProgramEvenWithHelpOpen()
+{
+    Windows w;
+    w.form1.show();
+    w.action("Help1")->trigger();
+    QVERIFY(w.form3.isVisible());
+    QTimer::singleShot(0, w.button("Button2"), &QPushButton::click);
+    // Should closing not end the loop, this ends it with a failure code.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(w.form1.isHidden());
+}
+
+QTEST_MAIN(TestForm1)
+#include "TestForm1.moc"

@@ -1,0 +1,162 @@
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include "Unit2.h"
+#include "Unit3.h"
+
+class TestHelpAndWarning : public QObject {
+    Q_OBJECT
+
+private slots:
+    void warningWindow();
+    void warningLines_data();
+    void warningLines();
+    void warningShowsModallyUntilClosed();
+    void helpWindow();
+    void helpText_data();
+    void helpText();
+    void helpTextNamesNoOneAndNoRealAddress();
+};
+
+void TestHelpAndWarning::warningWindow()
+{
+    TForm2 form;
+    QCOMPARE(form.objectName(), QStringLiteral("Form2"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Warning!!"));
+    QCOMPARE(form.pos(), QPoint(319, 124));
+    QVERIFY(form.minimumSize() != form.maximumSize());
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!form.testAttribute(Qt::WA_QuitOnClose));
+    QCOMPARE(form.palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
+    QCOMPARE(QFontInfo(form.font()).family(), QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family());
+    QCOMPARE(form.font().pixelSize(), 11);
+    QCOMPARE(form.palette().color(QPalette::WindowText), QColor(Qt::white));
+}
+
+void TestHelpAndWarning::warningLines_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("geometry");
+
+    QTest::newRow("Label1") << "Label1" << "Please Enter" << QRect(40, 8, 116, 27);
+    QTest::newRow("Label2") << "Label2" << "previous day's date" << QRect(8, 40, 181, 27);
+}
+
+void TestHelpAndWarning::warningLines()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QRect, geometry);
+
+    TForm2 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* label = form.findChild<QLabel*>(name);
+    QVERIFY(label);
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->geometry(), geometry);
+    QVERIFY(form.rect().contains(label->geometry()));
+    QVERIFY(label->fontMetrics().horizontalAdvance(text) <= geometry.width());
+    const QFontInfo font(label->font());
+    QCOMPARE(font.family(), QStringLiteral("Comic Neue"));
+    QCOMPARE(font.pixelSize(), 19);
+    QVERIFY(font.bold());
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::yellow));
+}
+
+void TestHelpAndWarning::warningShowsModallyUntilClosed()
+{
+    TForm2 form;
+    bool wasModal = false;
+    QTimer::singleShot(0, &form, [&] {
+        wasModal = QApplication::activeModalWidget() == &form;
+        form.close();
+    });
+
+    form.exec();
+
+    QVERIFY(wasModal);
+    QVERIFY(form.isHidden());
+}
+
+void TestHelpAndWarning::helpWindow()
+{
+    TForm3 form;
+    QCOMPARE(form.objectName(), QStringLiteral("Form3"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("The Tallywick - Help"));
+    QCOMPARE(form.pos(), QPoint(306, 165));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(!form.testAttribute(Qt::WA_QuitOnClose));
+    QVERIFY(form.isHidden());
+
+    auto* memo = form.findChild<QPlainTextEdit*>("Memo1");
+    QVERIFY(memo);
+    QCOMPARE(memo->geometry(), QRect(8, 8, 641, 345));
+    QCOMPARE(memo->minimumSize(), memo->maximumSize());
+    QVERIFY(form.rect().contains(memo->geometry()));
+    QVERIFY(!memo->isReadOnly());
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    const QFontInfo font(memo->font());
+    QCOMPARE(font.family(), QStringLiteral("Comic Neue"));
+    QCOMPARE(font.pixelSize(), 12);
+    QVERIFY(!font.bold());
+    QCOMPARE(memo->palette().color(QPalette::Text), QColor(0, 0, 128));
+}
+
+void TestHelpAndWarning::helpText_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("heading") << 1 << "About The Tallywick";
+    QTest::newRow("first rule") << 12 << "1. They export the posts into a plain-text (*.txt) file, and";
+    QTest::newRow("second rule") << 13 << "2. The format in which they show the date of each post is similar.";
+    QTest::newRow("example") << 17 << "Fri, 06 Apr 2001 or Thu, 12 Apr 2001";
+    QTest::newRow("spelled out")
+        << 18
+        << "i.e. 3-letter abbreviation for the day - comma - 2-figure date - 3-letter abbreviation for month - "
+           "4-figure year.";
+    QTest::newRow("second heading") << 21 << "How to use your Tallywick.";
+    QTest::newRow("top box") << 27 << "The name of the open file will be displayed in the top box.";
+    QTest::newRow("cheers") << 39 << "Cheers!";
+    QTest::newRow("last line is one space") << 41 << " ";
+    for (const int empty : {2, 9, 14, 20, 28, 31, 33, 36, 38, 40})
+        QTest::addRow("line %d is empty", empty) << empty << "";
+}
+
+void TestHelpAndWarning::helpText()
+{
+    QFETCH(int, line);
+    QFETCH(QString, text);
+
+    TForm3 form;
+    const QTextDocument* document = form.findChild<QPlainTextEdit*>("Memo1")->document();
+    QCOMPARE(document->blockCount(), 41);
+    QCOMPARE(document->findBlockByNumber(line - 1).text(), text);
+}
+
+void TestHelpAndWarning::helpTextNamesNoOneAndNoRealAddress()
+{
+    TForm3 form;
+    const QString text = form.findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+    const QRegularExpression address(QStringLiteral("[\\w.+-]+@([\\w-]+(\\.[\\w-]+)+)"));
+    for (const auto& match : address.globalMatch(text))
+        QCOMPARE(match.captured(1), QStringLiteral("example.org"));
+}
+
+QTEST_MAIN(TestHelpAndWarning)
+#include "TestHelpAndWarning.moc"
