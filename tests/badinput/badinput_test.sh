@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Hands tallywick-count the files users hand it by mistake or by bad luck and
+# checks that each gives the right count or a clear error, and never hangs.
+# Usage: badinput_test.sh PATH-TO-tallywick-count PATH-TO-failing_read-MODULE
+set -u
+counter=$1
+failing_read=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+# expect NAME STATUS STDOUT STDERR -- ARGS...   (stdin is /dev/null unless $input is set)
+expect() {
+    local name=$1 status=$2 out=$3 err=$4
+    shift 5
+    local got_out got_err got_status
+    got_out=$(timeout 60 "$counter" "$@" <"${input:-/dev/null}" 2>"$work/stderr")
+    got_status=$?
+    got_err=$(cat "$work/stderr")
+    if [[ $got_status == "$status" && $got_out == "$out" && $got_err == $err ]]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        printf 'FAIL %s\n  status %s (want %s)\n  stdout [%s] (want [%s])\n  stderr [%s] (want [%s])\n' \
+            "$name" "$got_status" "$status" "$got_out" "$out" "$got_err" "$err"
+    fi
+}
+
+day='Fri, 06 Apr 2001'
+prev='Thu, 05 Apr 2001'
+posts='Date: Fri, 06 Apr 2001 10:00:00 +0100\r\nDate: Thu, 05 Apr 2001 23:00:00 +0100\r\nDate: 06 Apr 2001 09:30:00 GMT\r\n'
+
+# Empty and binary files.
+: >"$work/empty"
+printf '\0\0\377\376\nDate: Fri, 06 Apr 2001 10:00:00\r\n\377\0Date: Fri, 06 Apr 2001 11:00\n\0' >"$work/binary"
+head -c 1000000 /dev/zero | tr '\0' '\377' >"$work/all-ff"
+head -c 1000000 /dev/zero >"$work/all-nul"
+printf 'Date: Fri, 06 Apr 2001\0 10:00\r\nDate: Fri, 06\0Apr 2001 10:00\r\n' >"$work/nul-in-date"
+expect "empty file" 0 0 '' -- "$work/empty" "$day"
+expect "empty file, eleven count" 0 0 '' -- "$work/empty" "$day" "$prev"
+expect "NUL and 0xFF around date lines" 0 1 '' -- "$work/binary" "$day"
+expect "0xFF only, no line end" 0 0 '' -- "$work/all-ff" "$day"
+expect "NUL only, no line end" 0 0 '' -- "$work/all-nul" "$day"
+expect "NUL inside date lines" 0 1 '' -- "$work/nul-in-date" "$day"
+
+# Day texts with bytes above 127 are compared byte for byte; only bytes 0..32
+# are trimmed, so a no-break space (0xA0) stays part of the key. The columns
+# count bytes, so a day whose UTF-8 takes more than 16 bytes matches nothing.
+printf 'Date: Fr\351, 06 Avr 2001 10:00:00\r\nDate: Fr\351, 05 Avr 2001 23:00:00\r\nDate: Fr\303\251, 06 Avr 2001 10:00\r\n' >"$work/high"
+expect "Latin-1 day" 0 1 '' -- "$work/high" $'Fr\xe9, 06 Avr 2001'
+expect "Latin-1 days, eleven count" 0 2 '' -- "$work/high" $'Fr\xe9, 06 Avr 2001' $'Fr\xe9, 05 Avr 2001'
+expect "UTF-8 day of 17 bytes" 0 0 '' -- "$work/high" $'Fr\xc3\xa9, 06 Avr 2001'
+expect "no-break space is not trimmed" 0 0 '' -- "$work/high" $'\xa0Fr\xe9, 06 Avr 2001'
+
+# Paths that are awkward to pass around.
+for name in $'new\nline.txt' $'caf\xe9.txt' $'\xff\xfe\x80.txt' ' leading and trailing ' 'a:b\c*?.txt' \
+    $'tab\there.txt' '-dash.txt'; do
+    printf "$posts" >"$work/$name"
+    expect "path \"$(printf '%q' "$name")\"" 0 2 '' -- "$work/$name" "$day"
+done
+mkdir -p "$work/$(printf 'x%.0s' {1..200})/$(printf 'y%.0s' {1..200})"
+long="$work/$(printf 'x%.0s' {1..200})/$(printf 'y%.0s' {1..200})/$(printf 'z%.0s' {1..200}).txt"
+printf "$posts" >"$long"
+(cd "$work" && "$counter" -- -dash.txt "$day" >"$work/out" 2>&1)
+if [[ $? == 0 && $(cat "$work/out") == 2 ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL relative name starting with a dash"; fi
+expect "path of 600 bytes" 0 2 '' -- "$long" "$day"
+expect "name longer than the system allows" 1 '' 'tallywick-count: Invalid filename.' -- \
+    "$work/$(printf 'n%.0s' {1..300})" "$day"
+
+# Links, FIFOs and devices; none may block.
+printf "$posts" >"$work/posts.txt"
+mkdir "$work/folder"
+mkfifo "$work/fifo"
+ln -s posts.txt "$work/link"
+ln -s folder "$work/link-to-folder"
+ln -s nowhere.txt "$work/dangling"
+expect "symbolic link to a file" 0 2 '' -- "$work/link" "$day"
+expect "symbolic link to a folder" 1 '' 'tallywick-count: File access denied.' -- "$work/link-to-folder" "$day"
+expect "dangling symbolic link" 1 '' 'tallywick-count: File not found.' -- "$work/dangling" "$day"
+expect "FIFO without a writer" 1 '' 'tallywick-count: File access denied.' -- "$work/fifo" "$day"
+sleep 30 >"$work/fifo" &
+writer=$!
+expect "FIFO with a writer" 1 '' 'tallywick-count: File access denied.' -- "$work/fifo" "$day"
+kill "$writer" 2>/dev/null
+wait "$writer" 2>/dev/null
+expect "character device /dev/null" 1 '' 'tallywick-count: File access denied.' -- /dev/null "$day"
+expect "endless device /dev/urandom" 1 '' 'tallywick-count: File access denied.' -- /dev/urandom "$day"
+got=$(printf "$posts" | timeout 60 "$counter" - "$day" "$prev" 2>&1)
+if [[ $? == 0 && $got == 3 ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL pipe on standard input: [$got]"; fi
+
+# A regular file whose size the system gives as 0 although it has content.
+TALLYWICK_PROBE=$'\nDate: Fri, 06 Apr 2001 10:00:00\n' expect "file that reports size 0" 0 1 '' -- /proc/self/environ "$day"
+
+# Read failures part way through: the error and no count.
+printf "$posts" >"$work/failing.txt"
+size=$(stat -c %s "$work/failing.txt")
+fail_at() {
+    LD_PRELOAD=$failing_read TALLYWICK_FAIL_PATH=$work/failing.txt TALLYWICK_FAIL_AFTER=$1 \
+        ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "${@:2}"
+}
+fail_at 50 expect "read error after a line" 1 '' 'tallywick-count: I/O error 1117.' -- "$work/failing.txt" "$day"
+fail_at 50 expect "read error, eleven count" 1 '' 'tallywick-count: I/O error 1117.' -- "$work/failing.txt" "$day" "$prev"
+fail_at 0 expect "read error at the first byte" 1 '' 'tallywick-count: I/O error 1117.' -- "$work/failing.txt" "$day"
+fail_at "$size" expect "read error at the end of the file" 1 '' 'tallywick-count: I/O error 1117.' -- "$work/failing.txt" "$day"
+input=$work/failing.txt fail_at 50 expect "read error on standard input" 1 '' 'tallywick-count: I/O error 1117.' -- - "$day"
+fail_at 50 expect "read error, days overview" 1 '' 'tallywick-count: I/O error 1117.' -- --days "$work/failing.txt"
+printf 'Date: Fri, 06 Apr 2001 10:00:00\r\n\032Date: Fri, 06 Apr 2001 11:00:00\r\n' >"$work/failing.txt"
+fail_at 40 expect "read error after the end-of-data mark is never met" 0 1 '' -- "$work/failing.txt" "$day"
+
+# Refusals that only an unprivileged user meets (CI runs as root).
+if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
+    chmod 755 "$work"
+    mkdir -m 700 "$work/closed"
+    printf "$posts" >"$work/closed/posts.txt"
+    for path in "$work/closed/posts.txt" "$work/closed/missing.txt"; do
+        got=$(setpriv --reuid=65534 --regid=65534 --clear-groups timeout 60 "$counter" "$path" "$day" 2>&1)
+        status=$?
+        if [[ $status == 1 && $got == 'tallywick-count: File access denied.' ]]; then
+            passed=$((passed + 1))
+        else
+            failed=$((failed + 1))
+            echo "FAIL $path in a folder closed to the user: status $status, [$got]"
+        fi
+    done
+fi
+
+echo "$passed passed, $failed failed"
+[[ $failed == 0 ]]
