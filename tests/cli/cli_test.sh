@@ -8,12 +8,13 @@ trap 'rm -rf "$work"' EXIT
 passed=0
 failed=0
 
-# expect NAME STATUS STDOUT STDERR -- ARGS...   (stdin is /dev/null unless $input is set)
+# expect NAME STATUS STDOUT STDERR -- ARGS...   (stdin is /dev/null unless $input is set;
+# a run that hangs, as on a FIFO, fails after 60 s with status 124)
 expect() {
     local name=$1 status=$2 out=$3 err=$4
     shift 5
     local got_out got_err got_status
-    got_out=$("$counter" "$@" <"${input:-/dev/null}" 2>"$work/stderr")
+    got_out=$(timeout 60 "$counter" "$@" <"${input:-/dev/null}" 2>"$work/stderr")
     got_status=$?
     got_err=$(cat "$work/stderr")
     if [[ $got_status == "$status" && $got_out == "$out" && $got_err == $err ]]; then
@@ -68,7 +69,7 @@ if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
     chmod 755 "$work"
     cp "$work/lf.txt" "$work/secret.txt"
     chmod 000 "$work/secret.txt"
-    got=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$counter" "$work/secret.txt" "$day" 2>&1)
+    got=$(setpriv --reuid=65534 --regid=65534 --clear-groups timeout 60 "$counter" "$work/secret.txt" "$day" 2>&1)
     status=$?
     if [[ $status == 1 && $got == 'tallywick-count: File access denied.' ]]; then
         passed=$((passed + 1))
