@@ -2,8 +2,7 @@
 # Files larger than 32-bit offsets reach, and a line larger than any buffer,
 # made sparse so that they cost no disk space: the counts must be right and
 # memory must stay bounded. Each run's peak memory is printed, and checked
-# against MAX-PEAK-KIB when that is given (sanitized builds give none: their
-# shadow memory is not the program's).
+# against MAX-PEAK-KIB when that is given.
 # Usage: largefile_test.sh PATH-TO-tallywick-count [MAX-PEAK-KIB]
 set -u
 counter=$1
