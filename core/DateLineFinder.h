@@ -22,6 +22,11 @@ public:
     static constexpr std::size_t kHeadSize = 25;
     static constexpr std::string_view kPrefix = "Date:";
 
+    // atLineStart tells whether the first byte fed starts a line: true at the
+    // start of the stream, and for a later stretch whether the byte before it
+    // is a CR or LF.
+    explicit DateLineFinder(bool atLineStart = true) noexcept : atLineStart_(atLineStart) {}
+
     // Scans one block, calling onDateLine(std::string_view head) for every date
     // line whose head is complete within what has been fed so far.
     template <class OnDateLine>
@@ -30,6 +35,15 @@ public:
     // Ends the stream: a line still open at the end is complete.
     template <class OnDateLine>
     void Finish(OnDateLine&& onDateLine);
+
+    // Whether the last block cut short the head of a possible date line.
+    bool Pending() const noexcept { return collecting_; }
+
+    // Ends a stretch of the stream: completes a head that the stretch cut short
+    // with the bytes that follow it (following, at most kHeadSize of them, cut
+    // at the end of the data), without looking for lines that start in them.
+    template <class OnDateLine>
+    void FinishWith(std::string_view following, OnDateLine&& onDateLine);
 
 private:
     template <class OnDateLine>
@@ -70,16 +84,23 @@ void DateLineFinder::Feed(std::string_view block, OnDateLine&& onDateLine)
     }
     atLineStart_ = IsLineEnd(data[size - 1]);
 
-    // "D" is rare enough in news text that memchr over it, checking the byte
-    // before each hit, beats walking the lines.
+    // Only a line that starts with "Da" (or with "D" cut by the block's end)
+    // is looked at. The search checks the byte before each, which for the
+    // block's first byte is firstStartsLine.
     while (from < size) {
-        const void* hit = std::memchr(data + from, kPrefix[0], size - from);
-        if (!hit)
-            return;
-        const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-        from = start + 1;
-        if (start == 0 ? !firstStartsLine : !IsLineEnd(data[start - 1]))
-            continue;
+        std::size_t start;
+        if (from == 0) {
+            from = 1;
+            if (!firstStartsLine || data[0] != kPrefix[0])
+                continue;
+            start = 0;
+        } else {
+            const char* hit = FindLineStartingWith(data + from, data + size, kPrefix[0], kPrefix[1]);
+            start = static_cast<std::size_t>(hit - data);
+            if (start == size)
+                return;
+            from = start + 1;
+        }
         const std::size_t available = size - start;
         const std::size_t limit = available < kHeadSize ? available : kHeadSize;
         const char* begin = data + start;
@@ -103,6 +124,16 @@ void DateLineFinder::Finish(OnDateLine&& onDateLine)
     pending_.clear();
     collecting_ = false;
     atLineStart_ = true;
+}
+
+template <class OnDateLine>
+void DateLineFinder::FinishWith(std::string_view following, OnDateLine&& onDateLine)
+{
+    if (collecting_) {
+        for (std::size_t i = 0; i < following.size() && pending_.size() < kHeadSize && !IsLineEnd(following[i]); ++i)
+            pending_.push_back(following[i]);
+    }
+    Finish(onDateLine);
 }
 
 // Calls onDateLine(head) for every date line of the reader's data, in order,

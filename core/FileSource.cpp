@@ -145,3 +145,16 @@ std::size_t FileSource::Read(char* buffer, std::size_t size)
         ThrowOsError(errno, {});
     }
 }
+
+std::size_t FileSource::ReadAt(char* buffer, std::size_t size, std::int64_t offset)
+{
+    if (!CanReadAt())
+        return ByteSource::ReadAt(buffer, size, offset);
+    for (;;) {
+        const ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            ThrowOsError(errno, {});
+    }
+}

@@ -33,6 +33,13 @@ public:
     // The size of a regular file at opening, or -1 for other streams.
     std::int64_t Size() const override { return size_; }
 
+    // True for a regular file opened by Open, never for standard input: its
+    // offset is shared with whoever started us and must move as it is read.
+    bool CanReadAt() const override { return size_ >= 0; }
+
+    // Reads with pread, retrying reads that a signal interrupted.
+    std::size_t ReadAt(char* buffer, std::size_t size, std::int64_t offset) override;
+
 private:
     FileSource(int fd, bool owned, std::int64_t size) noexcept;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // The bytes that shape an export file's lines.
 inline constexpr char kCR = 13;
 inline constexpr char kLF = 10;
@@ -17,3 +19,11 @@ inline const char* FindLineEnd(const char* begin, const char* end) noexcept
         ++begin;
     return begin;
 }
+
+// The first p in [begin, end) that starts a line with the bytes first and
+// second: p[-1] is CR or LF, p[0] is first, and p[1] is second or, at end - 1,
+// not yet known. end when there is none. begin[-1] must be readable.
+const char* FindLineStartingWith(const char* begin, const char* end, char first, char second) noexcept;
+
+// The same without vector instructions: what processors without AVX2 use.
+const char* FindLineStartingWithPortable(const char* begin, const char* end, char first, char second) noexcept;

@@ -1,6 +1,6 @@
 #include "PeriodCounts.h"
 
-#include "DateLineFinder.h"
+#include "DateLineScan.h"
 
 namespace {
 
@@ -52,20 +52,45 @@ int ElevenTestsPassed(const DateLineSlices& line, const DateKeys& day, const Dat
            int(line.withoutWeekday == day.Short && !lateShort);
 }
 
+namespace {
+
+class MidnightCount {
+public:
+    explicit MidnightCount(const DateKeys& day) noexcept : day_(&day) {}
+    void operator()(std::string_view head) noexcept { count += MidnightTestsPassed(SliceDateLine(head), *day_); }
+    void Merge(MidnightCount&& later) noexcept { count += later.count; }
+
+    std::int64_t count = 0;
+
+private:
+    const DateKeys* day_;
+};
+
+class ElevenCount {
+public:
+    ElevenCount(const DateKeys& day, const DateKeys& previous) noexcept : day_(&day), previous_(&previous) {}
+    void operator()(std::string_view head) noexcept
+    {
+        count += ElevenTestsPassed(SliceDateLine(head), *day_, *previous_);
+    }
+    void Merge(ElevenCount&& later) noexcept { count += later.count; }
+
+    std::int64_t count = 0;
+
+private:
+    const DateKeys* day_;
+    const DateKeys* previous_;
+};
+
+}  // namespace
+
 std::int64_t CountMidnightToMidnight(TextLineReader& reader, const DateKeys& day, ScanProgress* progress)
 {
-    std::int64_t count = 0;
-    ForEachDateLine(
-        reader, [&](std::string_view head) { count += MidnightTestsPassed(SliceDateLine(head), day); }, progress);
-    return count;
+    return ScanDateLines(reader, MidnightCount(day), progress).count;
 }
 
 std::int64_t CountElevenToEleven(TextLineReader& reader, const DateKeys& day, const DateKeys& previous,
                                  ScanProgress* progress)
 {
-    std::int64_t count = 0;
-    ForEachDateLine(
-        reader, [&](std::string_view head) { count += ElevenTestsPassed(SliceDateLine(head), day, previous); },
-        progress);
-    return count;
+    return ScanDateLines(reader, ElevenCount(day, previous), progress).count;
 }

@@ -92,3 +92,18 @@ std::string_view TextLineReader::ReadBlock()
     position_ = end_;
     return block;
 }
+
+ByteSource* TextLineReader::UntouchedSourceForRanges() const noexcept
+{
+    if (!source_ || bytesRead_ != 0 || ended_ || !source_->CanReadAt())
+        return nullptr;
+    return source_.get();
+}
+
+void TextLineReader::EndAfterRangeScan(std::size_t bytesTaken) noexcept
+{
+    position_ = 0;
+    end_ = 0;
+    ended_ = true;
+    bytesRead_ = bytesTaken;
+}

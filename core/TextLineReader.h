@@ -63,6 +63,18 @@ public:
     // How many bytes the reader has taken from its stream so far.
     std::size_t BytesRead() const noexcept { return bytesRead_; }
 
+    // How much one read asks for.
+    std::size_t BlockSize() const noexcept { return buffer_.size(); }
+
+    // For a scan that reads the stream in ranges, by offset, instead of through
+    // this reader: the source, when it can be read so (ByteSource::CanReadAt)
+    // and nothing has been taken from it yet; null otherwise.
+    ByteSource* UntouchedSourceForRanges() const noexcept;
+
+    // Ends the data after such a scan: AtEnd() is true from now on and
+    // BytesRead() is bytesTaken.
+    void EndAfterRangeScan(std::size_t bytesTaken) noexcept;
+
 private:
     // Reads the next block if every buffered byte has been taken; returns
     // whether a byte is now available.
