@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "DateLineFinder.h"
+#include "DateLineScan.h"
 #include "PeriodCounts.h"
 
 namespace {
@@ -165,9 +165,7 @@ DaysOverview DaysTally::Result() const
 
 DaysOverview CountDays(TextLineReader& reader, ScanProgress* progress)
 {
-    DaysTally tally;
-    ForEachDateLine(reader, tally, progress);
-    return tally.Result();
+    return ScanDateLines(reader, DaysTally{}, progress).Result();
 }
 
 std::string DaysOverviewCsv(const DaysOverview& overview)
