@@ -32,8 +32,9 @@ need_packages() {
     }
 }
 
-# Configures and builds a Release tree into $build_dir; extra arguments go to cmake.
+# Configures and builds a Release tree, desktop program included (whatever an
+# older configuration of the tree chose), into $build_dir; extra arguments go to cmake.
 build() {
-    cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" &&
+    cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALLYWICK_BUILD_DESKTOP=ON "$@" &&
         cmake --build "$build_dir" --parallel "$(nproc)"
 }
