@@ -17,17 +17,21 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Load32(const char*
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-// 0xFF for each of the 32 bytes at `at` whose byte before is CR or LF.
-__attribute__((target("avx2"), always_inline)) inline __m256i AfterLineEndAvx2(const char* at)
+// 0xFF for each of the 32 bytes at `at` that equals first, is followed by
+// second, and follows a byte from 8 to 15: CR or LF, or (rarely) some other
+// control byte, which the caller rules out.
+__attribute__((target("avx2"), always_inline)) inline __m256i CandidatesAvx2(const char* at, __m256i first,
+                                                                            __m256i second)
 {
-    const __m256i before = Load32(at - 1);
-    return _mm256_or_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(kCR)),
-                           _mm256_cmpeq_epi8(before, _mm256_set1_epi8(kLF)));
+    const __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi8(Load32(at), first), _mm256_cmpeq_epi8(Load32(at + 1), second));
+    const __m256i controlBefore =
+        _mm256_cmpeq_epi8(_mm256_or_si256(Load32(at - 1), _mm256_set1_epi8(7)), _mm256_set1_epi8(15));
+    return _mm256_and_si256(pair, controlBefore);
 }
 
-// Compares every byte with the byte after it, 64 at a time, and looks at the
-// byte before only where the pair matches. So the cost hardly depends on the
-// text: on how often `first` turns up inside lines or starts unwanted lines.
+// Looks at 64 bytes a step, every byte together with the one before and after
+// it, so that the cost does not depend on how often first, or the pair, turns
+// up inside lines: only a line start with the pair stops the search.
 __attribute__((target("avx2"))) const char* FindAvx2(const char* p, const char* end, char first,
                                                      char second) noexcept
 {
@@ -35,20 +39,18 @@ __attribute__((target("avx2"))) const char* FindAvx2(const char* p, const char* 
     const __m256i seconds = _mm256_set1_epi8(second);
     // The loads reach one byte past the 64 looked at.
     for (; end - p > 64; p += 64) {
-        const __m256i low = _mm256_and_si256(_mm256_cmpeq_epi8(Load32(p), firsts),
-                                             _mm256_cmpeq_epi8(Load32(p + 1), seconds));
-        const __m256i high = _mm256_and_si256(_mm256_cmpeq_epi8(Load32(p + 32), firsts),
-                                              _mm256_cmpeq_epi8(Load32(p + 33), seconds));
-        const __m256i pairs = _mm256_or_si256(low, high);
-        if (_mm256_testz_si256(pairs, pairs))
+        const __m256i low = CandidatesAvx2(p, firsts, seconds);
+        const __m256i high = CandidatesAvx2(p + 32, firsts, seconds);
+        const __m256i both = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(both, both))
             continue;
-        const auto lowMask =
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(low, AfterLineEndAvx2(p))));
-        const auto highMask =
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(high, AfterLineEndAvx2(p + 32))));
-        const std::uint64_t mask = lowMask | std::uint64_t{highMask} << 32;
-        if (mask != 0)
-            return p + __builtin_ctzll(mask);
+        std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                             std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+        for (; mask != 0; mask &= mask - 1) {
+            const char* candidate = p + __builtin_ctzll(mask);
+            if (IsLineEnd(candidate[-1]))
+                return candidate;
+        }
     }
     return FindLineStartingWithPortable(p, end, first, second);
 }

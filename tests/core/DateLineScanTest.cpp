@@ -138,8 +138,8 @@ TEST(FindLineStartingWith, AgreesWithAByteByByteSearch)
     // Every offset of a hit relative to the 64-byte steps of a vector search,
     // and every length of the stretch left over after them.
     std::mt19937 random(5);
-    std::uniform_int_distribution<int> pick(0, 5);
-    const char alphabet[] = {'D', 'a', kCR, kLF, 'x', 'D'};
+    std::uniform_int_distribution<int> pick(0, 7);
+    const char alphabet[] = {'D', 'a', kCR, kLF, 'x', 'D', '\t', '\x0e'};
     for (int round = 0; round < 300; ++round) {
         std::string text(1 + 200 + round % 37, 'x');
         for (std::size_t i = 0; i < text.size(); ++i)
