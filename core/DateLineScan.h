@@ -157,6 +157,9 @@ bool ScanRange(Control& control, std::size_t index, char* buffer, OnDateLine& on
             if (n == 0)
                 break;
             got += n;
+            // A reading in order reads nothing after the data's end.
+            if (std::memchr(following + got - n, kCtrlZ, n))
+                break;
         }
         bool ended;
         finder.FinishWith(std::string_view(following, CutAtCtrlZ(following, got, ended)), onDateLine);
