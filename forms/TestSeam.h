@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -33,6 +34,16 @@ struct TestSeam {
 
     // How often the warning window would have been shown modally.
     int warningsShown = 0;
+
+    // How long a count may run before its progress is shown; the program
+    // waits a second.
+    std::optional<std::chrono::milliseconds> progressDelay;
+
+    // Whether to press Cancel as soon as a count's progress is shown.
+    bool cancelWhenProgressShown = false;
+
+    // How often a count's progress was shown.
+    int progressShown = 0;
 
     // When set, the commands read the source this returns for the stored path
     // instead of opening the file.

@@ -1,12 +1,15 @@
 #include "Unit1.h"
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
+#include <future>
 #include <new>
 #include <optional>
 #include <stdexcept>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -15,8 +18,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
+#include "DaysOverview.h"
 #include "EInOutError.h"
 #include "Look.h"
 #include "PeriodCounts.h"
@@ -24,6 +30,7 @@
 #include "TextLineReader.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "Unit4.h"
 
 namespace {
 
@@ -99,6 +106,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     OpenFile1 = File1->addAction(QStringLiteral("Open File"));
     OpenFile1->setObjectName(QStringLiteral("OpenFile1"));
     connect(OpenFile1, &QAction::triggered, this, [this] { RunCommand(&TForm1::Button3Click); });
+    PostsPerDay1 = File1->addAction(QStringLiteral("Posts per Day"));
+    PostsPerDay1->setObjectName(QStringLiteral("PostsPerDay1"));
+    connect(PostsPerDay1, &QAction::triggered, this, [this] { RunCommand(&TForm1::PostsPerDay1Click); });
     Exit1 = File1->addAction(QStringLiteral("Exit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
     connect(Exit1, &QAction::triggered, this, [this] { RunCommand(&TForm1::Button2Click); });
@@ -218,7 +228,8 @@ void TForm1::ReadOld()
     OpenReader(reader);
     const DateKeys day = MakeDateKeys(TextOf(Edit2));
     Edit4->clear();
-    const std::int64_t count = CountMidnightToMidnight(reader, day);
+    const std::int64_t count = RunCount<std::int64_t>(
+        [&](ScanProgress* progress) { return CountMidnightToMidnight(reader, day, progress); }, reader.Size());
     Edit4->setText(QString::number(count));
     reader.Close();
 }
@@ -235,7 +246,9 @@ void TForm1::Button4Click()
         // showing a 0 that no count produced.
         ShowWarning();
     } else {
-        const std::int64_t count = CountElevenToEleven(reader, day, previous);
+        const std::int64_t count = RunCount<std::int64_t>(
+            [&](ScanProgress* progress) { return CountElevenToEleven(reader, day, previous, progress); },
+            reader.Size());
         Edit4->setText(QString::number(count));
     }
     reader.Close();
@@ -246,10 +259,87 @@ void TForm1::Button2Click()
     close();
 }
 
+void TForm1::PostsPerDay1Click()
+{
+    TextLineReader reader;
+    OpenReader(reader);
+    const DaysOverview overview = RunCount<DaysOverview>(
+        [&](ScanProgress* progress) { return CountDays(reader, progress); }, reader.Size());
+    reader.Close();
+    if (!postsPerDay_) {
+        postsPerDay_ = new TForm4(this);
+        connect(postsPerDay_, &TForm4::daySelected, this, [this](const QString& day, const QString& previousDay) {
+            Edit2->setText(day);
+            Edit3->setText(previousDay);
+        });
+    }
+    postsPerDay_->showOverview(Edit1->text(), overview);
+    postsPerDay_->setWindowState(postsPerDay_->windowState() & ~Qt::WindowMinimized);
+    postsPerDay_->show();
+    postsPerDay_->raise();
+    postsPerDay_->activateWindow();
+}
+
+template <class Result>
+Result TForm1::RunCount(const std::function<Result(ScanProgress*)>& count, std::int64_t totalBytes)
+{
+    using namespace std::chrono_literals;
+    ScanProgress progress;
+    std::future<Result> task = std::async(std::launch::async, count, &progress);
+    // Whatever ends this function early, the worker is told to stop before the
+    // future's destructor waits for it.
+    struct StopOnExit {
+        ScanProgress& progress;
+        ~StopOnExit() { progress.cancelRequested = true; }
+    } stopOnExit{progress};
+
+    const auto delay = seam_ && seam_->progressDelay ? *seam_->progressDelay : std::chrono::milliseconds(1s);
+    if (task.wait_for(delay) != std::future_status::ready) {
+        QProgressDialog dialog(QStringLiteral("Counting the posts of %1 ...").arg(Edit1->text()),
+                               QStringLiteral("Cancel"), 0, totalBytes > 0 ? 1000 : 0, this);
+        dialog.setObjectName(QStringLiteral("ProgressDialog1"));
+        dialog.setWindowTitle(QCoreApplication::applicationName());
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.setAutoReset(false);
+        dialog.setAutoClose(false);
+        dialog.setMinimumDuration(0);
+
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (task.wait_for(0s) == std::future_status::ready) {
+                loop.quit();
+                return;
+            }
+            // Cancel, Escape and the close box all hide the dialog.
+            if (dialog.wasCanceled() || !dialog.isVisible())
+                progress.cancelRequested = true;
+            else if (totalBytes > 0)
+                dialog.setValue(static_cast<int>(
+                    1000.0 * static_cast<double>(progress.bytesDone.load(std::memory_order_relaxed)) /
+                    static_cast<double>(totalBytes)));
+        });
+        dialog.show();
+        if (seam_) {
+            ++seam_->progressShown;
+            if (seam_->cancelWhenProgressShown) {
+                if (auto* cancel = dialog.findChild<QPushButton*>())
+                    QTimer::singleShot(0, cancel, &QPushButton::click);
+            }
+        }
+        poll.start();
+        loop.exec();
+    }
+    return task.get();
+}
+
 void TForm1::RunCommand(void (TForm1::*command)())
 {
     try {
         (this->*command)();
+    } catch (const CountCancelled&) {
+        // The person stopped the count: there is nothing to report.
     } catch (const std::bad_alloc&) {
         ReportFailure("Out of memory");
     } catch (const std::exception& failure) {

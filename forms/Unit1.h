@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <QMainWindow>
@@ -15,6 +16,8 @@ class QPushButton;
 class TextLineReader;
 class TForm2;
 class TForm3;
+class TForm4;
+struct ScanProgress;
 struct TestSeam;
 
 // The main window: the open file, the day and previous-day boxes, the two
@@ -56,8 +59,12 @@ public:
     void Button4Click();
     // "Close" and "Exit": closes the window, which ends the program.
     void Button2Click();
+    // "Posts per Day": both counts for every day of the open file, in a window
+    // of their own; choosing a day there fills the day boxes.
+    void PostsPerDay1Click();
 
-    // Runs command, and shows any failure in the error box.
+    // Runs command, and shows any failure in the error box. A count that the
+    // person cancelled ends the command with nothing to show.
     void RunCommand(void (TForm1::*command)());
 
     // Shows a failure's message as the program's error box: the "." rule
@@ -71,13 +78,22 @@ private:
     void ShowHelp();
     void ShowWarning();
 
+    // Runs count on a worker thread. A short count is simply awaited, as the
+    // window does not need to move for it; after a second its progress is
+    // shown in a modal dialog that keeps the windows painted and whose Cancel
+    // stops the count with CountCancelled. Rethrows what count throws.
+    template <class Result>
+    Result RunCount(const std::function<Result(ScanProgress*)>& count, std::int64_t totalBytes);
+
     std::string NewsFileName;
     TForm3* helpWindow_ = nullptr;     // Form3; not owned
     TForm2* warningWindow_ = nullptr;  // Form2; not owned
+    TForm4* postsPerDay_ = nullptr;    // made on first use; a child window
     TestSeam* seam_ = nullptr;         // not owned; null outside tests
 
     QMenu* File1;
     QAction* OpenFile1;
+    QAction* PostsPerDay1;
     QAction* Exit1;
     QAction* Help1;
     QFileDialog* OpenDialog1;

@@ -5,7 +5,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${TALLYWICK_BUILD_DIR:-$top/build}
 
 # Packages that building and running the programs need.
-build_packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev fonts-comic-neue)
+build_packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev libgl-dev fonts-comic-neue)
 
 # Installs those of the named Debian packages that are missing.
 need_packages() {

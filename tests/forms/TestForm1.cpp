@@ -1,4 +1,5 @@
 #include <functional>
+#include <future>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +28,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "Unit4.h"
 
 namespace {
 
@@ -90,6 +93,37 @@ struct Windows {
     }
 };
 
+// An export without end: only Cancel stops a count of it.
+class EndlessSource : public ByteSource {
+public:
+    std::size_t Read(char* buffer, std::size_t size) override
+    {
+        static const std::string kLine = "Date: Fri, 06 Apr 2001 10:00:00 +0100\r\n";
+        for (std::size_t i = 0; i < size; ++i, ++offset_)
+            buffer[i] = kLine[offset_ % kLine.size()];
+        return size;
+    }
+
+private:
+    std::size_t offset_ = 0;
+};
+
+// Holds its bytes back until the gate opens, so that a count is still running
+// when its progress is shown.
+class GatedSource : public MemorySource {
+public:
+    GatedSource(std::string data, std::shared_future<void> gate) : MemorySource(std::move(data)), gate_(gate) {}
+
+    std::size_t Read(char* buffer, std::size_t size) override
+    {
+        gate_.wait();
+        return MemorySource::Read(buffer, size);
+    }
+
+private:
+    std::shared_future<void> gate_;
+};
+
 // Calls handle with the program's modal window once it is up, then lets the
 // test go on; the modal loop that showed it ends when handle closes it.
 void WhenModal(std::function<void(QWidget*)> handle)
@@ -144,6 +178,12 @@ private slots:
     void anyExceptionReachesErrorBox_data();
     void anyExceptionReachesErrorBox();
     void realErrorBox();
+
+    void longCountCanBeCancelled_data();
+    void longCountCanBeCancelled();
+    void longCountShowsProgressAndFinishes();
+    void postsPerDayShowsEveryDayAndFillsTheBoxes();
+    void postsPerDayWithoutFileReportsTheError();
 
     void helpShowsHelpWindow();
     void closeAndExitCloseTheWindow_data();
@@ -297,11 +337,13 @@ void TestForm1::texts()
     QCOMPARE(top[1]->text(), QStringLiteral("Help"));
     QVERIFY(!top[1]->menu());
     const QList<QAction*> file = top[0]->menu()->actions();
-    QCOMPARE(file.size(), 2);
+    QCOMPARE(file.size(), 3);
     QCOMPARE(file[0], w.action("OpenFile1"));
     QCOMPARE(file[0]->text(), QStringLiteral("Open File"));
-    QCOMPARE(file[1], w.action("Exit1"));
-    QCOMPARE(file[1]->text(), QStringLiteral("Exit"));
+    QCOMPARE(file[1], w.action("PostsPerDay1"));
+    QCOMPARE(file[1]->text(), QStringLiteral("Posts per Day"));
+    QCOMPARE(file[2], w.action("Exit1"));
+    QCOMPARE(file[2]->text(), QStringLiteral("Exit"));
 }
 
 void TestForm1::noMnemonics()
@@ -315,7 +357,7 @@ void TestForm1::noMnemonics()
     for (const auto* label : w.form1.findChildren<QLabel*>())
         if (ownedByWindow(label))
             QVERIFY2(!label->text().contains(QLatin1Char('&')), qPrintable(label->text()));
-    for (const char* name : {"OpenFile1", "Exit1", "Help1"}) {
+    for (const char* name : {"OpenFile1", "PostsPerDay1", "Exit1", "Help1"}) {
         const QAction* action = w.action(name);
         QVERIFY2(!action->text().contains(QLatin1Char('&')), name);
         QVERIFY2(action->shortcut().isEmpty(), name);
@@ -769,6 +811,94 @@ void TestForm1::closingEndsProgramEvenWithHelpOpen()
 
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(w.form1.isHidden());
+}
+
+void TestForm1::longCountCanBeCancelled_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("00.00 - 00.00") << "Button1";
+    QTest::newRow("23.00 - 23.00") << "Button4";
+    QTest::newRow("Posts per Day") << "PostsPerDay1";
+}
+
+void TestForm1::longCountCanBeCancelled()
+{
+    QFETCH(QString, command);
+    Windows w;
+    w.open(write(QStringLiteral("endless.txt"), kExport));
+    w.seam.openSource = [](const std::string&) { return std::make_unique<EndlessSource>(); };
+    w.seam.progressDelay = std::chrono::milliseconds(0);
+    w.seam.cancelWhenProgressShown = true;
+    w.box("Edit2")->setText(kFri);
+    w.box("Edit3")->setText(kThu);
+    w.box("Edit4")->setText(QStringLiteral("7"));
+
+    if (command.startsWith(QLatin1String("Button")))
+        w.button(command.toLatin1().constData())->click();
+    else
+        w.action(command.toLatin1().constData())->trigger();
+
+    QCOMPARE(w.seam.progressShown, 1);
+    QVERIFY(w.seam.errorBoxes.empty());
+    // A cancelled count shows no result, and never an older one.
+    QCOMPARE(w.box("Edit4")->text(), command == QLatin1String("PostsPerDay1") ? QStringLiteral("7") : QString());
+    const auto* postsPerDay = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
+    QVERIFY(!postsPerDay || !postsPerDay->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestForm1::longCountShowsProgressAndFinishes()
+{
+    Windows w;
+    w.open(write(QStringLiteral("slow.txt"), kExport));
+    std::promise<void> gate;
+    const std::shared_future<void> opened = gate.get_future().share();
+    w.seam.openSource = [&](const std::string&) { return std::make_unique<GatedSource>(kExport.toStdString(), opened); };
+    w.seam.progressDelay = std::chrono::milliseconds(0);
+    // The gate opens from the event loop that keeps the windows painted.
+    QTimer::singleShot(0, [&] { gate.set_value(); });
+
+    QCOMPARE(w.count("Button1", kFri, QString()), QStringLiteral("4"));
+    QCOMPARE(w.seam.progressShown, 1);
+    QVERIFY(w.seam.errorBoxes.empty());
+}
+
+void TestForm1::postsPerDayShowsEveryDayAndFillsTheBoxes()
+{
+    Windows w;
+    w.open(write(QStringLiteral("days.txt"), kExport));
+    w.action("PostsPerDay1")->trigger();
+    QVERIFY(w.seam.errorBoxes.empty());
+
+    auto* form4 = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
+    QVERIFY(form4);
+    QVERIFY(form4->isVisible());
+    QCOMPARE(form4->windowTitle(), QStringLiteral("The Tallywick - Posts per Day"));
+    auto* table = form4->findChild<QTableView*>(QStringLiteral("StringGrid1"));
+    QCOMPARE(table->model()->rowCount(), 3);
+    // Each row says what the buttons say for its day.
+    for (int row = 0; row < 3; ++row) {
+        const QString day = table->model()->index(row, 0).data().toString();
+        const QString previous = row == 0 ? QStringLiteral("Wed, 04 Apr 2001")
+                                          : table->model()->index(row - 1, 0).data().toString();
+        QCOMPARE(table->model()->index(row, 1).data().toString(), w.count("Button1", day, QString()));
+        QCOMPARE(table->model()->index(row, 2).data().toString(), w.count("Button4", day, previous));
+    }
+
+    w.box("Edit2")->clear();
+    w.box("Edit3")->clear();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 0)).center());
+    QCOMPARE(w.box("Edit2")->text(), kFri);
+    QCOMPARE(w.box("Edit3")->text(), kThu);
+}
+
+void TestForm1::postsPerDayWithoutFileReportsTheError()
+{
+    Windows w;
+    w.action("PostsPerDay1")->trigger();
+    QCOMPARE(w.seam.errorBoxes.size(), std::size_t{1});
+    QCOMPARE(w.seam.errorBoxes.front().text, QStringLiteral("I/O error 6."));
+    QVERIFY(!w.form1.findChild<TForm4*>(QStringLiteral("Form4")));
 }
 
 QTEST_MAIN(TestForm1)
