@@ -121,7 +121,7 @@ void CopyBlocks(benchmark::State& state)
 }
 BENCHMARK(CopyBlocks);
 
-// The search for lines that start with "Da".
+// The search for lines that may start with "Date:".
 void FindDateLineStarts(benchmark::State& state)
 {
     const bool crlf = state.range(0) != 0;
@@ -130,9 +130,10 @@ void FindDateLineStarts(benchmark::State& state)
     std::size_t found = 0;
     for (auto _ : state) {
         blocks.ForEach([&](std::string_view block) {
+            const char* hits[4 * kLineStartBatch];
             const char* end = block.data() + block.size();
-            for (const char* p = block.data() + 1; (p = FindLineStartingWith(p, end, 'D', 'a')) != end; ++p)
-                ++found;
+            for (const char* p = block.data() + 1; p != end;)
+                found += FindLineStarts(p, end, "Date:", hits, std::size(hits), &p);
         });
         benchmark::DoNotOptimize(found);
     }

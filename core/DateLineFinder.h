@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,11 @@ private:
             onDateLine(head);
     }
 
+    // Hands over the head of the line that starts at data[start], or keeps
+    // what there is of it when the block cuts it short; returns false then.
+    template <class OnDateLine>
+    bool TakeHead(const char* data, std::size_t size, std::size_t start, OnDateLine& onDateLine);
+
     static bool CouldBeDateLine(const char* begin, std::size_t size) noexcept
     {
         return std::memcmp(begin, kPrefix.data(), size < kPrefix.size() ? size : kPrefix.size()) == 0;
@@ -84,36 +90,44 @@ void DateLineFinder::Feed(std::string_view block, OnDateLine&& onDateLine)
     }
     atLineStart_ = IsLineEnd(data[size - 1]);
 
-    // Only a line that starts with "Da" (or with "D" cut by the block's end)
-    // is looked at. The search checks the byte before each, which for the
-    // block's first byte is firstStartsLine.
-    while (from < size) {
-        std::size_t start;
-        if (from == 0) {
-            from = 1;
-            if (!firstStartsLine || data[0] != kPrefix[0])
-                continue;
-            start = 0;
-        } else {
-            const char* hit = FindLineStartingWith(data + from, data + size, kPrefix[0], kPrefix[1]);
-            start = static_cast<std::size_t>(hit - data);
-            if (start == size)
-                return;
-            from = start + 1;
-        }
-        const std::size_t available = size - start;
-        const std::size_t limit = available < kHeadSize ? available : kHeadSize;
-        const char* begin = data + start;
-        const std::size_t length = static_cast<std::size_t>(FindLineEnd(begin, begin + limit) - begin);
-        if (length < limit || limit == kHeadSize) {
-            Emit(std::string_view(begin, length), onDateLine);
-        } else if (CouldBeDateLine(begin, length)) {
-            // The block ends inside the head: no later line start is in it.
-            pending_.assign(begin, length);
-            collecting_ = true;
+    // Only a line that starts "D???:" (or a "D" that the block's end cuts
+    // short) is looked at. The search checks the byte before each, which for
+    // the block's first byte is firstStartsLine.
+    if (from == 0) {
+        from = 1;
+        if (firstStartsLine && data[0] == kPrefix[0] && !TakeHead(data, size, 0, onDateLine))
             return;
-        }
     }
+    const char* hits[4 * kLineStartBatch];
+    while (from < size) {
+        const char* resume;
+        const std::size_t found =
+            FindLineStarts(data + from, data + size, kPrefix, hits, std::size(hits), &resume);
+        for (std::size_t i = 0; i < found; ++i) {
+            if (!TakeHead(data, size, static_cast<std::size_t>(hits[i] - data), onDateLine))
+                return;
+        }
+        from = static_cast<std::size_t>(resume - data);
+    }
+}
+
+template <class OnDateLine>
+bool DateLineFinder::TakeHead(const char* data, std::size_t size, std::size_t start, OnDateLine& onDateLine)
+{
+    const std::size_t available = size - start;
+    const std::size_t limit = available < kHeadSize ? available : kHeadSize;
+    const char* begin = data + start;
+    const std::size_t length = static_cast<std::size_t>(FindLineEnd(begin, begin + limit) - begin);
+    if (length < limit || limit == kHeadSize) {
+        Emit(std::string_view(begin, length), onDateLine);
+        return true;
+    }
+    if (!CouldBeDateLine(begin, length))
+        return true;
+    // The block ends inside the head: no later line start is in it.
+    pending_.assign(begin, length);
+    collecting_ = true;
+    return false;
 }
 
 template <class OnDateLine>

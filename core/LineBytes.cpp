@@ -17,74 +17,88 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Load32(const char*
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-// 0xFF for each of the 32 bytes at `at` that equals first, is followed by
-// second, and follows a byte from 8 to 15: CR or LF, or (rarely) some other
-// control byte, which the caller rules out.
-__attribute__((target("avx2"), always_inline)) inline __m256i CandidatesAvx2(const char* at, __m256i first,
-                                                                            __m256i second)
+// 0xFF for each of the 32 bytes at `at` that equals first and has last
+// `distance` bytes further on.
+__attribute__((target("avx2"), always_inline)) inline __m256i PairsAvx2(const char* at, std::size_t distance,
+                                                                       __m256i first, __m256i last)
 {
-    const __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi8(Load32(at), first), _mm256_cmpeq_epi8(Load32(at + 1), second));
-    const __m256i controlBefore =
-        _mm256_cmpeq_epi8(_mm256_or_si256(Load32(at - 1), _mm256_set1_epi8(7)), _mm256_set1_epi8(15));
-    return _mm256_and_si256(pair, controlBefore);
+    return _mm256_and_si256(_mm256_cmpeq_epi8(Load32(at), first), _mm256_cmpeq_epi8(Load32(at + distance), last));
 }
 
-// Looks at 64 bytes a step, every byte together with the one before and after
-// it, so that the cost does not depend on how often first, or the pair, turns
-// up inside lines: only a line start with the pair stops the search.
-__attribute__((target("avx2"))) const char* FindAvx2(const char* p, const char* end, char first,
-                                                     char second) noexcept
+// Compares 64 bytes a step with the first byte of the prefix and the bytes
+// that stand where its last byte would with its last byte: for "Date:" a "D"
+// with a ":" four bytes on, rare in any text. Only where both match is the
+// byte before looked at. The hits are gathered rather than returned one at a
+// time: a call and restart per hit would cost as much as a kilobyte of search.
+__attribute__((target("avx2"))) std::size_t FindAvx2(const char* p, const char* end, std::string_view prefix,
+                                                     const char** hits, std::size_t capacity,
+                                                     const char** resume) noexcept
 {
-    const __m256i firsts = _mm256_set1_epi8(first);
-    const __m256i seconds = _mm256_set1_epi8(second);
-    // The loads reach one byte past the 64 looked at.
-    for (; end - p > 64; p += 64) {
-        const __m256i low = CandidatesAvx2(p, firsts, seconds);
-        const __m256i high = CandidatesAvx2(p + 32, firsts, seconds);
+    const std::size_t distance = prefix.size() - 1;
+    const __m256i first = _mm256_set1_epi8(prefix.front());
+    const __m256i last = _mm256_set1_epi8(prefix.back());
+    std::size_t found = 0;
+    for (; static_cast<std::size_t>(end - p) >= 64 + distance; p += 64) {
+        const __m256i low = PairsAvx2(p, distance, first, last);
+        const __m256i high = PairsAvx2(p + 32, distance, first, last);
         const __m256i both = _mm256_or_si256(low, high);
         if (_mm256_testz_si256(both, both))
             continue;
+        if (capacity - found < 64) {
+            *resume = p;
+            return found;
+        }
         std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
                              std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
         for (; mask != 0; mask &= mask - 1) {
             const char* candidate = p + __builtin_ctzll(mask);
-            if (IsLineEnd(candidate[-1]))
-                return candidate;
+            hits[found] = candidate;
+            found += IsLineEnd(candidate[-1]);
         }
     }
-    return FindLineStartingWithPortable(p, end, first, second);
+    return found + FindLineStartsPortable(p, end, prefix, hits + found, capacity - found, resume);
 }
 
-using FindFunction = const char* (*)(const char*, const char*, char, char) noexcept;
+using FindFunction = std::size_t (*)(const char*, const char*, std::string_view, const char**, std::size_t,
+                                     const char**) noexcept;
 
 FindFunction ChooseFind() noexcept
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? FindAvx2 : FindLineStartingWithPortable;
+    return __builtin_cpu_supports("avx2") ? FindAvx2 : FindLineStartsPortable;
 }
 
 #endif
 
 }  // namespace
 
-const char* FindLineStartingWith(const char* begin, const char* end, char first, char second) noexcept
+std::size_t FindLineStarts(const char* begin, const char* end, std::string_view prefix, const char** hits,
+                           std::size_t capacity, const char** resume) noexcept
 {
 #ifdef TALLYWICK_X86_64
     static const FindFunction find = ChooseFind();
-    return find(begin, end, first, second);
+    return find(begin, end, prefix, hits, capacity, resume);
 #else
-    return FindLineStartingWithPortable(begin, end, first, second);
+    return FindLineStartsPortable(begin, end, prefix, hits, capacity, resume);
 #endif
 }
 
-const char* FindLineStartingWithPortable(const char* begin, const char* end, char first, char second) noexcept
+std::size_t FindLineStartsPortable(const char* begin, const char* end, std::string_view prefix, const char** hits,
+                                   std::size_t capacity, const char** resume) noexcept
 {
-    for (const char* p = begin; p != end; ++p) {
-        p = static_cast<const char*>(std::memchr(p, first, static_cast<std::size_t>(end - p)));
-        if (!p)
-            return end;
-        if (IsLineEnd(p[-1]) && (p + 1 == end || p[1] == second))
-            return p;
+    const std::size_t distance = prefix.size() - 1;
+    std::size_t found = 0;
+    const char* p = begin;
+    while (p != end && found < capacity) {
+        p = static_cast<const char*>(std::memchr(p, prefix.front(), static_cast<std::size_t>(end - p)));
+        if (!p) {
+            p = end;
+            break;
+        }
+        if (IsLineEnd(p[-1]) && (static_cast<std::size_t>(end - p) <= distance || p[distance] == prefix.back()))
+            hits[found++] = p;
+        ++p;
     }
-    return end;
+    *resume = p;
+    return found;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 // The bytes that shape an export file's lines.
 inline constexpr char kCR = 13;
@@ -20,10 +21,18 @@ inline const char* FindLineEnd(const char* begin, const char* end) noexcept
     return begin;
 }
 
-// The first p in [begin, end) that starts a line with the bytes first and
-// second: p[-1] is CR or LF, p[0] is first, and p[1] is second or, at end - 1,
-// not yet known. end when there is none. begin[-1] must be readable.
-const char* FindLineStartingWith(const char* begin, const char* end, char first, char second) noexcept;
+// The line starts that may begin with prefix (not empty): the p in
+// [begin, end) where p[-1] is CR or LF, p[0] is prefix's first byte, and the
+// byte at p + prefix.size() - 1 is prefix's last byte or not yet known, being
+// at or past end. begin[-1] must be readable.
+//
+// Writes the first of them, in order, to hits, at most capacity of them
+// (capacity at least kLineStartBatch), returns how many, and sets resume to
+// where to go on looking: end once every byte has been looked at.
+inline constexpr std::size_t kLineStartBatch = 64;
+std::size_t FindLineStarts(const char* begin, const char* end, std::string_view prefix, const char** hits,
+                           std::size_t capacity, const char** resume) noexcept;
 
 // The same without vector instructions: what processors without AVX2 use.
-const char* FindLineStartingWithPortable(const char* begin, const char* end, char first, char second) noexcept;
+std::size_t FindLineStartsPortable(const char* begin, const char* end, std::string_view prefix, const char** hits,
+                                   std::size_t capacity, const char** resume) noexcept;

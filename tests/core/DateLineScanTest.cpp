@@ -133,29 +133,51 @@ private:
     std::uniform_int_distribution<std::size_t> length_{0, 120};
 };
 
-TEST(FindLineStartingWith, AgreesWithAByteByByteSearch)
+// Every hit of a search, gathered with as small batches as it allows.
+template <class Find>
+std::vector<const char*> AllHits(Find find, const char* begin, const char* end, std::string_view prefix)
+{
+    std::vector<const char*> all;
+    // Room for kLineStartBatch hits, then a guard that must stay untouched.
+    std::vector<const char*> hits(2 * kLineStartBatch, nullptr);
+    for (const char* p = begin; p != end;) {
+        const std::size_t found = find(p, end, prefix, hits.data(), kLineStartBatch, &p);
+        EXPECT_LE(found, kLineStartBatch);
+        EXPECT_EQ(std::count(hits.begin() + kLineStartBatch, hits.end(), nullptr), kLineStartBatch)
+            << "written past the room given";
+        all.insert(all.end(), hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(found));
+    }
+    return all;
+}
+
+TEST(FindLineStarts, AgreesWithAByteByByteSearch)
 {
     // Every offset of a hit relative to the 64-byte steps of a vector search,
-    // and every length of the stretch left over after them.
+    // every length of the stretch left over after them, and batches cut short.
     std::mt19937 random(5);
     std::uniform_int_distribution<int> pick(0, 7);
-    const char alphabet[] = {'D', 'a', kCR, kLF, 'x', 'D', '\t', '\x0e'};
+    const char alphabet[] = {'D', ':', kCR, kLF, 'x', 'D', '\t', 't'};
     for (int round = 0; round < 300; ++round) {
-        std::string text(1 + 200 + round % 37, 'x');
-        for (std::size_t i = 0; i < text.size(); ++i)
-            text[i] = alphabet[pick(random)];
-        for (std::size_t from = 1; from < 70 && from < text.size(); from += 1 + round % 5) {
+        const std::string_view prefix = round % 2 == 0 ? "Date:" : "Dt";
+        std::string text(1 + 200 + round % 37 + (round % 4 == 0 ? 600 : 0), 'x');
+        for (char& c : text)
+            c = alphabet[pick(random)];
+        // Now and then lines that all start with the prefix: more hits than a batch holds.
+        if (round % 5 == 0) {
+            for (std::size_t i = 0; i + 6 <= text.size(); i += 6 + pick(random) % 2)
+                text.replace(i, 6, "\nDate:");
+        }
+        for (std::size_t from = 1; from < 70; from += 1 + round % 5) {
             const char* begin = text.data() + from;
             const char* end = text.data() + text.size() - round % 3;
-            const char* expected = end;
+            std::vector<const char*> expected;
             for (const char* p = begin; p != end; ++p) {
-                if (*p == 'D' && IsLineEnd(p[-1]) && (p + 1 == end || p[1] == 'a')) {
-                    expected = p;
-                    break;
-                }
+                const std::size_t last = prefix.size() - 1;
+                if (*p == 'D' && IsLineEnd(p[-1]) && (end - p <= static_cast<std::ptrdiff_t>(last) || p[last] == prefix.back()))
+                    expected.push_back(p);
             }
-            ASSERT_EQ(FindLineStartingWith(begin, end, 'D', 'a'), expected) << text;
-            ASSERT_EQ(FindLineStartingWithPortable(begin, end, 'D', 'a'), expected) << text;
+            ASSERT_EQ(AllHits(FindLineStarts, begin, end, prefix), expected) << text;
+            ASSERT_EQ(AllHits(FindLineStartsPortable, begin, end, prefix), expected) << text;
         }
     }
 }
