@@ -1,4 +1,4 @@
-// Renders the three windows into PNG files for the README:
+// Renders the windows into PNG files for the README:
 //   QT_QPA_PLATFORM=offscreen tallywick-screenshots docs/screenshots
 // The main window is shown after a count, with the file read from memory.
 
@@ -12,13 +12,38 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "DaysOverview.h"
 #include "MemorySource.h"
 #include "TestSeam.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "Unit4.h"
 
 namespace {
+
+// Five weeks of a lively group, with quiet weekends and the odd post whose
+// date the overview cannot place.
+std::string SampleExport()
+{
+    std::string text;
+    const DayNumber first = *ParseDayWithoutWeekday("12 Mar 2001");
+    for (DayNumber day = first; day < first + 35; ++day) {
+        const int weekday = (day + 4) % 7;  // 0 is Sunday
+        const int posts = (weekday == 0 || weekday == 6 ? 9 : 30) + (day * 37) % 17;
+        for (int post = 0; post < posts; ++post) {
+            char line[64];
+            std::snprintf(line, sizeof line, "Date: %s %02d:%02d:00 +0100\r\n", FormatDay(day).c_str(),
+                          (post * 7 + day) % 24, (post * 13) % 60);
+            text += "From: someone@example.invalid\r\nSubject: Re: thread\r\n";
+            text += line;
+            text += "\r\nBody of the post.\r\n\r\n";
+        }
+    }
+    text += "Date: Fri, 6 Apr 2001 10:00:00 +0100\r\n";
+    return text;
+}
+
 bool Save(QWidget& window, const QDir& folder, const char* name)
 {
     window.show();
@@ -50,18 +75,18 @@ int main(int argc, char** argv)
     form1.SetWarningWindow(&form2);
     form1.SetTestSeam(&seam);
     seam.openDialogAnswers.push_back(QStringLiteral("/home/reader/news/alt.example.export.txt"));
-    seam.openSource = [](const std::string&) {
-        return std::make_unique<MemorySource>("Date: Thu, 05 Apr 2001 23:30:00 +0100\r\n"
-                                              "Date: Fri, 06 Apr 2001 00:15:00 +0100\r\n"
-                                              "Date: Fri, 06 Apr 2001 10:00:00 +0100\r\n"
-                                              "Date: Fri, 06 Apr 2001 23:10:00 +0100\r\n");
-    };
+    const std::string sample = SampleExport();
+    seam.openSource = [&sample](const std::string&) { return std::make_unique<MemorySource>(sample); };
     form1.findChild<QAction*>(QStringLiteral("OpenFile1"))->trigger();
     form1.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("Fri, 06 Apr 2001"));
     form1.findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(QStringLiteral("Thu, 05 Apr 2001"));
     form1.findChild<QPushButton*>(QStringLiteral("Button4"))->click();
 
-    const bool saved = Save(form1, folder, "main-window.png") && Save(form2, folder, "warning-window.png") &&
-                       Save(form3, folder, "help-window.png");
+    bool saved = Save(form1, folder, "main-window.png") && Save(form2, folder, "warning-window.png") &&
+                 Save(form3, folder, "help-window.png");
+
+    form1.findChild<QAction*>(QStringLiteral("PostsPerDay1"))->trigger();
+    auto* form4 = form1.findChild<TForm4*>(QStringLiteral("Form4"));
+    saved = saved && form4 && Save(*form4, folder, "posts-per-day.png");
     return saved && seam.errorBoxes.empty() ? 0 : 1;
 }
