@@ -152,8 +152,9 @@ void DateLineFinder::FinishWith(std::string_view following, OnDateLine&& onDateL
 
 // Calls onDateLine(head) for every date line of the reader's data, in order,
 // reading the reader to its end, block by block on this thread. ScanDateLines
-// (DateLineScan.h) gives the same heads and reads a regular file on every core. Throws what the reader throws, and
-// CountCancelled when progress asks it to stop.
+// (DateLineScan.h) gives the same heads and reads a regular file on every
+// core. Throws what the reader throws, and CountCancelled when progress asks
+// it to stop.
 template <class OnDateLine>
 void ForEachDateLine(TextLineReader& reader, OnDateLine&& onDateLine, ScanProgress* progress = nullptr)
 {
