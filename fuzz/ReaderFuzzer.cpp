@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "ByteSource.h"
+#include "DateLineScan.h"
 #include "EInOutError.h"
 #include "PeriodCounts.h"
 #include "Reference.h"
@@ -82,35 +84,59 @@ enum class Reads { AsAsked, OfRandomSize };
 
 // Hands out the data as much as each read asks for, or in reads of random size
 // as a pipe or a network file system may, and fails with an I/O error once
-// failAfter bytes are out.
+// failAfter bytes are out. With byOffset it can also be read at any offset, by
+// several threads at once, as a regular file can.
 class TestSource : public ByteSource {
 public:
-    TestSource(std::string_view data, Reads reads, std::uint32_t salt = 0, std::size_t failAfter = SIZE_MAX)
-        : data_(data), reads_(reads), random_(salt), failAfter_(failAfter)
+    TestSource(std::string_view data, Reads reads, std::uint32_t salt = 0, std::size_t failAfter = SIZE_MAX,
+               bool byOffset = false)
+        : data_(data), reads_(reads), salt_(salt), random_(salt), failAfter_(failAfter), byOffset_(byOffset)
     {
     }
 
     std::size_t Read(char* buffer, std::size_t size) override
     {
-        if (offset_ >= failAfter_)
-            throw EInOutError(IoCode::DeviceIoError);
-        std::size_t n = std::min({size, data_.size() - offset_, failAfter_ - offset_});
-        if (reads_ == Reads::OfRandomSize && n > 1) {
-            // Mostly tiny reads, now and then as much as was asked for.
-            const std::size_t most = random_() % 4 == 0 ? n : std::min<std::size_t>(n, 9);
-            n = 1 + random_() % most;
-        }
-        std::memcpy(buffer, data_.data() + offset_, n);
+        const std::size_t n = Serve(buffer, size, offset_, static_cast<std::uint32_t>(random_()));
         offset_ += n;
         return n;
     }
 
+    std::int64_t Size() const override { return byOffset_ ? static_cast<std::int64_t>(data_.size()) : -1; }
+
+    bool CanReadAt() const override { return byOffset_; }
+
+    std::size_t ReadAt(char* buffer, std::size_t size, std::int64_t offset) override
+    {
+        // The size of a read depends only on where it starts, so that the
+        // threads need not share a generator and a run can be repeated.
+        const auto at = static_cast<std::size_t>(offset);
+        return Serve(buffer, size, at, static_cast<std::uint32_t>(std::minstd_rand(salt_ ^ (at * 2654435761u))()));
+    }
+
 private:
+    std::size_t Serve(char* buffer, std::size_t size, std::size_t at, std::uint32_t dice) const
+    {
+        if (at >= failAfter_)
+            throw EInOutError(IoCode::DeviceIoError);
+        if (at >= data_.size())
+            return 0;
+        std::size_t n = std::min({size, data_.size() - at, failAfter_ - at});
+        if (reads_ == Reads::OfRandomSize && n > 1) {
+            // Mostly tiny reads, now and then as much as was asked for.
+            const std::size_t most = dice % 4 == 0 ? n : std::min<std::size_t>(n, 9);
+            n = 1 + (dice >> 2) % most;
+        }
+        std::memcpy(buffer, data_.data() + at, n);
+        return n;
+    }
+
     std::string_view data_;
-    std::size_t offset_ = 0;
+    std::size_t offset_ = 0;  // where Read goes on
     Reads reads_;
-    std::minstd_rand random_;
+    std::uint32_t salt_;
+    std::minstd_rand random_;  // the sizes of Read
     std::size_t failAfter_;
+    bool byOffset_;
 };
 
 using Opener = std::function<void(TextLineReader&)>;
@@ -234,6 +260,80 @@ void CheckReadFailure(const Case& c, std::uint32_t salt)
         ExpectCounts(c, where, counts[0], counts[1]);
 }
 
+// Both counts in one pass, as an accumulator of ScanDateLines.
+struct BothCounts {
+    const DateKeys* day;
+    const DateKeys* previous;
+    std::int64_t midnight = 0;
+    std::int64_t eleven = 0;
+
+    void operator()(std::string_view head)
+    {
+        const DateLineSlices slices = SliceDateLine(head);
+        midnight += MidnightTestsPassed(slices, *day);
+        eleven += ElevenTestsPassed(slices, *day, *previous);
+    }
+    void Merge(BothCounts&& later)
+    {
+        midnight += later.midnight;
+        eleven += later.eleven;
+    }
+};
+
+// The scan that splits a regular file into ranges read by several threads, on
+// sources that open hands over, with ranges so small that a range boundary
+// falls on every byte for one size or another.
+void CheckRanges(const Case& c, const std::string& where, const Opener& open,
+                 std::initializer_list<std::int64_t> rangeSizes)
+{
+    const BothCounts empty{&c.dayKeys, &c.previousKeys};
+    std::size_t i = 0;
+    for (const std::int64_t rangeSize : rangeSizes) {
+        // Threads cost far more than ranges under the sanitizers, so most scans
+        // run on the caller's thread alone: the ranges are the same, only the
+        // order in which they finish differs.
+        const DateScanLayout layout{rangeSize, rangeSize == 7 ? 3u : 1u};
+        const std::string at = where + ", ranges of " + std::to_string(layout.rangeSize) + " bytes, " +
+                               std::to_string(layout.threads) + " threads";
+        TextLineReader reader(i++ % 2 == 0 ? 4 : 64);
+        open(reader);
+        ScanProgress progress;
+        const BothCounts counts = ScanDateLines(reader, empty, &progress, layout);
+        ExpectCounts(c, at, counts.midnight, counts.eleven);
+        if (!reader.AtEnd() || progress.bytesDone.load() > c.file.size())
+            Fail(c, at, "not at the end, or " + std::to_string(progress.bytesDone.load()) + " bytes done");
+    }
+}
+
+// Ranges on a source that fails part way: the failure that a reading in order
+// meets, or the counts when the data ends before it.
+void CheckRangesFailing(const Case& c, std::uint32_t salt)
+{
+    if (c.file.empty())
+        return;
+    const std::size_t failAfter = salt % c.file.size();
+    const bool failureExpected = c.dataEnd >= failAfter;
+    const BothCounts empty{&c.dayKeys, &c.previousKeys};
+    for (const std::int64_t rangeSize : {1, 7, 26}) {
+        const unsigned threads = rangeSize == 7 ? 2 : 1;
+        const std::string where = "ranges of " + std::to_string(rangeSize) + " bytes, " + std::to_string(threads) +
+                                  " threads, failing after " + std::to_string(failAfter) + " bytes";
+        TextLineReader reader(5);
+        reader.Open(std::make_unique<TestSource>(c.file, Reads::OfRandomSize, salt, failAfter, true));
+        bool failed = false;
+        BothCounts counts = empty;
+        try {
+            counts = ScanDateLines(reader, empty, nullptr, DateScanLayout{rangeSize, threads});
+        } catch (const EInOutError& error) {
+            failed = error.code() == IoCode::DeviceIoError;
+        }
+        if (failed != failureExpected)
+            Fail(c, where, failed ? "failed" : "did not fail");
+        if (!failed)
+            ExpectCounts(c, where, counts.midnight, counts.eleven);
+    }
+}
+
 // The file as a real one, opened by its path, so that whatever the reader does
 // for files on disk is held to the same rules.
 class MemoryFile {
@@ -296,9 +396,10 @@ void CheckInput(std::string_view input)
     const std::uint32_t salt = Hash(input);
 
     CheckKeys(c);
-    // One reader of the default size serves every check at that size: its
-    // buffer is large enough that making it dominates the time of a run.
-    TextLineReader large;
+    // One reader of the default size serves every check at that size, in every
+    // run: making its buffer would take more time than the checks. Each check
+    // opens it afresh, which any state left from an earlier run must survive.
+    static TextLineReader large;
     const Opener wholeReads = [&](TextLineReader& reader) {
         reader.Open(std::make_unique<TestSource>(c.file, Reads::AsAsked));
     };
@@ -319,12 +420,18 @@ void CheckInput(std::string_view input)
     CheckBlocks(c, salt);
     CheckProgress(c);
     CheckReadFailure(c, salt);
+    CheckRanges(c, "reads of random size at any offset", [&](TextLineReader& reader) {
+        reader.Open(std::make_unique<TestSource>(c.file, Reads::OfRandomSize, salt, SIZE_MAX, true));
+    }, {1, 2, 3, 7, 25, 26, 64});
+    CheckRangesFailing(c, salt);
 
     const MemoryFile file(c.file);
     const Opener byPath = [&](TextLineReader& reader) { reader.Open(file.path()); };
     TextLineReader tiny(3);
     CheckStream(c, "file opened by path, block size 3", tiny, byPath);
     CheckStream(c, "file opened by path, default block size", large, byPath);
+    // Each range costs a few system calls here: fewer sizes, and not the tiniest.
+    CheckRanges(c, "file opened by path", byPath, {3, 7, 26});
 }
 
 }  // namespace
