@@ -1,6 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // The bytes that shape an export file's lines.
@@ -16,6 +19,22 @@ inline constexpr bool IsLineEnd(char c) noexcept
 // The first CR or LF in [begin, end), or end when there is none.
 inline const char* FindLineEnd(const char* begin, const char* end) noexcept
 {
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes at a time: (x - 1) & ~x has its high bit set in the
+        // first zero byte of x (and maybe in later ones), x being the word
+        // with CR, or LF, taken away from every byte.
+        constexpr std::uint64_t kOnes = 0x0101010101010101;
+        constexpr std::uint64_t kHighBits = 0x8080808080808080;
+        for (; end - begin >= 8; begin += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, begin, sizeof word);
+            const std::uint64_t cr = word ^ (kOnes * static_cast<unsigned char>(kCR));
+            const std::uint64_t lf = word ^ (kOnes * static_cast<unsigned char>(kLF));
+            const std::uint64_t found = (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighBits;
+            if (found != 0)
+                return begin + std::countr_zero(found) / 8;
+        }
+    }
     while (begin != end && !IsLineEnd(*begin))
         ++begin;
     return begin;

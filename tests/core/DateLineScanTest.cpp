@@ -197,7 +197,7 @@ TEST(ScanDateLines, RangesGiveTheHeadsOfAReadingInOrder)
             const std::int64_t rangeSize = rangeSizes[(round + variant) % std::size(rangeSizes)];
             const std::size_t blockSize = blockSizes[(round / 3 + variant) % std::size(blockSizes)];
             const unsigned threads = 1 + static_cast<unsigned>(round + 2 * variant) % 3;
-            const std::size_t maxRead = 1 + static_cast<std::size_t>(round) % 9;
+            const std::size_t maxRead = round % 3 == 0 ? SIZE_MAX : 1 + static_cast<std::size_t>(round) % 9;
             ASSERT_EQ(ScanHeads(std::make_unique<MemoryFile>(data, maxRead), blockSize, Layout(rangeSize, threads)),
                       expected)
                 << "ranges of " << rangeSize << ", blocks of " << blockSize << ", " << threads << " threads, data \""
