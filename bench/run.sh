@@ -63,8 +63,8 @@ for variant in crlf lf; do
         python3 "$here/make_export.py" "$size" "$variant" "$file.part"
         mv "$file.part" "$file"
     fi
-    bytes=$(stat -c %s "$file")
-    if ((bytes * 2 > $(awk '/MemAvailable/ { print $2 * 1024 }' /proc/meminfo))); then
+    kib=$(($(stat -c %s "$file") / 1024))
+    if ((kib * 2 > $(awk '/MemAvailable/ { print $2 }' /proc/meminfo))); then
         echo "warning: $file may not stay in the page cache" >&2
     fi
     cat "$file" "$file" >/dev/null
@@ -117,7 +117,8 @@ for variant in crlf lf; do
 done
 
 echo
-echo "== Median times relative to cat (page-cached, $size exports), and peak memory"
+echo "== Median times relative to cat (page-cached, $size exports), and peak memory;" \
+    "load average now $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$summary" <<'EOF'
 import json, sys
 prefix = sys.argv[1]
