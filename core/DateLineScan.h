@@ -41,10 +41,10 @@ struct DateScanLayout {
 // input, a pipe, a source without ByteSource::CanReadAt) are read in order
 // through the reader. Either way the first Ctrl+Z in the stream ends the data.
 //
-// Throws EInOutError for the first failing read in file order that a reading
-// in order would have met, and CountCancelled when progress asks to stop; no
-// result is returned then. With progress, bytesDone counts the bytes taken by
-// all threads together.
+// Throws EInOutError when a read of the data fails, the first such failure in
+// file order (one past the first Ctrl+Z may go unnoticed, as in a reading in
+// order), and CountCancelled when progress asks to stop; no result is returned
+// then. With progress, bytesDone counts the bytes taken by all threads together.
 template <class Accumulator>
 Accumulator ScanDateLines(TextLineReader& reader, const Accumulator& empty, ScanProgress* progress = nullptr,
                           const DateScanLayout& layout = {});
