@@ -1,0 +1,88 @@
+// Times the desktop program's "00.00 - 00.00" and "23.00 - 23.00" commands
+// against the same counts made the way tallywick-count makes them, on one
+// file, and prints the medians and their ratio.
+//   QT_QPA_PLATFORM=offscreen tallywick-desktop-bench FILE [RUNS]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "PeriodCounts.h"
+#include "TestSeam.h"
+#include "TextLineReader.h"
+#include "Unit1.h"
+
+namespace {
+
+double MedianMilliseconds(int runs, const std::function<void()>& run)
+{
+    std::vector<double> times;
+    run();  // warm-up: the file into the page cache
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "Usage: tallywick-desktop-bench FILE [RUNS]\n");
+        return 2;
+    }
+    const std::string path = argv[1];
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+    const char* day = "Fri, 06 Apr 2001";
+    const char* previous = "Thu, 05 Apr 2001";
+
+    TForm1 form;
+    TestSeam seam;  // answers the open dialog; the file itself is read from disk
+    form.SetTestSeam(&seam);
+    seam.openDialogAnswers.push_back(QFile::decodeName(path.c_str()));
+    form.findChild<QAction*>("OpenFile1")->trigger();
+    form.findChild<QLineEdit*>("Edit2")->setText(day);
+    form.findChild<QLineEdit*>("Edit3")->setText(previous);
+    auto* result = form.findChild<QLineEdit*>("Edit4");
+
+    const struct {
+        const char* name;
+        const char* button;
+        bool eleven;
+    } commands[] = {{"00.00 - 00.00", "Button1", false}, {"23.00 - 23.00", "Button4", true}};
+    for (const auto& command : commands) {
+        QPushButton* button = form.findChild<QPushButton*>(command.button);
+        const double desktop = MedianMilliseconds(runs, [&] { button->click(); });
+        const QString shown = result->text();
+
+        std::int64_t count = 0;
+        const double counter = MedianMilliseconds(runs, [&] {
+            TextLineReader reader;
+            reader.Open(path);
+            count = command.eleven ? CountElevenToEleven(reader, MakeDateKeys(day), MakeDateKeys(previous))
+                                   : CountMidnightToMidnight(reader, MakeDateKeys(day));
+        });
+        std::printf("%s: desktop %.1f ms (shows %s), counter %.1f ms (counts %lld), desktop/counter %.2f\n",
+                    command.name, desktop, qPrintable(shown), counter, static_cast<long long>(count),
+                    desktop / counter);
+        if (!seam.errorBoxes.empty() || shown != QString::number(count)) {
+            std::fprintf(stderr, "the desktop program did not show the counter's count\n");
+            return 1;
+        }
+    }
+    return 0;
+}
