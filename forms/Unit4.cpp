@@ -78,6 +78,8 @@ TForm4::TForm4(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName("Form4");
     setWindowTitle("The Tallywick - Posts per Day");
+    // Only the main window's closing ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
     resize(760, 560);
 
     DaysModel1 = new TDaysModel(this);

@@ -802,6 +802,9 @@ void TestForm1::closingEndsProgramEvenWithHelpOpen()
     w.form1.show();
     w.action("Help1")->trigger();
     QVERIFY(w.form3.isVisible());
+    w.open(write(QStringLiteral("closing.txt"), kExport));
+    w.action("PostsPerDay1")->trigger();
+    QVERIFY(w.form1.findChild<TForm4*>(QStringLiteral("Form4"))->isVisible());
     QTimer::singleShot(0, w.button("Button2"), &QPushButton::click);
     // Should closing not end the loop, this ends it with a failure code.
     QTimer guard;
