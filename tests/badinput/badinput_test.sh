@@ -110,11 +110,13 @@ fail_at 40 expect "read error after the end-of-data mark is never met" 0 1 '' --
 
 # Refusals that only an unprivileged user meets (CI runs as root).
 if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
+    # A copy of the counter, since the build tree may lie where that user cannot go.
     chmod 755 "$work"
+    cp "$counter" "$work/counter"
     mkdir -m 700 "$work/closed"
     printf "$posts" >"$work/closed/posts.txt"
     for path in "$work/closed/posts.txt" "$work/closed/missing.txt"; do
-        got=$(setpriv --reuid=65534 --regid=65534 --clear-groups timeout 60 "$counter" "$path" "$day" 2>&1)
+        got=$(setpriv --reuid=65534 --regid=65534 --clear-groups timeout 60 "$work/counter" "$path" "$day" 2>&1)
         status=$?
         if [[ $status == 1 && $got == 'tallywick-count: File access denied.' ]]; then
             passed=$((passed + 1))
