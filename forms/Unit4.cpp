@@ -159,8 +159,10 @@ void TForm4::showOverview(const QString& fileName, const DaysOverview& overview)
 void TForm4::fillChart()
 {
     chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes())
-        chart->removeAxis(axis);
+    for (QAbstractAxis* axis : chart->axes()) {
+        chart->removeAxis(axis);  // hands the axis back to us
+        delete axis;
+    }
 
     const auto& days = DaysModel1->overview().days;
     const bool eleven = RadioButton2->isChecked();

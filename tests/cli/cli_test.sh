@@ -66,10 +66,13 @@ if [[ $? == 0 && $help == Usage:* ]]; then passed=$((passed + 1)); else failed=$
 
 # Root reads every file, so the refusal is shown as an unprivileged user.
 if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
+    # The build tree may lie where that user cannot go, so it runs a copy.
     chmod 755 "$work"
+    cp "$counter" "$work/tallywick-count"
     cp "$work/lf.txt" "$work/secret.txt"
     chmod 000 "$work/secret.txt"
-    got=$(setpriv --reuid=65534 --regid=65534 --clear-groups timeout 60 "$counter" "$work/secret.txt" "$day" 2>&1)
+    got=$(setpriv --reuid=65534 --regid=65534 --clear-groups timeout 60 "$work/tallywick-count" \
+        "$work/secret.txt" "$day" 2>&1)
     status=$?
     if [[ $status == 1 && $got == 'tallywick-count: File access denied.' ]]; then
         passed=$((passed + 1))
