@@ -3,28 +3,7 @@
 # how it exits. Usage: cli_test.sh PATH-TO-tallywick-count
 set -u
 counter=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-
-# expect NAME STATUS STDOUT STDERR -- ARGS...   (stdin is /dev/null unless $input is set;
-# a run that hangs, as on a FIFO, fails after 60 s with status 124)
-expect() {
-    local name=$1 status=$2 out=$3 err=$4
-    shift 5
-    local got_out got_err got_status
-    got_out=$(timeout 60 "$counter" "$@" <"${input:-/dev/null}" 2>"$work/stderr")
-    got_status=$?
-    got_err=$(cat "$work/stderr")
-    if [[ $got_status == "$status" && $got_out == "$out" && $got_err == $err ]]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAIL %s\n  status %s (want %s)\n  stdout [%s] (want [%s])\n  stderr [%s] (want [%s])\n' \
-            "$name" "$got_status" "$status" "$got_out" "$out" "$got_err" "$err"
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/expect.sh"
 
 day='Fri, 06 Apr 2001'
 prev='Thu, 05 Apr 2001'
@@ -82,5 +61,4 @@ if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
     fi
 fi
 
-echo "$passed passed, $failed failed"
-[[ $failed == 0 ]]
+finish
