@@ -96,14 +96,7 @@ if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
     mkdir -m 700 "$work/closed"
     printf "$posts" >"$work/closed/posts.txt"
     for path in "$work/closed/posts.txt" "$work/closed/missing.txt"; do
-        got=$(setpriv --reuid=65534 --regid=65534 --clear-groups timeout 60 "$work/counter" "$path" "$day" 2>&1)
-        status=$?
-        if [[ $status == 1 && $got == 'tallywick-count: File access denied.' ]]; then
-            passed=$((passed + 1))
-        else
-            failed=$((failed + 1))
-            echo "FAIL $path in a folder closed to the user: status $status, [$got]"
-        fi
+        expect_denied_as_nobody "$path in a folder closed to the user" "$work/counter" "$path" "$day"
     done
 fi
 

@@ -50,15 +50,7 @@ if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
     cp "$counter" "$work/tallywick-count"
     cp "$work/lf.txt" "$work/secret.txt"
     chmod 000 "$work/secret.txt"
-    got=$(setpriv --reuid=65534 --regid=65534 --clear-groups timeout 60 "$work/tallywick-count" \
-        "$work/secret.txt" "$day" 2>&1)
-    status=$?
-    if [[ $status == 1 && $got == 'tallywick-count: File access denied.' ]]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL unreadable file as an unprivileged user: status $status, [$got]"
-    fi
+    expect_denied_as_nobody "unreadable file as an unprivileged user" "$work/tallywick-count" "$work/secret.txt" "$day"
 fi
 
 finish

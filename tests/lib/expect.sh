@@ -6,6 +6,10 @@
 #       checks its exit status, its standard output, and its standard error
 #       against the pattern STDERR; a run that hangs, as on a FIFO, fails
 #       after 60 s with status 124
+#   expect_denied_as_nobody NAME COUNTER ARGS...
+#       runs COUNTER (a copy the unprivileged user can reach) with ARGS as user
+#       nobody, and checks that it refuses with "File access denied." and
+#       status 1; only root can switch users, so the caller checks for root
 #   finish
 #       prints "N passed, N failed" and returns whether all passed
 
@@ -27,6 +31,19 @@ expect() {
         failed=$((failed + 1))
         printf 'FAIL %s\n  status %s (want %s)\n  stdout [%s] (want [%s])\n  stderr [%s] (want [%s])\n' \
             "$name" "$got_status" "$status" "$got_out" "$out" "$got_err" "$err"
+    fi
+}
+
+expect_denied_as_nobody() {
+    local name=$1 copy=$2 got status
+    shift 2
+    got=$(setpriv --reuid=65534 --regid=65534 --clear-groups timeout 60 "$copy" "$@" 2>&1)
+    status=$?
+    if [[ $status == 1 && $got == 'tallywick-count: File access denied.' ]]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL $name: status $status, [$got]"
     fi
 }
 
