@@ -4,8 +4,19 @@
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${TALLYWICK_BUILD_DIR:-$top/build}
 
-# Packages that building and running the programs need.
-build_packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev libgl-dev fonts-comic-neue)
+# Packages that building and running the programs need. The scripts install
+# without recommended packages, so each one CMake looks for is named here.
+build_packages=(
+    g++ cmake ninja-build
+    qt6-base-dev
+    qt6-charts-dev
+    libqt6opengl6-dev  # Qt Charts' CMake package asks for Qt6OpenGL; qt6-base-dev only recommends it
+    fonts-comic-neue   # the windows' "Comic Sans MS" is drawn in Comic Neue
+)
+
+# What the tests need besides: GoogleTest, GNU time for peak memory, and
+# clang with its libFuzzer and sanitizer runtimes for the fuzzing.
+test_packages=(libgtest-dev time clang-14 libclang-rt-14-dev)
 
 # Installs those of the named Debian packages that are missing.
 need_packages() {
