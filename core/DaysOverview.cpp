@@ -177,20 +177,3 @@ std::string DaysOverviewCsv(const DaysOverview& overview)
     }
     return csv;
 }
-
-std::string EscapeControlBytes(std::string_view text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127 || c == '\\') {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\x%02X", byte);
-            escaped += code;
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}

@@ -68,9 +68,6 @@ private:
 // counts. Reads the reader to its end; throws what the counts throw.
 DaysOverview CountDays(TextLineReader& reader, ScanProgress* progress = nullptr);
 
-// text with every control byte written as \xHH, so that a line taken from a
-// file, which may hold any byte, is safe to show on a terminal or in a window.
-std::string EscapeControlBytes(std::string_view text);
 
 // The overview as CSV (RFC 4180: CRLF line ends, the day quoted for its comma)
 // under the header day,midnight_to_midnight,eleven_to_eleven.

@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include "PrintableText.h"
+
 namespace {
 
 QString DayText(DayNumber day)
@@ -151,7 +153,7 @@ void TForm4::showOverview(const QString& fileName, const DaysOverview& overview)
         Label2->setText(
             QString("%1 date line(s) match no day and are not in these figures; the first begins: %2")
                 .arg(overview.unmatchedLines)
-                .arg(QString::fromLatin1(EscapeControlBytes(overview.firstUnmatched))));
+                .arg(QString::fromStdString(PrintableText(overview.firstUnmatched))));
     }
     fillChart();
 }

@@ -146,7 +146,6 @@ TEST(DaysOverview, Csv)
               "\"Fri, 06 Apr 2001\",1,0\r\n"
               "\"Sat, 07 Apr 2001\",0,1\r\n");
     EXPECT_EQ(DaysOverviewCsv(Overview("no dates\n")), "day,midnight_to_midnight,eleven_to_eleven\r\n");
-    EXPECT_EQ(EscapeControlBytes(std::string("Date: a\x1b[2J\\b\0", 14)), "Date: a\\x1B[2J\\x5Cb\\x00");
 }
 
 }  // namespace
