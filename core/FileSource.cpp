@@ -89,18 +89,18 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path)
 {
     if (path.empty())
         ThrowOsError(ENOENT, path);
-    // O_NONBLOCK keeps the open of a FIFO without a writer from waiting forever;
-    // such a file is refused below in any case.
+    // Opening a FIFO, even without waiting, would release a writer blocked in
+    // its own open and then leave it to die of SIGPIPE: look before opening.
+    if (!IsRegularFileOrAbsent(path))
+        throw EInOutError(IoCode::AccessDenied);
+    // O_NONBLOCK keeps the open of a FIFO swapped in since from waiting for a
+    // writer; it is refused below all the same.
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        const int error = errno;
-        if (!IsRegularFileOrAbsent(path))
-            throw EInOutError(IoCode::AccessDenied);  // a socket fails to open at all (ENXIO)
-        ThrowOsError(error, path);
-    }
+    if (fd < 0)
+        ThrowOsError(errno, path);
 
     struct stat info {};
     if (::fstat(fd, &info) != 0) {

@@ -64,6 +64,20 @@ writer=$!
 expect "FIFO with a writer" 1 '' 'tallywick-count: File access denied.' -- "$work/fifo" "$day"
 kill "$writer" 2>/dev/null
 wait "$writer" 2>/dev/null
+# A writer waiting in open() for a reader must go on waiting: the refusal
+# must not open the FIFO, which would release the writer into a SIGPIPE.
+mkfifo "$work/waiting"
+(echo waited >"$work/waiting") &
+writer=$!
+for _ in {1..100}; do
+    [[ $(cat /proc/$writer/wchan 2>/dev/null) == wait_for_partner ]] && break
+    sleep 0.05
+done
+expect "FIFO with a writer waiting to open it" 1 '' 'tallywick-count: File access denied.' -- "$work/waiting" "$day"
+got=$(timeout 10 cat "$work/waiting")
+if [[ $got == waited ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL the FIFO's writer was disturbed"; fi
+kill "$writer" 2>/dev/null
+wait "$writer" 2>/dev/null
 expect "character device /dev/null" 1 '' 'tallywick-count: File access denied.' -- /dev/null "$day"
 expect "endless device /dev/urandom" 1 '' 'tallywick-count: File access denied.' -- /dev/urandom "$day"
 got=$(printf "$posts" | timeout 60 "$counter" - "$day" "$prev" 2>&1)
