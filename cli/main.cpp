@@ -9,7 +9,9 @@
 
 #include "DaysOverview.h"
 #include "EInOutError.h"
+#include "FileSource.h"
 #include "PeriodCounts.h"
+#include "PrintableText.h"
 #include "TextLineReader.h"
 
 namespace {
@@ -61,14 +63,13 @@ void OpenOperand(TextLineReader& reader, const std::string& file)
     if (file == "-")
         reader.OpenStandardInput();
     else
-        reader.Open(file);
+        reader.Open(FileSource::Open(file));  // "" names no file here, unlike the window's empty path
 }
 
-int FlushOutput()
+// Whether all of text reached out's buffer or the file behind it.
+bool Write(std::FILE* out, std::string_view text)
 {
-    if (std::fflush(stdout) != 0)
-        return Fail("Write error");
-    return 0;
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size();
 }
 
 int CountDays(const std::string& file)
@@ -77,12 +78,12 @@ int CountDays(const std::string& file)
     OpenOperand(reader, file);
     const DaysOverview overview = CountDays(reader);
     reader.Close();
-    const std::string csv = DaysOverviewCsv(overview);
-    std::fwrite(csv.data(), 1, csv.size(), stdout);
+    if (!Write(stdout, DaysOverviewCsv(overview)))
+        return Fail("Write error");
     std::fprintf(stderr, "unmatched date lines: %lld\n", static_cast<long long>(overview.unmatchedLines));
     if (overview.unmatchedLines > 0)
-        std::fprintf(stderr, "first unmatched: %s\n", EscapeControlBytes(overview.firstUnmatched).c_str());
-    return FlushOutput();
+        std::fprintf(stderr, "first unmatched: %s\n", PrintableText(overview.firstUnmatched).c_str());
+    return 0;
 }
 
 int Count(const std::vector<std::string>& operands)
@@ -101,13 +102,12 @@ int Count(const std::vector<std::string>& operands)
         count = CountElevenToEleven(reader, day, MakeDateKeys(operands[2]));
     }
     reader.Close();
-    std::printf("%lld\n", static_cast<long long>(count));
-    return FlushOutput();
+    if (!Write(stdout, std::to_string(count) + '\n'))
+        return Fail("Write error");
+    return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     std::vector<std::string> operands;
     bool days = false;
@@ -117,13 +117,11 @@ int main(int argc, char** argv)
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && arg == "--help") {
-            std::fputs(kHelp, stdout);
-            return 0;
+            return Write(stdout, kHelp) ? 0 : Fail("Write error");
         } else if (!optionsEnded && arg == "--days") {
             days = true;
         } else if (!optionsEnded && arg == "--version") {
-            std::puts("tallywick-count " TALLYWICK_VERSION);
-            return 0;
+            return Write(stdout, "tallywick-count " TALLYWICK_VERSION "\n") ? 0 : Fail("Write error");
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             return UsageError("unknown option '" + std::string(arg) + "'");
         } else {
@@ -142,4 +140,22 @@ int main(int argc, char** argv)
     } catch (const std::exception& error) {
         return Fail(error.what());
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int status = Run(argc, argv);
+    // What is still buffered is written now, and a failure to write any of it
+    // (a full disk, a closed output, a reader gone) fails the run: a script
+    // must never take a cut-short CSV for a whole one.
+    const bool outputFailed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    if (std::fclose(stdout) != 0 || outputFailed) {
+        if (status != kExitFailure)
+            status = Fail("Write error");
+    }
+    if (std::fflush(stderr) != 0 || std::ferror(stderr) != 0)
+        status = kExitFailure;
+    return status;
 }

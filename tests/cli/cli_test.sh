@@ -26,7 +26,7 @@ expect "missing folder" 1 '' 'tallywick-count: Invalid filename.' -- "$work/nowh
 expect "directory" 1 '' 'tallywick-count: File access denied.' -- "$work/folder" "$day"
 expect "FIFO" 1 '' 'tallywick-count: File access denied.' -- "$work/fifo" "$day"
 expect "endless device" 1 '' 'tallywick-count: File access denied.' -- /dev/zero "$day"
-expect "empty path" 1 '' 'tallywick-count: I/O error 6.' -- '' "$day"
+expect "empty path names no file" 1 '' 'tallywick-count: File not found.' -- '' "$day"
 expect "missing file before empty previous" 1 '' 'tallywick-count: File not found.' -- "$work/nothing.txt" "$day" ''
 expect "version" 0 'tallywick-count 1.0.0.0' '' -- --version
 expect "no arguments" 2 '' 'tallywick-count: missing FILE or DAY*' --
@@ -39,6 +39,38 @@ printf 'Date: Fri, 6 Apr 2001 10:00\nDate: \033[2J\n' >"$work/odd.txt"
 expect "days overview, unmatched lines" 0 'day,midnight_to_midnight,eleven_to_eleven'$'\r' \
     $'unmatched date lines: 2\nfirst unmatched: Date: Fri, 6 Apr 2001 10:' -- --days "$work/odd.txt"
 expect "days overview wants FILE alone" 2 '' 'tallywick-count: --days takes FILE alone*' -- --days "$work/crlf.txt" "$day"
+
+# Output that cannot be written fails the run, however much of it there is:
+# a CSV larger than the pipe's buffer and glibc's is written past its buffer.
+seq 0 3999 | sed 's/.*/2001-01-01 + & days/' | date -u -f - '+Date: %a, %d %b %Y 10:00:00 +0000' >"$work/many-days.txt"
+write_fails() {
+    local name=$1 want_status=$2 got_status got_err
+    shift 2
+    got_err=$("$@" 2>&1 >/dev/null)
+    got_status=$?
+    if [[ $got_status == "$want_status" && $got_err == *'tallywick-count: Write error.' ]]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        printf 'FAIL %s\n  status %s (want %s)\n  stderr [%s]\n' "$name" "$got_status" "$want_status" "$got_err"
+    fi
+}
+write_fails "count to a full disk" 1 sh -c '"$0" "$1" "$2" >/dev/full' "$counter" "$work/lf.txt" "$day"
+write_fails "days overview to a full disk" 1 sh -c '"$0" --days "$1" >/dev/full' "$counter" "$work/many-days.txt"
+write_fails "small days overview to a full disk" 1 sh -c '"$0" --days "$1" >/dev/full' "$counter" "$work/crlf.txt"
+write_fails "days overview to a closed output" 1 sh -c '"$0" --days "$1" >&-' "$counter" "$work/many-days.txt"
+write_fails "help to a full disk" 1 sh -c '"$0" --help >/dev/full' "$counter"
+# A reader that stops early, with SIGPIPE ignored: the write fails with EPIPE.
+got=$(bash -c 'trap "" PIPE; "$0" --days "$1" 2>"$2" | head -c 1 >/dev/null; echo "${PIPESTATUS[0]}"' \
+    "$counter" "$work/many-days.txt" "$work/pipe-stderr")
+if [[ $got == 1 && $(cat "$work/pipe-stderr") == *'tallywick-count: Write error.' ]]; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+    echo "FAIL days overview to a reader that quits early: status $got, [$(cat "$work/pipe-stderr")]"
+fi
+rows=$("$counter" --days "$work/many-days.txt" 2>/dev/null | wc -l)
+if [[ $rows == 4001 ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL 4000 days: $rows rows"; fi
 
 help=$("$counter" --help)
 if [[ $? == 0 && $help == Usage:* ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL help"; fi
