@@ -164,7 +164,7 @@ void CountBlocks(benchmark::State& state)
     for (auto _ : state) {
         std::int64_t count = 0;
         DateLineFinder finder;
-        const auto onDateLine = [&](std::string_view head) { count += MidnightTestsPassed(SliceDateLine(head), kDay); };
+        const auto onDateLine = [&](std::string_view head) { count += MidnightTestsPassed(DateLine(head), kDay); };
         blocks.ForEach([&](std::string_view block) {
             if (std::memchr(block.data(), kCtrlZ, block.size()) == nullptr)
                 finder.Feed(block, onDateLine);
@@ -207,7 +207,7 @@ private:
 };
 
 struct Midnight {
-    void operator()(std::string_view head) { count += MidnightTestsPassed(SliceDateLine(head), kDay); }
+    void operator()(std::string_view head) { count += MidnightTestsPassed(DateLine(head), kDay); }
     void Merge(Midnight&& later) { count += later.count; }
     std::int64_t count = 0;
 };

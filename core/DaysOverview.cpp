@@ -116,7 +116,7 @@ void DaysTally::operator()(std::string_view head)
     // A line adds to day X as the counts would with X typed: once per key it
     // matches. Its eleven-to-eleven figure goes to X, or to the day after X
     // when its hour is 23, where X is that day's previous day.
-    const DateLineSlices line = SliceDateLine(head);
+    const DateLine line(head);
     bool matched = false;
     const auto add = [&](std::optional<DayNumber> day, std::string_view hour) {
         if (!day)
@@ -127,8 +127,8 @@ void DaysTally::operator()(std::string_view head)
         if (IsWritableDay(elevenDay))
             figures_[elevenDay].eleven += 1;
     };
-    add(ParseDayWithWeekday(line.withWeekday), line.hourAfterWeekdayDate);
-    add(ParseDayWithoutWeekday(line.withoutWeekday), line.hourAfterShortDate);
+    add(ParseDayWithWeekday(line.DateWithWeekday()), line.HourAfterWeekdayDate());
+    add(ParseDayWithoutWeekday(line.DateWithoutWeekday()), line.HourAfterShortDate());
     if (!matched && unmatched_++ == 0)
         firstUnmatched_ = std::string(head);
 }

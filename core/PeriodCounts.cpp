@@ -1,5 +1,9 @@
 #include "PeriodCounts.h"
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
 #include "DateLineScan.h"
 
 namespace {
@@ -9,11 +13,31 @@ bool IsBlank(char c) noexcept
     return static_cast<unsigned char>(c) <= 32;
 }
 
-std::string_view Slice(std::string_view line, std::size_t column, std::size_t length) noexcept
+bool IsDigit(char c) noexcept
 {
-    const std::size_t start = column - 1;
-    return start >= line.size() ? std::string_view() : line.substr(start, length);
+    return c >= '0' && c <= '9';
 }
+
+// Where text, from its first byte, writes a day of the month with one digit:
+// "Fri, 6 Apr", "Fri,  6 Apr" (a blank before the digit) or "6 Apr".
+struct OneDigitDay {
+    std::size_t digit;  // index of the digit
+    bool padded;        // a blank stands before it, which a '0' replaces; else a '0' is inserted
+};
+
+std::optional<OneDigitDay> FindOneDigitDay(std::string_view text) noexcept
+{
+    if (text.size() >= 7 && text[3] == ',' && text[4] == ' ' && IsDigit(text[5]) && text[6] == ' ')
+        return OneDigitDay{5, false};
+    if (text.size() >= 8 && text[3] == ',' && text[4] == ' ' && text[5] == ' ' && IsDigit(text[6]) && text[7] == ' ')
+        return OneDigitDay{6, true};
+    if (text.size() >= 2 && IsDigit(text[0]) && text[1] == ' ')
+        return OneDigitDay{0, false};
+    return std::nullopt;
+}
+
+// The date in a date line starts at column 7.
+constexpr std::size_t kDateStart = 6;
 
 constexpr std::string_view kLateHour = "23";
 
@@ -27,29 +51,55 @@ DateKeys MakeDateKeys(std::string_view text)
         text.remove_suffix(1);
     DateKeys keys;
     keys.Full = std::string(text);
-    if (text.size() > 5)
-        keys.Short = std::string(text.substr(5));
+    if (const auto day = FindOneDigitDay(text)) {
+        if (day->padded)
+            keys.Full[day->digit - 1] = '0';
+        else
+            keys.Full.insert(day->digit, 1, '0');
+    }
+    if (keys.Full.size() > 5)
+        keys.Short = keys.Full.substr(5);
     return keys;
 }
 
-DateLineSlices SliceDateLine(std::string_view head) noexcept
+DateLine::DateLine(std::string_view head) noexcept : size_(std::min(head.size(), kHeadSize))
 {
-    return {Slice(head, 7, 16), Slice(head, 7, 11), Slice(head, 24, 2), Slice(head, 19, 2)};
+    std::memcpy(text_, head.data(), size_);
+    if (head.size() <= kDateStart)
+        return;
+    const auto day = FindOneDigitDay(head.substr(kDateStart));
+    if (!day)
+        return;
+    const std::size_t digit = kDateStart + day->digit;
+    if (day->padded) {
+        text_[digit - 1] = '0';
+        return;
+    }
+    // Everything from the digit on moves one byte on, cut at kHeadSize.
+    size_ = std::min(head.size() + 1, kHeadSize);
+    std::memcpy(text_ + digit + 1, head.data() + digit, size_ - digit - 1);
+    text_[digit] = '0';
 }
 
-int MidnightTestsPassed(const DateLineSlices& line, const DateKeys& day) noexcept
+std::string_view DateLine::Slice(std::size_t column, std::size_t length) const noexcept
 {
-    return int(line.withWeekday == day.Full) + int(line.withoutWeekday == day.Short);
+    const std::size_t start = column - 1;
+    return start >= size_ ? std::string_view() : std::string_view(text_ + start, std::min(length, size_ - start));
 }
 
-int ElevenTestsPassed(const DateLineSlices& line, const DateKeys& day, const DateKeys& previous) noexcept
+int MidnightTestsPassed(const DateLine& line, const DateKeys& day) noexcept
 {
-    const bool lateWithWeekday = line.hourAfterWeekdayDate == kLateHour;
-    const bool lateShort = line.hourAfterShortDate == kLateHour;
-    return int(line.withWeekday == previous.Full && lateWithWeekday) +
-           int(line.withoutWeekday == previous.Short && lateShort) +
-           int(line.withWeekday == day.Full && !lateWithWeekday) +
-           int(line.withoutWeekday == day.Short && !lateShort);
+    return int(line.DateWithWeekday() == day.Full) + int(line.DateWithoutWeekday() == day.Short);
+}
+
+int ElevenTestsPassed(const DateLine& line, const DateKeys& day, const DateKeys& previous) noexcept
+{
+    const std::string_view withWeekday = line.DateWithWeekday();
+    const std::string_view withoutWeekday = line.DateWithoutWeekday();
+    const bool lateWithWeekday = line.HourAfterWeekdayDate() == kLateHour;
+    const bool lateShort = line.HourAfterShortDate() == kLateHour;
+    return int(withWeekday == previous.Full && lateWithWeekday) + int(withoutWeekday == previous.Short && lateShort) +
+           int(withWeekday == day.Full && !lateWithWeekday) + int(withoutWeekday == day.Short && !lateShort);
 }
 
 namespace {
@@ -57,7 +107,7 @@ namespace {
 class MidnightCount {
 public:
     explicit MidnightCount(const DateKeys& day) noexcept : day_(&day) {}
-    void operator()(std::string_view head) noexcept { count += MidnightTestsPassed(SliceDateLine(head), *day_); }
+    void operator()(std::string_view head) noexcept { count += MidnightTestsPassed(DateLine(head), *day_); }
     void Merge(MidnightCount&& later) noexcept { count += later.count; }
 
     std::int64_t count = 0;
@@ -71,7 +121,7 @@ public:
     ElevenCount(const DateKeys& day, const DateKeys& previous) noexcept : day_(&day), previous_(&previous) {}
     void operator()(std::string_view head) noexcept
     {
-        count += ElevenTestsPassed(SliceDateLine(head), *day_, *previous_);
+        count += ElevenTestsPassed(DateLine(head), *day_, *previous_);
     }
     void Merge(ElevenCount&& later) noexcept { count += later.count; }
 

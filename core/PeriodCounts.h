@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,25 +15,43 @@ struct DateKeys {
     std::string Short;  // Full without its first five bytes; empty when Full is shorter
 };
 
+// The keys of a date box's text: the text without bytes 0..32 at either end,
+// with a day of the month written with one digit read as its two-digit form
+// (see DateLine), so that "Fri, 6 Apr 2001" gives the keys of "Fri, 06 Apr 2001".
 DateKeys MakeDateKeys(std::string_view text);
 
-// The columns of a date line that the counts compare. A slice is cut short at
-// the end of the line and empty when the line ends before it starts.
-struct DateLineSlices {
-    std::string_view withWeekday;     // 16 bytes from column 7: "Fri, 06 Apr 2001"
-    std::string_view withoutWeekday;  // 11 bytes from column 7: "06 Apr 2001"
-    std::string_view hourAfterWeekdayDate;  // 2 bytes from column 24
-    std::string_view hourAfterShortDate;    // 2 bytes from column 19
+// A date line as the counts see it: its first kHeadSize bytes (all that the
+// counts look at), where a day of the month written with one digit reads as
+// its two-digit form. Mail and news programs write "Date: Fri, 6 Apr 2001",
+// "Date: Fri,  6 Apr 2001" or "Date: 6 Apr 2001" for the first nine days of a
+// month; each is compared as "Date: Fri, 06 Apr 2001" or "Date: 06 Apr 2001",
+// with the hour then where it stands after a two-digit day. A line in that
+// form is taken as it is. Slices are cut short at the end of the line and
+// empty when the line ends before them; they stay valid while this object lives.
+class DateLine {
+public:
+    static constexpr std::size_t kHeadSize = 25;
+
+    // head: a line that begins with "Date:", or its first kHeadSize bytes.
+    explicit DateLine(std::string_view head) noexcept;
+
+    std::string_view DateWithWeekday() const noexcept { return Slice(7, 16); }     // "Fri, 06 Apr 2001"
+    std::string_view DateWithoutWeekday() const noexcept { return Slice(7, 11); }  // "06 Apr 2001"
+    std::string_view HourAfterWeekdayDate() const noexcept { return Slice(24, 2); }
+    std::string_view HourAfterShortDate() const noexcept { return Slice(19, 2); }
+
+private:
+    std::string_view Slice(std::size_t column, std::size_t length) const noexcept;
+
+    char text_[kHeadSize];  // the head, mended; only the first size_ bytes are set
+    std::size_t size_;      // at most kHeadSize
 };
 
-// head is a line that begins with "Date:", or its first 25 bytes when longer.
-DateLineSlices SliceDateLine(std::string_view head) noexcept;
-
 // How many of the midnight-to-midnight tests one date line passes (0, 1 or 2).
-int MidnightTestsPassed(const DateLineSlices& line, const DateKeys& day) noexcept;
+int MidnightTestsPassed(const DateLine& line, const DateKeys& day) noexcept;
 
 // How many of the four eleven-to-eleven tests one date line passes.
-int ElevenTestsPassed(const DateLineSlices& line, const DateKeys& day, const DateKeys& previous) noexcept;
+int ElevenTestsPassed(const DateLine& line, const DateKeys& day, const DateKeys& previous) noexcept;
 
 // The posts of a day from midnight to midnight: one for each date line whose
 // date with weekday equals day.Full, and one for each whose date without weekday

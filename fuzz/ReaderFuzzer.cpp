@@ -269,7 +269,7 @@ struct BothCounts {
 
     void operator()(std::string_view head)
     {
-        const DateLineSlices slices = SliceDateLine(head);
+        const DateLine slices(head);
         midnight += MidnightTestsPassed(slices, *day);
         eleven += ElevenTestsPassed(slices, *day, *previous);
     }

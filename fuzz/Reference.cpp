@@ -19,6 +19,24 @@ bool IsBlank(char c)
     return static_cast<unsigned char>(c) <= 32;
 }
 
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// text with a one-digit day of the month at its start in two-digit form:
+// "Www, D " and "Www,  D " become "Www, 0D ", "D " becomes "0D ".
+std::string TwoDigitDay(std::string text)
+{
+    if (text.size() >= 7 && text[3] == ',' && text[4] == ' ' && IsDigit(text[5]) && text[6] == ' ')
+        return text.substr(0, 5) + '0' + text.substr(5);
+    if (text.size() >= 8 && text[3] == ',' && text[4] == ' ' && text[5] == ' ' && IsDigit(text[6]) && text[7] == ' ')
+        return text.substr(0, 5) + '0' + text.substr(6);
+    if (text.size() >= 2 && IsDigit(text[0]) && text[1] == ' ')
+        return '0' + text;
+    return text;
+}
+
 }  // namespace
 
 std::vector<std::string> Lines(std::string_view file)
@@ -55,7 +73,7 @@ Keys MakeKeys(std::string_view text)
     while (last > first && IsBlank(text[last - 1]))
         --last;
     Keys keys;
-    keys.full = std::string(text.substr(first, last - first));
+    keys.full = TwoDigitDay(std::string(text.substr(first, last - first)));
     keys.noDay = keys.full.size() > 5 ? keys.full.substr(5) : std::string();
     return keys;
 }
@@ -63,9 +81,11 @@ Keys MakeKeys(std::string_view text)
 Counts Count(std::string_view file, const Keys& day, const Keys& previous)
 {
     Counts counts;
-    for (const std::string& line : Lines(file)) {
+    for (std::string line : Lines(file)) {
         if (Columns(line, 1, 5) != "Date:")
             continue;
+        if (line.size() > 6)
+            line = line.substr(0, 6) + TwoDigitDay(line.substr(6));
         const std::string d16 = Columns(line, 7, 16);
         const std::string d11 = Columns(line, 7, 11);
         const std::string h24 = Columns(line, 24, 2);

@@ -15,8 +15,11 @@ namespace reference {
 // a final line end.
 std::vector<std::string> Lines(std::string_view file);
 
+// A day of the month written with one digit ("Fri, 6 Apr", "Fri,  6 Apr",
+// "6 Apr"), at the start of a typed day or at column 7 of a date line, reads as
+// its two-digit form.
 struct Keys {
-    std::string full;     // the text without bytes 0..32 at either end
+    std::string full;     // the text without bytes 0..32 at either end, day mended
     std::string noDay;    // full without its first five bytes
 };
 

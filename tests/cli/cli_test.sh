@@ -35,9 +35,9 @@ expect "unknown option" 2 '' "tallywick-count: unknown option '--frobnicate'*" -
 
 days_csv=$'day,midnight_to_midnight,eleven_to_eleven\r\n"Thu, 05 Apr 2001",1,0\r\n"Fri, 06 Apr 2001",3,3\r\n"Sat, 07 Apr 2001",0,1\r'
 expect "days overview" 0 "$days_csv" 'unmatched date lines: 0' -- --days "$work/crlf.txt"
-printf 'Date: Fri, 6 Apr 2001 10:00\nDate: \033[2J\n' >"$work/odd.txt"
+printf 'Date: Fri Apr  6 10:00:00 2001\nDate: \033[2J\n' >"$work/odd.txt"
 expect "days overview, unmatched lines" 0 'day,midnight_to_midnight,eleven_to_eleven'$'\r' \
-    $'unmatched date lines: 2\nfirst unmatched: Date: Fri, 6 Apr 2001 10:' -- --days "$work/odd.txt"
+    $'unmatched date lines: 2\nfirst unmatched: Date: Fri Apr  6 10:00:00' -- --days "$work/odd.txt"
 expect "days overview wants FILE alone" 2 '' 'tallywick-count: --days takes FILE alone*' -- --days "$work/crlf.txt" "$day"
 
 # Output that cannot be written fails the run, however much of it there is:

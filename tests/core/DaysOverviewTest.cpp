@@ -110,8 +110,9 @@ TEST(DaysOverview, UnmatchedLinesAndGaps)
         "NNTP-Posting-Date: Fri, 6 Apr 2001\r\n"  // not a date line at all
         "Date: Mon, 09 Apr 2001 23:30:00\r\n";
     const DaysOverview overview = Overview(data, 3);
-    EXPECT_EQ(overview.unmatchedLines, 3);
-    EXPECT_EQ(overview.firstUnmatched, "Date: Fri, 6 Apr 2001 10:");
+    EXPECT_EQ(overview.unmatchedLines, 2);
+    EXPECT_EQ(overview.firstUnmatched, "Date: Thu, 06 Apr 2001 10");
+    EXPECT_EQ(overview.days.front().midnightToMidnight, 2);
     ASSERT_EQ(overview.days.size(), 5u);  // 06 .. 10 Apr, the 10th for the late post of the 9th
     EXPECT_EQ(FormatDay(overview.days.front().day), "Fri, 06 Apr 2001");
     EXPECT_EQ(FormatDay(overview.days.back().day), "Tue, 10 Apr 2001");

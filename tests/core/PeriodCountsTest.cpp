@@ -48,7 +48,7 @@ Counts CountByLines(const std::string& data, const DateKeys& day, const DateKeys
         const std::string line = reader.ReadLine();
         if (line.compare(0, 5, "Date:") != 0)
             continue;
-        const DateLineSlices slices = SliceDateLine(line);
+        const DateLine slices(line);
         counts.midnight += MidnightTestsPassed(slices, day);
         counts.eleven += ElevenTestsPassed(slices, day, previous);
     }
@@ -71,6 +71,11 @@ TEST(MakeDateKeys, TrimsBlanksAndDropsTheWeekday)
         {"   ", "", ""},
         {"", "", ""},
         {"\xa0" "Fri, 06 Apr 2001\xff", "\xa0" "Fri, 06 Apr 2001\xff", " 06 Apr 2001\xff"},
+        {"Fri, 6 Apr 2001", "Fri, 06 Apr 2001", "06 Apr 2001"},
+        {"  Fri,  6 Apr 2001 ", "Fri, 06 Apr 2001", "06 Apr 2001"},
+        {" 6 Apr 2001", "06 Apr 2001", "r 2001"},
+        {"Fri, 6", "Fri, 6", "6"},
+        {"Fri, 16 Apr 2001", "Fri, 16 Apr 2001", "16 Apr 2001"},
     };
     for (const auto& c : cases) {
         const DateKeys keys = MakeDateKeys(c.text);
@@ -107,6 +112,42 @@ TEST(PeriodCounts, WhatOneLineAdds)
     for (const auto& c : cases) {
         const std::string data = std::string(c.line) + "\r\n";
         EXPECT_EQ(CountBoth(data, kDay, kPrevious, 64), c.adds) << c.line;
+    }
+}
+
+TEST(PeriodCounts, DaysWrittenWithOneDigit)
+{
+    // Mail and news programs write the first nine days of a month with one
+    // digit; typed either way, the day counts them as the two-digit form.
+    const LineCase cases[] = {
+        {"Date: Fri, 6 Apr 2001 10:00:00 +0200", {1, 1}},
+        {"Date: Fri,  6 Apr 2001 10:00:00 +0200", {1, 1}},
+        {"Date: Fri, 6 Apr 2001 23:59:00 +0100", {1, 0}},
+        {"Date: Fri, 6 Apr 2001 9:05:00", {1, 1}},
+        {"Date: Fri, 6 Apr 2001", {1, 1}},
+        {"Date: Thu, 5 Apr 2001 23:00:00 +0100", {0, 1}},
+        {"Date: Thu,  5 Apr 2001 23:00:00", {0, 1}},
+        {"Date: Thu, 5 Apr 2001 22:59:59 +0100", {0, 0}},
+        {"Date: 6 Apr 2001 09:30:00 GMT", {1, 1}},
+        {"Date: 6 Apr 2001 23:10:00 GMT", {1, 0}},
+        {"Date: 5 Apr 2001 23:10:00 GMT", {0, 1}},
+        {"Date:X6 Apr 2001 09:30:00", {1, 1}},
+        {"Date: Fri, 06 Apr 2001 10:00:00 +0100", {1, 1}},
+        {"Date: 06 Apr 2001 23:10:00 GMT", {1, 0}},
+        {"Date: Fri, 6", {0, 0}},
+        {"Date: Fri,6 Apr 2001 10:00:00", {0, 0}},
+        {"Date: Fri,   6 Apr 2001 10:00:00", {0, 0}},
+        {"Date: Fri, 16 Apr 2001 10:00:00", {0, 0}},
+        {"Date:  6 Apr 2001 10:00:00", {0, 0}},
+        {"date: Fri, 6 Apr 2001 10:00:00", {0, 0}},
+    };
+    const DateKeys days[] = {kDay, MakeDateKeys("Fri, 6 Apr 2001"), MakeDateKeys("Fri,  6 Apr 2001")};
+    const DateKeys previousDays[] = {kPrevious, MakeDateKeys("Thu, 5 Apr 2001"), MakeDateKeys(" Thu,  5 Apr 2001")};
+    for (const auto& c : cases) {
+        for (std::size_t i = 0; i < std::size(days); ++i) {
+            EXPECT_EQ(CountBoth(std::string(c.line) + "\r\n", days[i], previousDays[i], 7), c.adds)
+                << c.line << ", typed as \"" << days[i].Full << '"';
+        }
     }
 }
 
@@ -161,6 +202,7 @@ TEST(PeriodCounts, ScannerAgreesWithLinesAtEveryBoundary)
         "Date: Fri, 06 Apr 2001 10:00:00 +0100", "Date: Fri, 06 Apr 2001 23:59:00", "Date: Thu, 05 Apr 2001 23:01",
         "Date: 06 Apr 2001 09:30:00 GMT", "Date: 05 Apr 2001 23:10:00 GMT", "Date:", "Date: ", "Dat", "D",
         "Date: Fri, 06 Apr 2001", "Date: 06 Apr 2001", "Subject: Date: Fri, 06 Apr 2001", "xDate: Fri",
+        "Date: Fri, 6 Apr 2001 10:00", "Date: Fri,  6 Apr 2001 23:00", "Date: 6 Apr 2001 23:10:00", "Date: 5",
         "\r", "\n", "\r\n", "\r\n", "\n", "\x1a", std::string(1, '\0'), "\xff",
     };
     std::mt19937 random(20010406);

@@ -28,7 +28,7 @@ private:
         tally("Date: Fri, 06 Apr 2001 10:00:00");
         tally("Date: Fri, 06 Apr 2001 23:10:00");
         tally("Date: Sun, 08 Apr 2001 09:00:00");
-        tally("Date: Sun, 8 Apr 2001 09:00:00");
+        tally("Date: Sun Apr  8 09:00:00 2001");
         return tally.Result();
     }
 };
@@ -48,7 +48,7 @@ void TestPostsPerDay::tableAndNote()
     QCOMPARE(form.windowTitle(), QString("The Tallywick - Posts per Day"));
     const QString note = form.findChild<QLabel*>("Label2")->text();
     QVERIFY2(note.startsWith("1 date line(s) match no day"), qPrintable(note));
-    QVERIFY2(note.endsWith("Date: Sun, 8 Apr 2001 09:00:00"), qPrintable(note));
+    QVERIFY2(note.endsWith("Date: Sun Apr  8 09:00:00 2001"), qPrintable(note));
 }
 
 void TestPostsPerDay::pickingADayNamesItAndTheDayBefore_data()
