@@ -37,6 +37,6 @@ int main(int argc, char** argv)
         std::printf("%s\n", path.filename().c_str());
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
     }
-    std::printf("%zu inputs agree with the reference\n", inputs.size());
+    std::printf("%zu inputs passed\n", inputs.size());
     return inputs.empty() ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FileSource.h"
 #include "PeriodCounts.h"
 #include "TempDir.h"
 #include "TextLineReader.h"
@@ -138,10 +139,9 @@ TEST(ChangingFile, CountOfAFileChangedAfterOpening)
     for (const auto& c : cases) {
         TempDir dir;
         const std::string path = dir.Write("export.txt", text);
-        TextLineReader reader;
-        reader.Open(path);
+        const auto file = FileSource::Open(path);
         c.change(path, dir);
-        EXPECT_EQ(CountMidnightToMidnight(reader, MakeDateKeys("Fri, 06 Apr 2001")), c.count) << c.what;
+        EXPECT_EQ(CountMidnightToMidnight(*file, MakeDateKeys("Fri, 06 Apr 2001")), c.count) << c.what;
     }
 }
 

@@ -4,106 +4,64 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "DateLineScan.h"
 #include "EInOutError.h"
+#include "FakeSource.h"
 #include "FileSource.h"
 #include "LineBytes.h"
-#include "MemorySource.h"
 #include "PeriodCounts.h"
+#include "DateLineList.h"
+#include "Reference.h"
+#include "ScanLayout.h"
 #include "TempDir.h"
-#include "TextLineReader.h"
 
 namespace {
 
-// A regular file held in memory: it can be read at any offset, hands out at
-// most maxRead bytes a read, fails on reading byte failAt (a bad sector), and
-// can claim a size other than its own, as a file cut or grown after opening.
-class MemoryFile : public ByteSource {
-public:
-    explicit MemoryFile(std::string data, std::size_t maxRead = SIZE_MAX, std::optional<std::size_t> failAt = {},
-                        std::optional<std::int64_t> claimedSize = {})
-        : data_(std::move(data)), maxRead_(maxRead), failAt_(failAt), claimedSize_(claimedSize)
-    {
-    }
-
-    std::size_t Read(char* buffer, std::size_t size) override
-    {
-        const std::size_t n = ReadAt(buffer, size, static_cast<std::int64_t>(offset_));
-        offset_ += n;
-        return n;
-    }
-
-    std::int64_t Size() const override { return claimedSize_.value_or(static_cast<std::int64_t>(data_.size())); }
-    bool CanReadAt() const override { return true; }
-
-    std::size_t ReadAt(char* buffer, std::size_t size, std::int64_t offset) override
-    {
-        const auto at = static_cast<std::size_t>(offset);
-        if (at >= data_.size())
-            return 0;
-        const std::size_t n = std::min({size, maxRead_, data_.size() - at});
-        if (failAt_ && at <= *failAt_ && *failAt_ < at + n)
-            throw EInOutError(IoCode::DeviceIoError);
-        std::memcpy(buffer, data_.data() + at, n);
-        return n;
-    }
-
-private:
-    std::string data_;
-    std::size_t offset_ = 0;  // where Read goes on
-    std::size_t maxRead_;
-    std::optional<std::size_t> failAt_;
-    std::optional<std::int64_t> claimedSize_;
+struct Capture {
+    std::size_t headSize;
+    bool unfold;
 };
+// What the counts take (25 bytes of the line), and what the overview and the
+// clock take: whole lines, folded ones too, within a limit.
+const Capture kCaptures[] = {{25, false}, {40, true}, {7, true}, {256, true}};
 
-// Keeps every head it is given, in order.
-struct HeadList {
-    void operator()(std::string_view head) { heads.emplace_back(head); }
-    void Merge(HeadList&& later)
-    {
-        heads.insert(heads.end(), std::make_move_iterator(later.heads.begin()),
-                     std::make_move_iterator(later.heads.end()));
-    }
-    std::vector<std::string> heads;
-};
-
-// The heads as the rules state them: the first 25 bytes of every line that
-// ReadLine delivers and that begins with "Date:".
-std::vector<std::string> HeadsByLines(const std::string& data)
+std::vector<reference::DateLine> Scan(std::unique_ptr<ByteSource> source, const Capture& capture,
+                                      const ScanLayout& layout, const ScanControl& control = {})
 {
-    TextLineReader reader(3);
-    reader.Open(std::make_unique<MemorySource>(data));
-    std::vector<std::string> heads;
-    while (!reader.AtEnd()) {
-        const std::string line = reader.ReadLine();
-        if (line.compare(0, 5, "Date:") == 0)
-            heads.push_back(line.substr(0, DateLineFinder::kHeadSize));
-    }
-    return heads;
+    DateLineList list(capture.headSize, capture.unfold);
+    ScanDateLines(*source, list, control, layout);
+    return list.lines;
 }
 
-std::vector<std::string> ScanHeads(std::unique_ptr<ByteSource> source, std::size_t blockSize,
-                                   const DateScanLayout& layout, ScanProgress* progress = nullptr)
+ScanLayout Layout(std::size_t blockSize, std::int64_t rangeSize, unsigned threads)
 {
-    TextLineReader reader(blockSize);
-    reader.Open(std::move(source));
-    std::vector<std::string> heads = ScanDateLines(reader, HeadList{}, progress, layout).heads;
-    EXPECT_TRUE(reader.AtEnd());
-    return heads;
-}
-
-DateScanLayout Layout(std::int64_t rangeSize, unsigned threads)
-{
-    DateScanLayout layout;
+    ScanLayout layout;
+    layout.blockSize = blockSize;
     layout.rangeSize = rangeSize;
     layout.threads = threads;
     return layout;
+}
+
+// A regular file held in memory, read at most maxRead bytes at a time.
+std::unique_ptr<FakeSource> MemoryFile(const std::string& data, std::size_t maxRead = SIZE_MAX,
+                                       std::optional<std::size_t> failAt = {},
+                                       std::optional<std::int64_t> claimedSize = {})
+{
+    FakeSource::Options options;
+    options.readableAt = true;
+    options.maxRead = maxRead;
+    options.failAt = failAt;
+    options.claimedSize = claimedSize;
+    return std::make_unique<FakeSource>(data, options);
 }
 
 // Random exports from pieces that matter to the rules, Ctrl+Z included.
@@ -114,7 +72,7 @@ public:
         static const std::string pieces[] = {
             "Date: Fri, 06 Apr 2001 10:00:00 +0100", "Date: Thu, 05 Apr 2001 23:01", "Date: 06 Apr 2001 09:30 GMT",
             "Date:", "Date: ", "Dat", "Da", "D", "a", "Date: Fri, 06 Apr 2001", "xDate: Fri", "body text",
-            "\r", "\n", "\r\n", "\r\n", "\n", "\x1a", std::string(1, '\0'), "\xff",
+            "\r", "\n", "\r\n", "\r\n", "\n", "\x1a", std::string(1, '\0'), "\xff", " folded", "\tfolded",
         };
         std::string data;
         for (std::size_t n = length_(random_); n > 0; --n) {
@@ -129,40 +87,61 @@ public:
 
 private:
     std::mt19937 random_{20010406};
-    std::uniform_int_distribution<std::size_t> pick_{0, 19};
+    std::uniform_int_distribution<std::size_t> pick_{0, 21};
     std::uniform_int_distribution<std::size_t> length_{0, 120};
 };
 
-// Every hit of a search, gathered with as small batches as it allows.
-template <class Find>
-std::vector<const char*> AllHits(Find find, const char* begin, const char* end, std::string_view prefix)
+// Every hit of a search up to the data's end, gathered with as small batches as
+// it allows; where the data ends is returned in dataEnd.
+std::vector<const char*> AllHits(SearchLoop loop, const char* begin, const char* end, const char*& dataEnd)
 {
     std::vector<const char*> all;
     // Room for kLineStartBatch hits, then a guard that must stay untouched.
     std::vector<const char*> hits(2 * kLineStartBatch, nullptr);
     for (const char* p = begin; p != end;) {
-        const std::size_t found = find(p, end, prefix, hits.data(), kLineStartBatch, &p);
-        EXPECT_LE(found, kLineStartBatch);
+        const LineStartSearch search = FindLineStartsWith(loop, p, end, hits.data(), kLineStartBatch);
+        EXPECT_LE(search.found, kLineStartBatch);
         EXPECT_EQ(std::count(hits.begin() + kLineStartBatch, hits.end(), nullptr), kLineStartBatch)
             << "written past the room given";
-        all.insert(all.end(), hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(found));
+        all.insert(all.end(), hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(search.found));
+        if (search.ctrlZ) {
+            dataEnd = search.resume;
+            return all;
+        }
+        // It stops short of the end only for want of room for more hits.
+        EXPECT_TRUE(search.found > 0 || search.resume == end) << "stopped early";
+        p = search.resume;
     }
+    dataEnd = end;
     return all;
+}
+
+std::vector<SearchLoop> LoopsOfThisProcessor()
+{
+    std::vector<SearchLoop> loops = {SearchLoop::Portable};
+    if (ChosenSearchLoop() != SearchLoop::Portable)
+        loops.push_back(SearchLoop::Avx2);
+    if (ChosenSearchLoop() == SearchLoop::Avx512)
+        loops.push_back(SearchLoop::Avx512);
+    return loops;
 }
 
 TEST(FindLineStarts, AgreesWithAByteByByteSearch)
 {
-    // Every offset of a hit relative to the 64-byte steps of a vector search,
-    // every length of the stretch left over after them, and batches cut short.
+    // Every offset of a hit and of a Ctrl+Z relative to the 64-byte steps of
+    // the vector loops, every length of the stretch left over after them, and
+    // batches cut short.
     std::mt19937 random(5);
-    std::uniform_int_distribution<int> pick(0, 7);
-    const char alphabet[] = {'D', ':', kCR, kLF, 'x', 'D', '\t', 't'};
+    std::uniform_int_distribution<int> pick(0, 8);
+    const char alphabet[] = {'D', ':', kCR, kLF, 'x', 'D', '\t', 't', kCtrlZ};
     for (int round = 0; round < 300; ++round) {
-        const std::string_view prefix = round % 2 == 0 ? "Date:" : "Dt";
         std::string text(1 + 200 + round % 37 + (round % 4 == 0 ? 600 : 0), 'x');
-        for (char& c : text)
+        for (char& c : text) {
             c = alphabet[pick(random)];
-        // Now and then lines that all start with the prefix: more hits than a batch holds.
+            if (c == kCtrlZ && pick(random) != 0)
+                c = 'y';  // now and then a Ctrl+Z, mostly far on
+        }
+        // Now and then lines that all start with "Date:": more hits than a batch holds.
         if (round % 5 == 0) {
             for (std::size_t i = 0; i + 6 <= text.size(); i += 6 + pick(random) % 2)
                 text.replace(i, 6, "\nDate:");
@@ -170,37 +149,41 @@ TEST(FindLineStarts, AgreesWithAByteByByteSearch)
         for (std::size_t from = 1; from < 70; from += 1 + round % 5) {
             const char* begin = text.data() + from;
             const char* end = text.data() + text.size() - round % 3;
+            const char* expectedEnd = std::find(begin, end, kCtrlZ);
             std::vector<const char*> expected;
-            for (const char* p = begin; p != end; ++p) {
-                const std::size_t last = prefix.size() - 1;
-                if (*p == 'D' && IsLineEnd(p[-1]) && (end - p <= static_cast<std::ptrdiff_t>(last) || p[last] == prefix.back()))
+            for (const char* p = begin; p != expectedEnd; ++p) {
+                if (*p == 'D' && IsLineEnd(p[-1]) && (end - p <= 4 || p[4] == ':'))
                     expected.push_back(p);
             }
-            ASSERT_EQ(AllHits(FindLineStarts, begin, end, prefix), expected) << text;
-            ASSERT_EQ(AllHits(FindLineStartsPortable, begin, end, prefix), expected) << text;
+            for (const SearchLoop loop : LoopsOfThisProcessor()) {
+                const char* dataEnd = nullptr;
+                ASSERT_EQ(AllHits(loop, begin, end, dataEnd), expected) << int(loop) << ": " << text;
+                ASSERT_EQ(dataEnd, expectedEnd) << int(loop) << ": " << text;
+            }
         }
     }
 }
 
-TEST(ScanDateLines, RangesGiveTheHeadsOfAReadingInOrder)
+TEST(ScanDateLines, RangesAndBlocksGiveTheLinesOfAReadingInOrder)
 {
     // Tiny ranges, blocks and reads cut every piece at every offset; three
     // threads on two ranges or one thread on many change the order in which
     // ranges finish.
-    const std::int64_t rangeSizes[] = {1, 2, 3, 5, 8, 24, 25, 26, 64};
+    const std::int64_t rangeSizes[] = {0, 1, 2, 3, 5, 8, 24, 25, 26, 64};
     const std::size_t blockSizes[] = {1, 2, 4, 7, 64, 4096};
     RandomExports exports;
     for (int round = 0; round < 500; ++round) {
         const std::string data = exports.Next();
-        const std::vector<std::string> expected = HeadsByLines(data);
         for (int variant = 0; variant < 3; ++variant) {
+            const Capture& capture = kCaptures[(round + variant) % std::size(kCaptures)];
+            const auto expected = reference::DateLines(data, capture.headSize, capture.unfold);
             const std::int64_t rangeSize = rangeSizes[(round + variant) % std::size(rangeSizes)];
             const std::size_t blockSize = blockSizes[(round / 3 + variant) % std::size(blockSizes)];
             const unsigned threads = 1 + static_cast<unsigned>(round + 2 * variant) % 3;
             const std::size_t maxRead = round % 3 == 0 ? SIZE_MAX : 1 + static_cast<std::size_t>(round) % 9;
-            ASSERT_EQ(ScanHeads(std::make_unique<MemoryFile>(data, maxRead), blockSize, Layout(rangeSize, threads)),
-                      expected)
-                << "ranges of " << rangeSize << ", blocks of " << blockSize << ", " << threads << " threads, data \""
+            ASSERT_EQ(Scan(MemoryFile(data, maxRead), capture, Layout(blockSize, rangeSize, threads)), expected)
+                << "ranges of " << rangeSize << ", blocks of " << blockSize << ", " << threads << " threads, head "
+                << capture.headSize << (capture.unfold ? " unfolded" : "") << ", data \""
                 << testing::PrintToString(data) << '"';
         }
     }
@@ -213,9 +196,9 @@ TEST(ScanDateLines, RangesOfARealFile)
     for (int round = 0; round < 40; ++round) {
         const std::string data = exports.Next();
         const std::string path = dir.Write("export.txt", data);
-        TextLineReader reader(1 + static_cast<std::size_t>(round) % 5);
-        reader.Open(path);
-        EXPECT_EQ(ScanDateLines(reader, HeadList{}, nullptr, Layout(1 + round % 7, 2)).heads, HeadsByLines(data))
+        const Capture& capture = kCaptures[round % std::size(kCaptures)];
+        EXPECT_EQ(Scan(FileSource::Open(path), capture, Layout(1 + round % 5, 1 + round % 7, 2)),
+                  reference::DateLines(data, capture.headSize, capture.unfold))
             << testing::PrintToString(data);
     }
 }
@@ -227,15 +210,14 @@ TEST(ScanDateLines, FileChangedSinceOpening)
     std::string data;
     for (int i = 0; i < 40; ++i)
         data += "Date: Fri, 06 Apr 2001 1" + std::to_string(i % 10) + ":00\r\nbody\r\n";
-    const std::vector<std::string> expected = HeadsByLines(data);
+    const auto expected = reference::DateLines(data, 25, false);
     const struct {
         const char* what;
         std::int64_t claimedSize;
     } cases[] = {{"cut to a third since", static_cast<std::int64_t>(data.size() * 3)},
                  {"grown to three times its size since", static_cast<std::int64_t>(data.size() / 3)}};
     for (const auto& c : cases)
-        EXPECT_EQ(ScanHeads(std::make_unique<MemoryFile>(data, SIZE_MAX, std::nullopt, c.claimedSize), 16,
-                            Layout(50, 2)),
+        EXPECT_EQ(Scan(MemoryFile(data, SIZE_MAX, std::nullopt, c.claimedSize), kCaptures[0], Layout(16, 50, 2)),
                   expected)
             << c.what;
 }
@@ -261,10 +243,9 @@ TEST(ScanDateLines, ReadFailures)
     for (const auto& c : cases) {
         for (unsigned threads : {1u, 2u, 3u}) {
             try {
-                const auto heads = ScanHeads(std::make_unique<MemoryFile>(c.data, SIZE_MAX, c.failAt), 8,
-                                             Layout(100, threads));
+                const auto lines = Scan(MemoryFile(c.data, SIZE_MAX, c.failAt), kCaptures[0], Layout(8, 100, threads));
                 EXPECT_FALSE(c.fails) << c.what << ": no error";
-                EXPECT_EQ(heads, HeadsByLines(c.data)) << c.what;
+                EXPECT_EQ(lines, reference::DateLines(c.data, 25, false)) << c.what;
             } catch (const EInOutError& error) {
                 EXPECT_TRUE(c.fails) << c.what << ": " << error.what();
                 EXPECT_EQ(error.code(), IoCode::DeviceIoError) << c.what;
@@ -273,33 +254,52 @@ TEST(ScanDateLines, ReadFailures)
     }
 }
 
-TEST(ScanDateLines, ProgressIsSummedAndCancelStopsEveryThread)
+// Asks the scan to stop once it has seen a number of date lines, as the
+// window's Cancel does from another thread.
+class StopAfter final : public DateLineAccumulator {
+public:
+    StopAfter(std::stop_source& stop, std::atomic<int>& seen) : stop_(stop), seen_(seen) {}
+    std::size_t HeadSize() const override { return 25; }
+    std::unique_ptr<DateLineAccumulator> Fresh() const override { return std::make_unique<StopAfter>(stop_, seen_); }
+    void Add(const DateLineText&) override
+    {
+        if (++seen_ == 300)
+            stop_.request_stop();
+    }
+    void Merge(DateLineAccumulator&) override {}
+
+private:
+    std::stop_source& stop_;
+    std::atomic<int>& seen_;
+};
+
+TEST(ScanDateLines, ProgressIsSummedAndStopEndsEveryThread)
 {
     std::string data;
     for (int i = 0; i < 1000; ++i)
         data += "Date: Fri, 06 Apr 2001 10:00:00\r\nbody\r\n";
 
-    ScanProgress progress;
-    EXPECT_EQ(ScanHeads(std::make_unique<MemoryFile>(data), 64, Layout(1000, 2), &progress).size(), 1000u);
-    EXPECT_EQ(progress.bytesDone.load(), data.size());
-
-    // Asked to stop by the window's thread, here by the scan itself half way.
-    struct StopHalfWay {
-        void operator()(std::string_view)
-        {
-            if (++*seen == 300)
-                progress->cancelRequested = true;
+    std::atomic<std::int64_t> highest{0};
+    ScanControl control;
+    control.progress = [&](const ByteSource::ReadProgress& progress) {
+        EXPECT_EQ(progress.total, static_cast<std::int64_t>(data.size()));
+        std::int64_t seen = highest.load();
+        while (progress.done > seen && !highest.compare_exchange_weak(seen, progress.done)) {
         }
-        void Merge(StopHalfWay&&) {}
-        ScanProgress* progress;
-        std::atomic<int>* seen;
     };
-    ScanProgress stopping;
-    std::atomic<int> seen{0};
-    TextLineReader reader(64);
-    reader.Open(std::make_unique<MemoryFile>(data));
-    EXPECT_THROW(ScanDateLines(reader, StopHalfWay{&stopping, &seen}, &stopping, Layout(1000, 2)), CountCancelled);
-    EXPECT_LT(seen.load(), 1000);
+    EXPECT_EQ(Scan(MemoryFile(data), kCaptures[0], Layout(64, 1000, 2), control).size(), 1000u);
+    EXPECT_EQ(highest.load(), static_cast<std::int64_t>(data.size()));
+
+    for (const std::int64_t rangeSize : {std::int64_t{0}, std::int64_t{1000}}) {
+        std::stop_source stop;
+        std::atomic<int> seen{0};
+        StopAfter accumulator(stop, seen);
+        ScanControl stopping;
+        stopping.stop = stop.get_token();
+        auto source = MemoryFile(data);
+        EXPECT_THROW(ScanDateLines(*source, accumulator, stopping, Layout(64, rangeSize, 2)), ScanCancelled);
+        EXPECT_LT(seen.load(), 1000);
+    }
 }
 
 TEST(ScanDateLines, CountsOfALargeFileMatchAReadingInOrder)
@@ -313,18 +313,10 @@ TEST(ScanDateLines, CountsOfALargeFileMatchAReadingInOrder)
     const std::string path = dir.Write("export.txt", data);
     const DateKeys day = MakeDateKeys("Fri, 06 Apr 2001");
     const DateKeys previous = MakeDateKeys("Thu, 05 Apr 2001");
-
-    TextLineReader inOrder;
-    inOrder.Open(std::make_unique<MemorySource>(data));
-    const std::int64_t midnight = CountMidnightToMidnight(inOrder, day);
-    inOrder.Open(std::make_unique<MemorySource>(data));
-    const std::int64_t eleven = CountElevenToEleven(inOrder, day, previous);
-
-    TextLineReader file;
-    file.Open(path);
-    EXPECT_EQ(CountMidnightToMidnight(file, day), midnight);
-    file.Open(path);
-    EXPECT_EQ(CountElevenToEleven(file, day, previous), eleven);
+    const reference::Counts want =
+        reference::Count(data, reference::MakeKeys("Fri, 06 Apr 2001"), reference::MakeKeys("Thu, 05 Apr 2001"));
+    EXPECT_EQ(CountMidnightToMidnight(*FileSource::Open(path), day), want.midnight);
+    EXPECT_EQ(CountElevenToEleven(*FileSource::Open(path), day, previous), want.eleven);
 }
 
 TEST(FileSource, ReadAtReadsAnyOffsetOfARegularFileOnly)
@@ -340,13 +332,29 @@ TEST(FileSource, ReadAtReadsAnyOffsetOfARegularFileOnly)
     EXPECT_EQ(file->Read(buffer, 3), 3u);
     EXPECT_EQ(std::string(buffer, 3), "012");
 
+    // Another reader of the same file reads the file that was opened, even
+    // when a new file has taken its name since.
+    std::filesystem::rename(dir.Write("new.txt", "abcdefghij"), dir.path() / "export.txt");
+    const std::unique_ptr<ByteSource> another = file->AnotherReader();
+    ASSERT_TRUE(another);
+    EXPECT_EQ(another->ReadAt(buffer, 4, 2), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "2345");
+
     EXPECT_FALSE(FileSource::StandardInput()->CanReadAt());
+    EXPECT_FALSE(FileSource::StandardInput()->AnotherReader());
     try {
         FileSource::Unusable()->ReadAt(buffer, 1, 0);
         FAIL() << "no error";
     } catch (const EInOutError& error) {
         EXPECT_EQ(error.code(), IoCode::InvalidHandle);
     }
+}
+
+TEST(UsableCpus, AtLeastOneAndNoMoreThanTheMachineHas)
+{
+    const unsigned cpus = UsableCpus();
+    EXPECT_GE(cpus, 1u);
+    EXPECT_LE(cpus, std::max(1u, std::thread::hardware_concurrency()));
 }
 
 }  // namespace

@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "DateLineScan.h"
-#include "EInOutError.h"
-#include "TextLineReader.h"
+#include "FakeSource.h"
+#include "ScanLayout.h"
 
 // A disk that goes bad part way through a file, as Linux reports it: a read
 // that reaches the bad spot returns the bytes before it, and the next read
@@ -18,40 +14,13 @@
 
 namespace {
 
-class FailingDisk : public ByteSource {
+class LineCount final : public DateLineAccumulator {
 public:
-    FailingDisk(std::string data, std::size_t badAt) : data_(std::move(data)), badAt_(badAt) {}
-
-    std::size_t Read(char* buffer, std::size_t size) override
-    {
-        const std::size_t n = ReadAt(buffer, size, static_cast<std::int64_t>(offset_));
-        offset_ += n;
-        return n;
-    }
-
-    std::int64_t Size() const override { return static_cast<std::int64_t>(data_.size()); }
-    bool CanReadAt() const override { return true; }
-
-    std::size_t ReadAt(char* buffer, std::size_t size, std::int64_t offset) override
-    {
-        const auto at = static_cast<std::size_t>(offset);
-        if (at >= badAt_)
-            throw EInOutError(IoCode::DeviceIoError);
-        const std::size_t n = std::min({size, data_.size() - std::min(at, data_.size()), badAt_ - at});
-        std::memcpy(buffer, data_.data() + at, n);
-        return n;
-    }
-
-private:
-    std::string data_;
-    std::size_t offset_ = 0;  // where Read goes on
-    std::size_t badAt_;       // the first byte that cannot be read
-};
-
-struct HeadCount {
-    void operator()(std::string_view) { ++heads; }
-    void Merge(HeadCount&& later) { heads += later.heads; }
-    int heads = 0;
+    std::size_t HeadSize() const override { return 25; }
+    std::unique_ptr<DateLineAccumulator> Fresh() const override { return std::make_unique<LineCount>(); }
+    void Add(const DateLineText&) override { ++lines; }
+    void Merge(DateLineAccumulator& later) override { lines += static_cast<LineCount&>(later).lines; }
+    int lines = 0;
 };
 
 TEST(FailingDisk, DataEndingBeforeTheBadSpotIsReadWithoutError)
@@ -61,21 +30,24 @@ TEST(FailingDisk, DataEndingBeforeTheBadSpotIsReadWithoutError)
     const std::string data = "Date: Fri, 06 Apr 2001 10:00:00\r\n"
                              "Date: Fri, 06 Apr 2001\x1a"
                              "xxxxxxxxxxxxxxxxxxxx";
-    const std::size_t badAt = data.find('x');
     const std::int64_t rangeEnd = 40;
     ASSERT_EQ(data.compare(static_cast<std::size_t>(rangeEnd) - 7, 7, "Date: F"), 0);
 
-    for (const unsigned threads : {1u, 2u}) {
-        TextLineReader reader(16);
-        reader.Open(std::make_unique<FailingDisk>(data, badAt));
-        DateScanLayout layout;
-        layout.rangeSize = rangeEnd;
-        layout.threads = threads;
-        EXPECT_EQ(ScanDateLines(reader, HeadCount{}, nullptr, layout).heads, 2) << threads << " threads";
+    FakeSource::Options disk;
+    disk.failAt = data.find('x');
+    disk.readableAt = true;
+    for (const std::int64_t rangeSize : {std::int64_t{0}, rangeEnd}) {
+        for (const unsigned threads : {1u, 2u}) {
+            FakeSource source(data, disk);
+            LineCount count;
+            ScanLayout layout;
+            layout.blockSize = 16;
+            layout.rangeSize = rangeSize;
+            layout.threads = threads;
+            ScanDateLines(source, count, {}, layout);
+            EXPECT_EQ(count.lines, 2) << threads << " threads, ranges of " << rangeSize;
+        }
     }
-    TextLineReader inOrder(16);
-    inOrder.Open(std::make_unique<FailingDisk>(data, badAt));
-    EXPECT_EQ(ScanDateLines(inOrder, HeadCount{}, nullptr, DateScanLayout{}).heads, 2) << "read in order";
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <stop_token>
 #include <string>
 
 #include "EInOutError.h"
-#include "MemorySource.h"
+#include "FakeSource.h"
 #include "PeriodCounts.h"
+#include "Reference.h"
 #include "TextLineReader.h"
 
 namespace {
@@ -26,32 +28,25 @@ std::ostream& operator<<(std::ostream& out, const Counts& c)
     return out << "{midnight " << c.midnight << ", eleven " << c.eleven << "}";
 }
 
-Counts CountBoth(const std::string& data, const DateKeys& day, const DateKeys& previous, std::size_t blockSize,
-                 std::size_t maxRead = SIZE_MAX)
+// Both counts as the programs count, a scan of the source; reads of at most
+// maxRead bytes put a block boundary wherever a test wants one.
+Counts CountBoth(const std::string& data, const DateKeys& day, const DateKeys& previous, std::size_t maxRead)
 {
-    TextLineReader reader(blockSize);
-    reader.Open(std::make_unique<MemorySource>(data, maxRead));
-    Counts counts{CountMidnightToMidnight(reader, day), 0};
-    reader.Open(std::make_unique<MemorySource>(data, maxRead));
-    counts.eleven = CountElevenToEleven(reader, day, previous);
-    return counts;
+    FakeSource::Options options;
+    options.maxRead = maxRead;
+    FakeSource forMidnight(data, options);
+    FakeSource forEleven(data, options);
+    return {CountMidnightToMidnight(forMidnight, day), CountElevenToEleven(forEleven, day, previous)};
 }
 
-// The counts as the rules state them, line by line through ReadLine: the
-// yardstick for the block scanner, which never builds a line.
-Counts CountByLines(const std::string& data, const DateKeys& day, const DateKeys& previous)
+// The same counts line by line through TextLineReader, as the rules state them.
+Counts CountByLines(const std::string& data, const DateKeys& day, const DateKeys& previous, std::size_t blockSize)
 {
-    TextLineReader reader(3);
-    reader.Open(std::make_unique<MemorySource>(data));
-    Counts counts{0, 0};
-    while (!reader.AtEnd()) {
-        const std::string line = reader.ReadLine();
-        if (line.compare(0, 5, "Date:") != 0)
-            continue;
-        const DateLine slices(line);
-        counts.midnight += MidnightTestsPassed(slices, day);
-        counts.eleven += ElevenTestsPassed(slices, day, previous);
-    }
+    TextLineReader reader(blockSize);
+    reader.Open(std::make_unique<FakeSource>(data));
+    Counts counts{CountMidnightToMidnight(reader, day), 0};
+    reader.Open(std::make_unique<FakeSource>(data));
+    counts.eleven = CountElevenToEleven(reader, day, previous);
     return counts;
 }
 
@@ -188,13 +183,15 @@ TEST(PeriodCounts, LineEndsAndCtrlZ)
         {"date text in a body line", "Subject: " + day + "\r\n", {0, 0}},
         {"no date lines", "Subject: hello\r\n\r\nbody\r\n", {0, 0}},
     };
-    for (const auto& c : cases)
-        for (std::size_t blockSize : {1, 2, 5, 24, 25, 26, 4096})
-            EXPECT_EQ(CountBoth(c.data, kDay, kPrevious, blockSize), c.counts)
-                << c.what << ", block size " << blockSize;
+    for (const auto& c : cases) {
+        for (std::size_t size : {1, 2, 5, 24, 25, 26, 4096}) {
+            EXPECT_EQ(CountBoth(c.data, kDay, kPrevious, size), c.counts) << c.what << ", reads of " << size;
+            EXPECT_EQ(CountByLines(c.data, kDay, kPrevious, size), c.counts) << c.what << ", blocks of " << size;
+        }
+    }
 }
 
-TEST(PeriodCounts, ScannerAgreesWithLinesAtEveryBoundary)
+TEST(PeriodCounts, ScanAndLinesAgreeWithTheReferenceAtEveryBoundary)
 {
     // Random exports built from pieces that matter to the rules, counted with
     // tiny blocks and reads so that every piece is cut at every offset.
@@ -208,16 +205,20 @@ TEST(PeriodCounts, ScannerAgreesWithLinesAtEveryBoundary)
     std::mt19937 random(20010406);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     std::uniform_int_distribution<std::size_t> length(0, 40);
-    const DateKeys keys[] = {kDay, MakeDateKeys("06 Apr 2001"), MakeDateKeys(""), MakeDateKeys("Fri")};
+    const char* days[] = {"Fri, 06 Apr 2001", "06 Apr 2001", "", "Fri", "Fri, 6 Apr 2001"};
     for (int round = 0; round < 400; ++round) {
         std::string data;
         for (std::size_t n = length(random); n > 0; --n)
             data += pieces[pick(random)];
-        const DateKeys& day = keys[round % std::size(keys)];
-        const Counts expected = CountByLines(data, day, kPrevious);
-        for (std::size_t blockSize : {1, 3, 7, 26, 1024})
-            ASSERT_EQ(CountBoth(data, day, kPrevious, blockSize, 1 + round % 5), expected)
-                << "block size " << blockSize << ", data \"" << testing::PrintToString(data) << '"';
+        const char* day = days[round % std::size(days)];
+        const reference::Counts want =
+            reference::Count(data, reference::MakeKeys(day), reference::MakeKeys("Thu, 05 Apr 2001"));
+        const Counts expected{want.midnight, want.eleven};
+        const std::size_t size = 1 + static_cast<std::size_t>(round) % 7;
+        ASSERT_EQ(CountBoth(data, MakeDateKeys(day), kPrevious, size), expected)
+            << "reads of " << size << ", data \"" << testing::PrintToString(data) << '"';
+        ASSERT_EQ(CountByLines(data, MakeDateKeys(day), kPrevious, size), expected)
+            << "blocks of " << size << ", data \"" << testing::PrintToString(data) << '"';
     }
 }
 
@@ -230,35 +231,45 @@ TEST(PeriodCounts, LongLineWithoutEndIsCountedAsOneLine)
 TEST(PeriodCounts, ReadFailureEndsTheCount)
 {
     const std::string data = "Date: Fri, 06 Apr 2001 10:00:00\r\nDate: Fri, 06 Apr 2001 11:00:00\r\n";
-    TextLineReader reader(8);
-    reader.Open(std::make_unique<MemorySource>(data, SIZE_MAX, 40, IoCode::DeviceIoError));
-    try {
-        CountMidnightToMidnight(reader, kDay);
-        FAIL() << "no error";
-    } catch (const EInOutError& error) {
-        EXPECT_EQ(error.code(), IoCode::DeviceIoError);
+    FakeSource::Options failing;
+    failing.failAt = 40;
+    for (const bool byLines : {false, true}) {
+        try {
+            if (byLines) {
+                TextLineReader reader(8);
+                reader.Open(std::make_unique<FakeSource>(data, failing));
+                CountMidnightToMidnight(reader, kDay);
+            } else {
+                FakeSource source(data, failing);
+                CountMidnightToMidnight(source, kDay);
+            }
+            FAIL() << "no error";
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.code(), IoCode::DeviceIoError);
+        }
     }
 }
 
-}  // namespace
-
-namespace {
-
-TEST(PeriodCounts, ProgressReportsAndCancels)
+TEST(PeriodCounts, ProgressReportsAndStopCancels)
 {
     std::string data;
     for (int i = 0; i < 1000; ++i)
         data += "Date: Fri, 06 Apr 2001 10:00:00\r\n";
 
-    ScanProgress progress;
-    TextLineReader reader(256);
-    reader.Open(std::make_unique<MemorySource>(data));
-    EXPECT_EQ(CountMidnightToMidnight(reader, kDay, &progress), 1000);
-    EXPECT_EQ(progress.bytesDone.load(), data.size());
+    std::int64_t lastDone = 0;
+    ScanControl control;
+    control.progress = [&](const ByteSource::ReadProgress& progress) { lastDone = progress.done; };
+    FakeSource::Options options;
+    options.maxRead = 256;
+    FakeSource source(data, options);
+    EXPECT_EQ(CountMidnightToMidnight(source, kDay, control), 1000);
+    EXPECT_EQ(lastDone, static_cast<std::int64_t>(data.size()));
 
-    progress.cancelRequested = true;
-    reader.Open(std::make_unique<MemorySource>(data));
-    EXPECT_THROW(CountElevenToEleven(reader, kDay, kPrevious, &progress), CountCancelled);
+    std::stop_source stop;
+    stop.request_stop();
+    control.stop = stop.get_token();
+    FakeSource again(data, options);
+    EXPECT_THROW(CountElevenToEleven(again, kDay, kPrevious, control), ScanCancelled);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "EInOutError.h"
-#include "MemorySource.h"
+#include "FakeSource.h"
+#include "TempDir.h"
 #include "TextLineReader.h"
 
 namespace {
@@ -13,7 +14,9 @@ namespace {
 std::vector<std::string> ReadAllLines(const std::string& data, std::size_t blockSize, std::size_t maxRead = SIZE_MAX)
 {
     TextLineReader reader(blockSize);
-    reader.Open(std::make_unique<MemorySource>(data, maxRead));
+    FakeSource::Options options;
+    options.maxRead = maxRead;
+    reader.Open(std::make_unique<FakeSource>(data, options));
     std::vector<std::string> lines;
     while (!reader.AtEnd())
         lines.push_back(reader.ReadLine());
@@ -74,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextLineReader, AtEndDoesNotConsume)
 {
     TextLineReader reader(2);
-    reader.Open(std::make_unique<MemorySource>("ab\r\ncd"));
+    reader.Open(std::make_unique<FakeSource>("ab\r\ncd"));
     EXPECT_FALSE(reader.AtEnd());
     EXPECT_FALSE(reader.AtEnd());
     EXPECT_EQ(reader.ReadLine(), "ab");
@@ -87,7 +90,9 @@ TEST(TextLineReader, AtEndDoesNotConsume)
 TEST(TextLineReader, ReadFailurePassesItsCode)
 {
     TextLineReader reader(4);
-    reader.Open(std::make_unique<MemorySource>("abc\r\ndef\r\n", SIZE_MAX, 6, IoCode::DeviceIoError));
+    FakeSource::Options failing;
+    failing.failAt = 6;
+    reader.Open(std::make_unique<FakeSource>("abc\r\ndef\r\n", failing));
     EXPECT_EQ(reader.ReadLine(), "abc");
     try {
         reader.ReadLine();
@@ -111,6 +116,17 @@ TEST(TextLineReader, EmptyPathOpensButCannotBeRead)
     }
     reader.Close();
     EXPECT_FALSE(reader.IsOpen());
+}
+
+TEST(TextLineReader, FailedOpenLeavesNothingOpen)
+{
+    TempDir dir;
+    TextLineReader reader;
+    reader.Open(dir.Write("export.txt", "Date: Fri, 06 Apr 2001\r\n"));
+    ASSERT_TRUE(reader.IsOpen());
+    EXPECT_THROW(reader.Open((dir.path() / "missing.txt").string()), EInOutError);
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_THROW(reader.ReadLine(), EInOutError);
 }
 
 TEST(TextLineReader, ClosedReaderReportsAnError)

@@ -17,6 +17,8 @@ std::string InOutErrorMessage(std::int32_t code)
         return "Disk full";
     case IoCode::InvalidNumericInput:
         return "Invalid numeric input";
+    case IoCode::DamagedFile:
+        return "Compressed file is damaged";
     default:
         return "I/O error " + std::to_string(code);
     }

@@ -18,12 +18,8 @@ TextLineReader::~TextLineReader() = default;
 
 void TextLineReader::Open(const std::string& path)
 {
+    Close();
     Open(path.empty() ? FileSource::Unusable() : FileSource::Open(path));
-}
-
-void TextLineReader::OpenStandardInput()
-{
-    Open(FileSource::StandardInput());
 }
 
 void TextLineReader::Open(std::unique_ptr<ByteSource> source)
@@ -38,7 +34,6 @@ void TextLineReader::Close() noexcept
     position_ = 0;
     end_ = 0;
     ended_ = false;
-    bytesRead_ = 0;
 }
 
 bool TextLineReader::FillIfEmpty()
@@ -47,7 +42,6 @@ bool TextLineReader::FillIfEmpty()
         throw EInOutError(kFileNotOpen);
     while (position_ == end_ && !ended_) {
         const std::size_t n = source_->Read(buffer_.data(), buffer_.size());
-        bytesRead_ += n;
         position_ = 0;
         end_ = n;
         if (n == 0) {
@@ -82,28 +76,4 @@ std::string TextLineReader::ReadLine()
         break;
     }
     return line;
-}
-
-std::string_view TextLineReader::ReadBlock()
-{
-    if (!FillIfEmpty())
-        return {};
-    const std::string_view block(buffer_.data() + position_, end_ - position_);
-    position_ = end_;
-    return block;
-}
-
-ByteSource* TextLineReader::UntouchedSourceForRanges() const noexcept
-{
-    if (!source_ || bytesRead_ != 0 || ended_ || !source_->CanReadAt())
-        return nullptr;
-    return source_.get();
-}
-
-void TextLineReader::EndAfterRangeScan(std::size_t bytesTaken) noexcept
-{
-    position_ = 0;
-    end_ = 0;
-    ended_ = true;
-    bytesRead_ = bytesTaken;
 }

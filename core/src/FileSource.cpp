@@ -130,8 +130,10 @@ std::size_t FileSource::Read(char* buffer, std::size_t size)
 {
     for (;;) {
         const ssize_t n = ::read(fd_, buffer, size);
-        if (n >= 0)
+        if (n >= 0) {
+            bytesRead_ += n;
             return static_cast<std::size_t>(n);
+        }
         if (errno == EINTR)
             continue;
         if (errno == EPIPE)
@@ -157,4 +159,16 @@ std::size_t FileSource::ReadAt(char* buffer, std::size_t size, std::int64_t offs
         if (errno != EINTR)
             ThrowOsError(errno, {});
     }
+}
+
+std::unique_ptr<ByteSource> FileSource::AnotherReader() const
+{
+    if (!CanReadAt())
+        return nullptr;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return std::unique_ptr<FileSource>(new FileSource(fd, true, size_));
 }

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "ByteSource.h"
@@ -19,22 +18,21 @@ public:
     static constexpr std::size_t kDefaultBlockSize = 256 * 1024;
 
     // blockSize is how much one read asks for; tests shrink it to cross every
-    // block boundary. It must be at least 1.
+    // block boundary. A blockSize of 0 is taken as 1.
     explicit TextLineReader(std::size_t blockSize = kDefaultBlockSize);
     ~TextLineReader();
     TextLineReader(const TextLineReader&) = delete;
     TextLineReader& operator=(const TextLineReader&) = delete;
 
-    // Opens the whole path for reading (a reader already open is closed first).
-    // An empty path stands for the standard input of a windowed program, which
-    // has none: the open succeeds and the first read fails with
-    // IoCode::InvalidHandle, so it can never block. Throws EInOutError.
+    // Opens the whole path for reading. An empty path stands for the standard
+    // input of a windowed program, which has none: the open succeeds and the
+    // first read fails with IoCode::InvalidHandle, so it can never block.
+    // Throws EInOutError; the reader is closed first, so after a failure it is
+    // closed, never still reading an earlier file.
     void Open(const std::string& path);
 
-    // Opens the process's real standard input, of whatever kind.
-    void OpenStandardInput();
-
-    // Reads from a source of the caller's; the seam for tests.
+    // Reads from a source of the caller's: standard input, a decompressed
+    // stream, a test's stream. Closes what was open before.
     void Open(std::unique_ptr<ByteSource> source);
 
     // Releases the stream. Safe to call on a closed reader.
@@ -51,30 +49,6 @@ public:
     // Throws EInOutError.
     std::string ReadLine();
 
-    // Returns every unread byte of the current block, reading the next block
-    // first when none is left, and marks them read; an empty view means the data
-    // has ended. The view stays valid until the next call on the reader.
-    // Throws EInOutError.
-    std::string_view ReadBlock();
-
-    // How many bytes the open stream holds, or -1 when that is not known.
-    std::int64_t Size() const { return source_ ? source_->Size() : -1; }
-
-    // How many bytes the reader has taken from its stream so far.
-    std::size_t BytesRead() const noexcept { return bytesRead_; }
-
-    // How much one read asks for.
-    std::size_t BlockSize() const noexcept { return buffer_.size(); }
-
-    // For a scan that reads the stream in ranges, by offset, instead of through
-    // this reader: the source, when it can be read so (ByteSource::CanReadAt)
-    // and nothing has been taken from it yet; null otherwise.
-    ByteSource* UntouchedSourceForRanges() const noexcept;
-
-    // Ends the data after such a scan: AtEnd() is true from now on and
-    // BytesRead() is bytesTaken.
-    void EndAfterRangeScan(std::size_t bytesTaken) noexcept;
-
 private:
     // Reads the next block if every buffered byte has been taken; returns
     // whether a byte is now available.
@@ -85,5 +59,4 @@ private:
     std::size_t position_ = 0;            // next unread byte; position_ <= end_
     std::size_t end_ = 0;                 // end of the valid bytes in buffer_, cut at a Ctrl+Z
     bool ended_ = false;                  // the data has ended at end_: no further read is made
-    std::size_t bytesRead_ = 0;           // total returned by source_ since Open
 };

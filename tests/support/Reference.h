@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The counting rules written the plainest way there is: the whole file in
 // memory, walked one byte at a time, every line built in full. Slow on purpose;
-// the fuzz target holds the real reader and counts to it.
+// the tests and the fuzzers hold the reader, the scan and the counts to it.
 namespace reference {
 
 // The lines of file: CR, LF and CR LF each end one; the first byte 26 ends the
@@ -31,5 +32,19 @@ struct Counts {
 };
 
 Counts Count(std::string_view file, const Keys& day, const Keys& previous);
+
+// The date lines of file as a scan hands them over: each line that begins with
+// "Date:", taken from the first headSize bytes of the file from its start on;
+// with unfold, the lines after it that begin with a blank or a tab (within
+// those bytes) are joined on without their line ends.
+struct DateLine {
+    std::string text;
+    std::size_t lineSize = 0;  // bytes of text from the date line itself
+    bool operator==(const DateLine&) const = default;
+};
+std::vector<DateLine> DateLines(std::string_view file, std::size_t headSize, bool unfold);
+
+// For GoogleTest's messages.
+void PrintTo(const DateLine& line, std::ostream* out);
 
 }  // namespace reference

@@ -33,6 +33,8 @@ public:
     // The size of a regular file at opening, or -1 for other streams.
     std::int64_t Size() const override { return size_; }
 
+    ReadProgress Progress() const override { return {bytesRead_, size_}; }
+
     // True for a regular file opened by Open, never for standard input: its
     // offset is shared with whoever started us and must move as it is read.
     bool CanReadAt() const override { return size_ >= 0; }
@@ -40,12 +42,17 @@ public:
     // Reads with pread, retrying reads that a signal interrupted.
     std::size_t ReadAt(char* buffer, std::size_t size, std::int64_t offset) override;
 
+    // The same file opened again, through its descriptor, so that it is the
+    // very file this one reads even if its name now leads elsewhere.
+    std::unique_ptr<ByteSource> AnotherReader() const override;
+
 private:
     FileSource(int fd, bool owned, std::int64_t size) noexcept;
 
-    int fd_;              // the descriptor read from; -1 for the unusable stream
-    bool owned_;          // whether the destructor closes fd_ (not so for standard input)
-    std::int64_t size_;   // bytes in the file when it was opened; -1 when not a regular file
+    int fd_;                      // the descriptor read from; -1 for the unusable stream
+    bool owned_;                  // whether the destructor closes fd_ (not so for standard input)
+    std::int64_t size_;           // bytes in the file when it was opened; -1 when not a regular file
+    std::int64_t bytesRead_ = 0;  // what Read has returned in all
 };
 
 // Maps a system error number met while opening or reading path to the program's

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "ScanProgress.h"
+#include "ByteSource.h"
+#include "DateLineScan.h"
 #include "TextLineReader.h"
 
 // The two texts a date box's day is compared with. For "Fri, 06 Apr 2001",
@@ -55,13 +57,48 @@ int ElevenTestsPassed(const DateLine& line, const DateKeys& day, const DateKeys&
 
 // The posts of a day from midnight to midnight: one for each date line whose
 // date with weekday equals day.Full, and one for each whose date without weekday
-// equals day.Short. Reads the open reader to its end and leaves it open; an
-// EInOutError of the reader passes through and no count is returned. With
-// progress, it reports how far it has read and stops (CountCancelled) on request.
-std::int64_t CountMidnightToMidnight(TextLineReader& reader, const DateKeys& day, ScanProgress* progress = nullptr);
+// equals day.Short. Reads the open reader to its end, line by line, and leaves
+// it open; an EInOutError of the reader passes through and no count is returned.
+std::int64_t CountMidnightToMidnight(TextLineReader& reader, const DateKeys& day);
 
 // The posts from 23:00 of the previous day to 23:00 of the day: those of the
 // previous day whose hour is "23" and those of the day whose hour is not.
 // Reads the reader as CountMidnightToMidnight does.
-std::int64_t CountElevenToEleven(TextLineReader& reader, const DateKeys& day, const DateKeys& previous,
-                                 ScanProgress* progress = nullptr);
+std::int64_t CountElevenToEleven(TextLineReader& reader, const DateKeys& day, const DateKeys& previous);
+
+// The two counts as accumulators of a scan (ScanDateLines): total is the count
+// of the date lines they were given.
+class MidnightCount final : public DateLineAccumulator {
+public:
+    explicit MidnightCount(DateKeys day);
+    std::size_t HeadSize() const override { return DateLine::kHeadSize; }
+    std::unique_ptr<DateLineAccumulator> Fresh() const override;
+    void Add(const DateLineText& line) override;
+    void Merge(DateLineAccumulator& later) override;
+
+    std::int64_t total = 0;
+
+private:
+    DateKeys day_;
+};
+
+class ElevenCount final : public DateLineAccumulator {
+public:
+    ElevenCount(DateKeys day, DateKeys previous);
+    std::size_t HeadSize() const override { return DateLine::kHeadSize; }
+    std::unique_ptr<DateLineAccumulator> Fresh() const override;
+    void Add(const DateLineText& line) override;
+    void Merge(DateLineAccumulator& later) override;
+
+    std::int64_t total = 0;
+
+private:
+    DateKeys day_;
+    DateKeys previous_;
+};
+
+// The same counts of a source's data in one scan (ScanDateLines), which is how
+// the programs count: without building lines, a regular file on every CPU.
+std::int64_t CountMidnightToMidnight(ByteSource& source, const DateKeys& day, const ScanControl& control = {});
+std::int64_t CountElevenToEleven(ByteSource& source, const DateKeys& day, const DateKeys& previous,
+                                 const ScanControl& control = {});

@@ -40,18 +40,30 @@ inline const char* FindLineEnd(const char* begin, const char* end) noexcept
     return begin;
 }
 
-// The line starts that may begin with prefix (not empty): the p in
-// [begin, end) where p[-1] is CR or LF, p[0] is prefix's first byte, and the
-// byte at p + prefix.size() - 1 is prefix's last byte or not yet known, being
-// at or past end. begin[-1] must be readable.
+// Where a search for date lines stopped.
+struct LineStartSearch {
+    std::size_t found = 0;         // hits written
+    const char* resume = nullptr;  // where to go on looking; at a Ctrl+Z when ctrlZ
+    bool ctrlZ = false;            // resume is the first Ctrl+Z: the data ends there
+};
+
+// The line starts that may begin "Date:": the p in [begin, end) where p[-1]
+// is CR or LF, p[0] is 'D', and p[4] is ':' or not yet known, being at or past
+// end. begin[-1] must be readable. The search ends at the first Ctrl+Z (byte
+// 26), which ends the data: no hit lies at or after it (and a line that it
+// cuts before its fifth byte is no date line).
 //
 // Writes the first of them, in order, to hits, at most capacity of them
-// (capacity at least kLineStartBatch), returns how many, and sets resume to
-// where to go on looking: end once every byte has been looked at.
+// (capacity at least kLineStartBatch), and stops at end, at the first Ctrl+Z,
+// or, having found some, when fewer than kLineStartBatch places are left.
 inline constexpr std::size_t kLineStartBatch = 64;
-std::size_t FindLineStarts(const char* begin, const char* end, std::string_view prefix, const char** hits,
-                           std::size_t capacity, const char** resume) noexcept;
+LineStartSearch FindLineStarts(const char* begin, const char* end, const char** hits, std::size_t capacity) noexcept;
 
-// The same without vector instructions: what processors without AVX2 use.
-std::size_t FindLineStartsPortable(const char* begin, const char* end, std::string_view prefix, const char** hits,
-                                   std::size_t capacity, const char** resume) noexcept;
+// Which loop FindLineStarts runs, chosen once from what the processor has.
+enum class SearchLoop { Portable, Avx2, Avx512 };
+SearchLoop ChosenSearchLoop() noexcept;
+
+// One loop in particular, for tests and benchmarks; a loop the processor
+// lacks must not be asked for.
+LineStartSearch FindLineStartsWith(SearchLoop loop, const char* begin, const char* end, const char** hits,
+                                   std::size_t capacity) noexcept;

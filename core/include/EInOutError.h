@@ -22,6 +22,8 @@ inline constexpr std::int32_t InvalidNumericInput = 106;
 inline constexpr std::int32_t BrokenPipe = 109;
 inline constexpr std::int32_t FileTooLarge = 223;
 inline constexpr std::int32_t DeviceIoError = 1117;
+// A compressed file whose stream is truncated, corrupted or otherwise unreadable.
+inline constexpr std::int32_t DamagedFile = 1392;
 }  // namespace IoCode
 
 // The fixed message for a code: "File not found" for 2, ..., and "I/O error N"

@@ -99,4 +99,48 @@ Counts Count(std::string_view file, const Keys& day, const Keys& previous)
     return counts;
 }
 
+std::vector<DateLine> DateLines(std::string_view file, std::size_t headSize, bool unfold)
+{
+    const std::string_view data = file.substr(0, file.find('\x1a'));
+    const auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
+    std::vector<DateLine> found;
+    for (std::size_t start = 0; start < data.size(); ++start) {
+        if (start > 0 && !isLineEnd(data[start - 1]))
+            continue;
+        const std::string_view window = data.substr(start, headSize);
+        std::size_t at = 0;
+        DateLine line;
+        while (at < window.size() && !isLineEnd(window[at]))
+            line.text += window[at++];
+        line.lineSize = line.text.size();
+        if (line.lineSize < 5 || line.text.compare(0, 5, "Date:") != 0)
+            continue;
+        while (unfold && at < window.size()) {
+            // Step over the line end, CR LF as one.
+            if (window[at] == '\r' && at + 1 < window.size() && window[at + 1] == '\n')
+                at += 2;
+            else
+                ++at;
+            if (at == window.size() || (window[at] != ' ' && window[at] != '\t'))
+                break;
+            while (at < window.size() && !isLineEnd(window[at]))
+                line.text += window[at++];
+        }
+        found.push_back(line);
+    }
+    return found;
+}
+
+void PrintTo(const DateLine& line, std::ostream* out)
+{
+    *out << '"';
+    for (const char c : line.text) {
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)
+            *out << "\\x" << std::hex << (static_cast<unsigned>(c) & 0xFF) << std::dec;
+        else
+            *out << c;
+    }
+    *out << "\"/" << line.lineSize;
+}
+
 }  // namespace reference

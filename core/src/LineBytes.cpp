@@ -1,0 +1,239 @@
+#include "LineBytes.h"
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TALLYWICK_X86_64 1
+#endif
+
+namespace {
+
+constexpr char kFirst = 'D';
+constexpr char kColon = ':';
+constexpr std::size_t kColonAt = 4;  // "Date:"
+
+// Takes the candidates in mask (bit i: a 'D' at p + i with a ':' four bytes
+// on) that start a line.
+inline std::size_t TakeLineStarts(const char* p, std::uint64_t mask, const char** hits) noexcept
+{
+    std::size_t found = 0;
+    for (; mask != 0; mask &= mask - 1) {
+        const char* candidate = p + __builtin_ctzll(mask);
+        hits[found] = candidate;
+        found += IsLineEnd(candidate[-1]);
+    }
+    return found;
+}
+
+// Looks at [begin, stop); the ':' of a 'D' may lie up to end.
+LineStartSearch Portable(const char* begin, const char* stop, const char* end, const char** hits,
+                         std::size_t capacity) noexcept
+{
+    LineStartSearch search;
+    const char* dataEnd = stop;
+    if (const void* ctrlZ = std::memchr(begin, kCtrlZ, static_cast<std::size_t>(stop - begin))) {
+        dataEnd = static_cast<const char*>(ctrlZ);
+        search.ctrlZ = true;
+    }
+    const char* p = begin;
+    while (p != dataEnd && search.found < capacity) {
+        p = static_cast<const char*>(std::memchr(p, kFirst, static_cast<std::size_t>(dataEnd - p)));
+        if (!p) {
+            p = dataEnd;
+            break;
+        }
+        if (IsLineEnd(p[-1]) && (static_cast<std::size_t>(end - p) <= kColonAt || p[kColonAt] == kColon))
+            hits[search.found++] = p;
+        ++p;
+    }
+    search.resume = p;
+    // Stopped short by a full batch: the Ctrl+Z found lies further on.
+    search.ctrlZ = search.ctrlZ && p == dataEnd;
+    return search;
+}
+
+#ifdef TALLYWICK_X86_64
+
+// Each loop looks at 64 bytes a step, from an aligned address, and in one pass
+// finds both a "D" with a ":" four bytes on, rare in any text, and a Ctrl+Z.
+// Only where something is found is anything more done. Hits are gathered
+// rather than returned one at a time: a call and restart per hit would cost as
+// much as a kilobyte of search.
+
+// What a step of 64 bytes found: candidates (bit i: a 'D' at p + i with a
+// ':' four bytes on) and Ctrl+Zs. Takes the candidates that start lines, up to
+// the first Ctrl+Z; returns true when the search is over: at a Ctrl+Z, or with
+// no room for another step's hits, where resume is set.
+inline bool TakeStep(const char* p, std::uint64_t candidates, std::uint64_t ctrlZs, const char** hits,
+                     std::size_t capacity, LineStartSearch& search) noexcept
+{
+    if (capacity - search.found < 64) {
+        search.resume = p;
+        return true;
+    }
+    if (ctrlZs != 0)
+        candidates &= (ctrlZs & -ctrlZs) - 1;  // those before the first Ctrl+Z
+    search.found += TakeLineStarts(p, candidates, hits + search.found);
+    if (ctrlZs != 0) {
+        search.resume = p + __builtin_ctzll(ctrlZs);
+        search.ctrlZ = true;
+        return true;
+    }
+    return false;
+}
+
+// Where the steps of a vector loop run: the 64-byte aligned stretch of
+// [begin, end) whose bytes have the byte four on before end. Null when the
+// stretch is too short to bother.
+inline const char* StepsBegin(const char* begin, const char* end) noexcept
+{
+    const char* aligned =
+        reinterpret_cast<const char*>((reinterpret_cast<std::uintptr_t>(begin) + 63) & ~std::uintptr_t{63});
+    return end - aligned >= 256 ? aligned : nullptr;
+}
+
+inline const char* StepsEnd(const char* aligned, const char* end) noexcept
+{
+    // The last whole step's last bytes have theirs past end.
+    return aligned + ((end - aligned) / 64 - 1) * 64;
+}
+
+// The portable loop before the steps, which begin at steps (null when there
+// are none): false when the search is over before them.
+inline bool Before(const char* begin, const char* steps, const char* end, const char** hits, std::size_t capacity,
+                   LineStartSearch& search) noexcept
+{
+    search = Portable(begin, steps ? steps : end, end, hits, capacity);
+    return steps && !search.ctrlZ && search.resume == steps;
+}
+
+// The portable loop after the steps.
+inline LineStartSearch Edges(LineStartSearch search, const char* p, const char* end, const char** hits,
+                             std::size_t capacity) noexcept
+{
+    const LineStartSearch rest = Portable(p, end, end, hits + search.found, capacity - search.found);
+    return {search.found + rest.found, rest.resume, rest.ctrlZ};
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i Load(const char* at)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+__attribute__((target("avx2"), always_inline)) inline std::uint32_t Mask32(__m256i bytes)
+{
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+}
+
+__attribute__((target("avx2"))) LineStartSearch Avx2(const char* begin, const char* end, const char** hits,
+                                                    std::size_t capacity) noexcept
+{
+    LineStartSearch search;
+    const char* p = StepsBegin(begin, end);
+    if (!Before(begin, p, end, hits, capacity, search))
+        return search;
+    const __m256i firsts = _mm256_set1_epi8(kFirst);
+    const __m256i colons = _mm256_set1_epi8(kColon);
+    const __m256i ctrlZBytes = _mm256_set1_epi8(kCtrlZ);
+    const char* stepsEnd = StepsEnd(p, end);
+    for (; p != stepsEnd; p += 64) {
+        const __m256i low = Load(p);
+        const __m256i high = Load(p + 32);
+        const __m256i lowCandidates =
+            _mm256_and_si256(_mm256_cmpeq_epi8(low, firsts), _mm256_cmpeq_epi8(Load(p + kColonAt), colons));
+        const __m256i highCandidates =
+            _mm256_and_si256(_mm256_cmpeq_epi8(high, firsts), _mm256_cmpeq_epi8(Load(p + 32 + kColonAt), colons));
+        const __m256i lowCtrlZs = _mm256_cmpeq_epi8(low, ctrlZBytes);
+        const __m256i highCtrlZs = _mm256_cmpeq_epi8(high, ctrlZBytes);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(lowCandidates, highCandidates),
+                                            _mm256_or_si256(lowCtrlZs, highCtrlZs));
+        if (_mm256_testz_si256(any, any))
+            continue;
+        const std::uint64_t candidates = Mask32(lowCandidates) | std::uint64_t{Mask32(highCandidates)} << 32;
+        const std::uint64_t ctrlZs = Mask32(lowCtrlZs) | std::uint64_t{Mask32(highCtrlZs)} << 32;
+        if (TakeStep(p, candidates, ctrlZs, hits, capacity, search))
+            return search;
+    }
+    return Edges(search, p, end, hits, capacity);
+}
+
+__attribute__((target("avx512f,avx512bw"))) LineStartSearch Avx512(const char* begin, const char* end,
+                                                                   const char** hits, std::size_t capacity) noexcept
+{
+    LineStartSearch search;
+    const char* p = StepsBegin(begin, end);
+    if (!Before(begin, p, end, hits, capacity, search))
+        return search;
+    const __m512i firsts = _mm512_set1_epi8(kFirst);
+    const __m512i colons = _mm512_set1_epi8(kColon);
+    const __m512i ctrlZBytes = _mm512_set1_epi8(kCtrlZ);
+    const char* stepsEnd = StepsEnd(p, end);
+    // Two steps at a time, their masks kept in mask registers until one of
+    // them finds something.
+    for (; stepsEnd - p >= 128; p += 128) {
+        const __m512i bytes = _mm512_load_si512(p);
+        const __m512i later = _mm512_load_si512(p + 64);
+        const __mmask64 candidates =
+            _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(bytes, firsts), _mm512_loadu_si512(p + kColonAt), colons);
+        const __mmask64 laterCandidates = _mm512_mask_cmpeq_epi8_mask(
+            _mm512_cmpeq_epi8_mask(later, firsts), _mm512_loadu_si512(p + 64 + kColonAt), colons);
+        const __mmask64 ctrlZs = _mm512_cmpeq_epi8_mask(bytes, ctrlZBytes);
+        const __mmask64 laterCtrlZs = _mm512_cmpeq_epi8_mask(later, ctrlZBytes);
+        if (_kortestz_mask64_u8(_kor_mask64(candidates, ctrlZs), _kor_mask64(laterCandidates, laterCtrlZs)))
+            continue;
+        if (TakeStep(p, _cvtmask64_u64(candidates), _cvtmask64_u64(ctrlZs), hits, capacity, search) ||
+            TakeStep(p + 64, _cvtmask64_u64(laterCandidates), _cvtmask64_u64(laterCtrlZs), hits, capacity, search))
+            return search;
+    }
+    return Edges(search, p, end, hits, capacity);
+}
+
+SearchLoop ChooseLoop() noexcept
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f"))
+        return SearchLoop::Avx512;
+    if (__builtin_cpu_supports("avx2"))
+        return SearchLoop::Avx2;
+    return SearchLoop::Portable;
+}
+
+#else
+
+SearchLoop ChooseLoop() noexcept
+{
+    return SearchLoop::Portable;
+}
+
+#endif
+
+}  // namespace
+
+SearchLoop ChosenSearchLoop() noexcept
+{
+    static const SearchLoop loop = ChooseLoop();
+    return loop;
+}
+
+LineStartSearch FindLineStartsWith(SearchLoop loop, const char* begin, const char* end, const char** hits,
+                                   std::size_t capacity) noexcept
+{
+    switch (loop) {
+#ifdef TALLYWICK_X86_64
+    case SearchLoop::Avx512:
+        return Avx512(begin, end, hits, capacity);
+    case SearchLoop::Avx2:
+        return Avx2(begin, end, hits, capacity);
+#endif
+    default:
+        return Portable(begin, end, end, hits, capacity);
+    }
+}
+
+LineStartSearch FindLineStarts(const char* begin, const char* end, const char** hits, std::size_t capacity) noexcept
+{
+    static const SearchLoop loop = ChosenSearchLoop();
+    return FindLineStartsWith(loop, begin, end, hits, capacity);
+}
