@@ -1,0 +1,135 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ByteSource.h"
+#include "ClockZone.h"
+#include "DateLineScan.h"
+
+// Why a date line adds to no day, from how its date looks.
+enum class LineShape : std::uint8_t {
+    OtherOrder,    // the date in another order: "Fri Apr  2 02:39:26 2004"
+    ShortYear,     // a year of two or three digits: "21 Jun 91"
+    WrongWeekday,  // a weekday that does not fit the date
+    NoSuchDate,    // a day, month, time or zone offset that does not exist: "31 Apr 2001", "25:00"
+    OtherLayout,   // a date laid out otherwise: blanks, case, no comma, a weekday spelled out
+    NoZone,        // a date and time without a time zone: "Fri, 06 Apr 2001 10:00:00"
+    UnknownZone,   // a zone that mail does not define: "CET"
+    Other,         // no date at all, or one that cannot be read
+};
+
+// What a person reads for a shape: "the date in another order".
+std::string_view DescribeShape(LineShape shape) noexcept;
+
+// The date lines of one shape.
+struct LineGroup {
+    LineShape shape;
+    std::int64_t lines = 0;
+    std::string first;  // the first of them, as it stands in the file (its first 256 bytes)
+};
+
+struct DayFigures {
+    std::int64_t midnightToMidnight = 0;  // what "00.00 - 00.00" gives with the day typed
+    std::int64_t elevenToEleven = 0;      // what "23.00 - 23.00" gives with the day and the day before
+};
+
+struct DayRow {
+    std::chrono::sys_days day;
+    DayFigures asWritten;  // by the day each date line names, as the buttons count
+    DayFigures byClock;    // by the date and time of each line in the overview's zone; 0 without one
+};
+
+struct DaysOverview {
+    // A silence longer than this many days is left out of the rows.
+    static constexpr int kLongestQuietStretch = 31;
+
+    // The days with a figure above 0, in order, and between two of them that
+    // are at most kLongestQuietStretch + 1 days apart the quiet days, with 0:
+    // one far-off date adds a row, never the years between.
+    std::vector<DayRow> days;
+
+    std::int64_t dateLines = 0;  // every date line seen
+
+    // Date lines that add to no day as written, by shape, in the order their
+    // shapes first appeared.
+    std::vector<LineGroup> unmatched;
+
+    // Counted by a clock: its zone, the lines whose date and time could not be
+    // read, by shape, and the lines in ctime form, which carry no zone and
+    // were read as UTC.
+    std::optional<ClockZone> zone;
+    std::vector<LineGroup> unreadable;
+    std::int64_t readAsUtc = 0;
+
+    std::int64_t UnmatchedLines() const noexcept;
+    std::int64_t UnreadableLines() const noexcept;
+};
+
+// Gathers the figures of every day in one pass over the date lines: as each
+// line writes its day (the rules of the two buttons), and, given a zone, by
+// each line's date and time on that zone's clock. Tallies of consecutive
+// stretches combine with Merge, in file order; one tally may take several
+// files, one after another.
+class DaysTally final : public DateLineAccumulator {
+public:
+    DaysTally() = default;
+    explicit DaysTally(const ClockZone& zone);
+
+    std::size_t HeadSize() const override { return kLineKept; }
+    bool Unfolds() const override { return clock_.has_value(); }
+    std::unique_ptr<DateLineAccumulator> Fresh() const override;
+    void Add(const DateLineText& line) override;
+    void Merge(DateLineAccumulator& later) override;
+
+    DaysOverview Result() const;
+
+private:
+    static constexpr std::size_t kLineKept = 256;
+
+    struct Figures {
+        DayFigures asWritten;
+        DayFigures byClock;
+    };
+
+    // The day a date text names, remembered for the next line, which in an
+    // export mostly names the same day.
+    struct LastDay {
+        char text[16];
+        std::size_t size = SIZE_MAX;  // SIZE_MAX: nothing remembered yet
+        std::optional<std::chrono::sys_days> day;
+
+        template <class Parse>
+        std::optional<std::chrono::sys_days> Of(std::string_view date, Parse parse);
+    };
+
+    // The text rules; false when the line names no day.
+    bool AddAsWritten(std::string_view line);
+    void AddByClock(const DateLineText& line);
+    Figures& On(std::chrono::sys_days day);
+
+    std::unordered_map<std::int32_t, Figures> days_;  // only days that some line added to, by day number
+    std::int64_t dateLines_ = 0;
+    std::vector<LineGroup> unmatched_;
+    std::optional<ClockZone> zone_;
+    std::optional<LocalClock> clock_;  // the zone's clock, with this tally's cache; set with zone_
+    std::vector<LineGroup> unreadable_;
+    std::int64_t readAsUtc_ = 0;
+    // The last day looked up: lines come mostly in date order.
+    std::int32_t lastDay_ = 0;
+    Figures* last_ = nullptr;
+    LastDay lastWithWeekday_;
+    LastDay lastWithoutWeekday_;
+};
+
+// Every day's figures for a source's data (ScanDateLines), as written and,
+// given a zone, by its clock. Throws what a scan throws.
+DaysOverview CountDays(ByteSource& source, const ScanControl& control = {});
+DaysOverview CountDays(ByteSource& source, const ClockZone& zone, const ScanControl& control = {});

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+
+#include "Calendar.h"
+#include "ClockZone.h"
+#include "DaysCsv.h"
+#include "DaysTally.h"
+#include "FakeSource.h"
+#include "PeriodCounts.h"
+
+using namespace std::chrono;
+
+namespace {
+
+DaysOverview Overview(const std::string& data, std::size_t maxRead = SIZE_MAX)
+{
+    FakeSource::Options options;
+    options.maxRead = maxRead;
+    FakeSource source(data, options);
+    return CountDays(source);
+}
+
+DaysOverview OverviewByClock(const std::string& data, const char* zone)
+{
+    FakeSource source(data);
+    return CountDays(source, *ClockZone::Find(zone));
+}
+
+std::int64_t CountOne(const std::string& data, const std::string& day, const std::string* previous)
+{
+    FakeSource source(data);
+    return previous ? CountElevenToEleven(source, MakeDateKeys(day), MakeDateKeys(*previous))
+                    : CountMidnightToMidnight(source, MakeDateKeys(day));
+}
+
+sys_days Day(const char* text)
+{
+    return *ParseDayWithWeekday(text);
+}
+
+// Every row must say what the two buttons say for that day, and the days just
+// outside the overview must have nothing to say.
+void ExpectRowsMatchTheButtons(const std::string& data)
+{
+    const DaysOverview overview = Overview(data, 7);
+    ASSERT_FALSE(overview.days.empty());
+    for (const DayRow& row : overview.days) {
+        const std::string day = FormatDay(row.day);
+        const std::string previous = FormatDay(row.day - days(1));
+        EXPECT_EQ(row.asWritten.midnightToMidnight, CountOne(data, day, nullptr)) << day;
+        EXPECT_EQ(row.asWritten.elevenToEleven, CountOne(data, day, &previous)) << day;
+    }
+    for (const sys_days outside : {overview.days.front().day - days(1), overview.days.back().day + days(1)}) {
+        const std::string previous = FormatDay(outside - days(1));
+        EXPECT_EQ(CountOne(data, FormatDay(outside), nullptr), 0) << FormatDay(outside);
+        EXPECT_EQ(CountOne(data, FormatDay(outside), &previous), 0) << FormatDay(outside);
+    }
+}
+
+TEST(DaysTally, RowsAgreeWithTheButtonsAcrossCalendarEdges)
+{
+    const char* dates[] = {"Fri, 31 Dec 1999", "Sat, 01 Jan 2000", "Mon, 28 Feb 2000", "Tue, 29 Feb 2000",
+                           "Wed, 01 Mar 2000", "Sun, 31 Dec 2000", "Mon, 01 Jan 2001", "Fri, 06 Apr 2001"};
+    const char* tails[] = {" 23:00:00 +0100", " 22:59:59 GMT", " 00:00:01", " 23", " 2", "", "X23:15"};
+    std::mt19937 random(7);
+    std::string data;
+    for (int i = 0; i < 300; ++i) {
+        const std::string day = dates[random() % std::size(dates)];
+        const std::string tail = tails[random() % std::size(tails)];
+        switch (random() % 5) {
+        case 0:
+            data += "Date: " + day.substr(5) + tail;  // without weekday
+            break;
+        case 1:
+            data += "Date:\t" + day + tail;
+            break;
+        case 2:
+            data += "Subject: Date: " + day + tail;
+            break;
+        case 3:
+            // with a one-digit day where it has one
+            data += "Date: " + (day[5] == '0' ? day.substr(0, 5) + day.substr(6) : day) + tail;
+            break;
+        default:
+            data += "Date: " + day + tail;
+            break;
+        }
+        data += (i % 3 == 0) ? "\n" : "\r\n";
+    }
+    ExpectRowsMatchTheButtons(data);
+}
+
+TEST(DaysTally, UnmatchedLinesByShape)
+{
+    const struct {
+        const char* line;
+        LineShape shape;
+    } cases[] = {
+        {"Date: Fri Apr  2 02:39:26 2004", LineShape::OtherOrder},
+        {"Date: Fri, 21 Jun 91 10:00:00 GMT", LineShape::ShortYear},
+        {"Date: Mon,  2 Apr 101 04:20:10 CST", LineShape::ShortYear},
+        {"Date: Thu, 06 Apr 2001 10:00:00 +0100", LineShape::WrongWeekday},
+        {"Date: Mon, 31 Apr 2001 10:00:00 +0100", LineShape::NoSuchDate},
+        {"Date:Fri, 06 Apr 2001 10:00:00 +0100", LineShape::OtherLayout},
+        {"Date:  Fri, 06 Apr 2001 10:00:00 +0100", LineShape::OtherLayout},
+        {"Date: fri, 06 apr 2001 10:00:00 +0100", LineShape::OtherLayout},
+        {"Date: 2002-10-08T00:22:08-05:00", LineShape::Other},
+        {"Date: Not supplied", LineShape::Other},
+        {"Date:", LineShape::Other},
+    };
+    for (const auto& c : cases) {
+        const DaysOverview overview = Overview(std::string(c.line) + "\r\n");
+        ASSERT_EQ(overview.unmatched.size(), 1u) << c.line;
+        EXPECT_EQ(overview.unmatched[0].shape, c.shape) << c.line;
+        EXPECT_EQ(overview.unmatched[0].first, c.line);
+        EXPECT_EQ(overview.dateLines, 1);
+    }
+}
+
+TEST(DaysTally, GroupsCountTheirLinesAndKeepTheFirst)
+{
+    const DaysOverview overview = Overview("Date: Fri Apr  2 02:39:26 2004\r\n"
+                                           "Date: 21 Jun 91 10:00 GMT\n"
+                                           "Date: Fri, 06 Apr 2001 10:00:00\r\n"
+                                           "Date: Sat Apr  3 02:39:26 2004\r\n");
+    ASSERT_EQ(overview.unmatched.size(), 2u);
+    EXPECT_EQ(overview.unmatched[0].lines, 2);
+    EXPECT_EQ(overview.unmatched[0].first, "Date: Fri Apr  2 02:39:26 2004");
+    EXPECT_EQ(overview.unmatched[1].lines, 1);
+    EXPECT_EQ(overview.UnmatchedLines(), 3);
+    EXPECT_EQ(overview.dateLines, 4);
+    EXPECT_EQ(DescribeShape(overview.unmatched[0].shape), "the date in another order");
+}
+
+TEST(DaysTally, QuietDaysFillOnlyShortSilences)
+{
+    const struct {
+        const char* what;
+        std::string data;
+        std::vector<const char*> days;
+    } cases[] = {
+        {"two days 31 days apart: the silence between is listed",
+         "Date: Mon, 01 Jan 2001 10:00\nDate: Thu, 01 Feb 2001 10:00\n", {}},
+        {"0000 and 9999: two rows, not 3.6 million",
+         "Date: Sat, 01 Jan 0000 10:00\nDate: Fri, 31 Dec 9999 10:00\n", {"Sat, 01 Jan 0000", "Fri, 31 Dec 9999"}},
+        {"33 days apart: left out",
+         "Date: Mon, 01 Jan 2001 10:00\nDate: Sat, 03 Feb 2001 10:00\n", {"Mon, 01 Jan 2001", "Sat, 03 Feb 2001"}},
+        {"no date lines", "Subject: hello\n", {}},
+    };
+    for (const auto& c : cases) {
+        const DaysOverview overview = Overview(c.data);
+        if (c.days.empty() && !overview.days.empty()) {
+            EXPECT_EQ(overview.days.size(), 32u) << c.what;
+            continue;
+        }
+        ASSERT_EQ(overview.days.size(), c.days.size()) << c.what;
+        for (std::size_t i = 0; i < c.days.size(); ++i)
+            EXPECT_EQ(FormatDay(overview.days[i].day), c.days[i]) << c.what;
+    }
+
+    // A late post of the last writable day has no day after it to go to.
+    const DaysOverview last = Overview("Date: Fri, 31 Dec 9999 23:30\n");
+    ASSERT_EQ(last.days.size(), 1u);
+    EXPECT_EQ(last.days[0].asWritten.midnightToMidnight, 1);
+    EXPECT_EQ(last.days[0].asWritten.elevenToEleven, 0);
+}
+
+TEST(DaysTally, MergeKeepsFileOrder)
+{
+    const auto add = [](DaysTally& tally, const char* line) {
+        tally.Add(DateLineText{line, std::char_traits<char>::length(line)});
+    };
+    DaysTally first;
+    DaysTally later;
+    add(first, "Date: Fri, 06 Apr 2001 10:00:00");
+    add(later, "Date: bad one");
+    add(later, "Date: Fri, 06 Apr 2001 11:00:00");
+    first.Merge(later);
+    DaysTally last;
+    add(last, "Date: bad two");
+    first.Merge(last);
+    const DaysOverview overview = first.Result();
+    EXPECT_EQ(overview.UnmatchedLines(), 2);
+    ASSERT_EQ(overview.unmatched.size(), 1u);
+    EXPECT_EQ(overview.unmatched[0].first, "Date: bad one");
+    ASSERT_EQ(overview.days.size(), 1u);
+    EXPECT_EQ(overview.days[0].asWritten.midnightToMidnight, 2);
+}
+
+TEST(DaysTally, ByClock)
+{
+    // A post late on the 6th in New York is on the 7th in UTC; summer time in
+    // Amsterdam began at 01:00 UTC on 25 Mar 2001, which a fixed +0100 misses.
+    const std::string data = "Date: Fri, 6 Apr 2001 22:30:00 -0400\r\n"
+                             "Date: Sat, 24 Mar 2001 23:30:00 +0000\r\n"
+                             "Date: Sun, 25 Mar 2001 00:30:00 +0000\r\n"
+                             "Date: Sun, 25 Mar 2001 22:30:00 +0000\r\n"
+                             "Date: Fri Apr  6 23:59:59 2001\r\n"
+                             "Date: Fri, 06 Apr 2001 10:00:00\r\n"
+                             "Date: Fri, 06 Apr 2001 10:00:00 CET\r\n"
+                             "Date: Fri, 06 Apr 2001\r\n  11:00:00 +0000\r\n";
+    const struct {
+        const char* zone;
+        const char* day;
+        DayFigures byClock;
+    } cases[] = {
+        {"UTC", "Sat, 07 Apr 2001", {1, 2}},
+        {"UTC", "Fri, 06 Apr 2001", {2, 1}},
+        {"-0400", "Fri, 06 Apr 2001", {3, 3}},
+        {"Europe/Amsterdam", "Sun, 25 Mar 2001", {2, 2}},
+        {"Europe/Amsterdam", "Mon, 26 Mar 2001", {1, 1}},
+        {"+0100", "Sun, 25 Mar 2001", {3, 2}},
+        {"+0100", "Mon, 26 Mar 2001", {0, 1}},
+        {"+1400", "Sat, 07 Apr 2001", {3, 3}},
+        {"-1200", "Fri, 06 Apr 2001", {2, 3}},
+    };
+    for (const auto& c : cases) {
+        const DaysOverview overview = OverviewByClock(data, c.zone);
+        const auto row = std::find_if(overview.days.begin(), overview.days.end(),
+                                      [&](const DayRow& r) { return r.day == Day(c.day); });
+        ASSERT_NE(row, overview.days.end()) << c.zone << ' ' << c.day;
+        EXPECT_EQ(row->byClock.midnightToMidnight, c.byClock.midnightToMidnight) << c.zone << ' ' << c.day;
+        EXPECT_EQ(row->byClock.elevenToEleven, c.byClock.elevenToEleven) << c.zone << ' ' << c.day;
+        EXPECT_EQ(overview.readAsUtc, 1);
+        EXPECT_EQ(overview.UnreadableLines(), 2) << c.zone;
+        ASSERT_EQ(overview.unreadable.size(), 2u);
+        EXPECT_EQ(overview.unreadable[0].shape, LineShape::NoZone);
+        EXPECT_EQ(overview.unreadable[1].shape, LineShape::UnknownZone);
+    }
+}
+
+TEST(DaysTally, Csv)
+{
+    EXPECT_EQ(DaysCsv(Overview("Date: Fri, 06 Apr 2001 23:10:00\n")),
+              "day,midnight_to_midnight,eleven_to_eleven\r\n"
+              "\"Fri, 06 Apr 2001\",1,0\r\n"
+              "\"Sat, 07 Apr 2001\",0,1\r\n");
+    EXPECT_EQ(DaysCsv(Overview("no dates\n")), "day,midnight_to_midnight,eleven_to_eleven\r\n");
+    EXPECT_EQ(DaysCsv(OverviewByClock("Date: Fri, 06 Apr 2001 23:10:00 +0000\n", "Europe/Amsterdam")),
+              "day,midnight_to_midnight_in_Europe/Amsterdam,eleven_to_eleven_in_Europe/Amsterdam,"
+              "midnight_to_midnight_as_written,eleven_to_eleven_as_written\r\n"
+              "\"Fri, 06 Apr 2001\",0,0,1,0\r\n"
+              "\"Sat, 07 Apr 2001\",1,1,0,1\r\n");
+}
+
+}  // namespace
