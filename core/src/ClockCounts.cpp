@@ -1,0 +1,100 @@
+#include "ClockCounts.h"
+
+#include <memory>
+#include <string>
+
+#include "Calendar.h"
+#include "MailDate.h"
+
+using namespace std::chrono;
+
+namespace {
+
+constexpr std::size_t kPrefixSize = 5;  // "Date:"
+// Enough for any date that mail writes, with a comment after it.
+constexpr std::size_t kFieldSize = 256;
+
+bool IsDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+std::optional<sys_days> ReadIsoDay(std::string_view text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (!IsDigit(text[i]))
+            return std::nullopt;
+    }
+    const year_month_day date{year(std::stoi(std::string(text.substr(0, 4)))),
+                              month(static_cast<unsigned>(std::stoi(std::string(text.substr(5, 2))))),
+                              day(static_cast<unsigned>(std::stoi(std::string(text.substr(8, 2)))))};
+    if (!date.ok())
+        return std::nullopt;
+    return sys_days(date);
+}
+
+class ClockCount final : public DateLineAccumulator {
+public:
+    ClockCount(const ClockZone& zone, sys_days day, std::optional<sys_days> previous)
+        : zone_(zone), clock_(zone), day_(day), previous_(previous)
+    {
+    }
+
+    std::size_t HeadSize() const override { return kFieldSize; }
+    bool Unfolds() const override { return true; }
+    std::unique_ptr<DateLineAccumulator> Fresh() const override
+    {
+        return std::make_unique<ClockCount>(zone_, day_, previous_);
+    }
+    void Merge(DateLineAccumulator& later) override { total += static_cast<ClockCount&>(later).total; }
+
+    void Add(const DateLineText& line) override
+    {
+        const MailDate date = ReadMailDate(line.text.substr(kPrefixSize));
+        if (!IsRead(date.shape))
+            return;
+        const LocalClock::DayAndHour local = clock_.At(date.instant);
+        if (!previous_)
+            total += local.day == day_;
+        else
+            total += (local.day == *previous_ && local.hour == 23) + (local.day == day_ && local.hour != 23);
+    }
+
+    std::int64_t total = 0;
+
+private:
+    ClockZone zone_;
+    LocalClock clock_;
+    sys_days day_;
+    std::optional<sys_days> previous_;
+};
+
+}  // namespace
+
+std::optional<sys_days> ReadTypedDay(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+        text.remove_suffix(1);
+    if (const auto iso = ReadIsoDay(text))
+        return iso;
+    // A day as mail writes it is read as the start of that day in UTC.
+    const MailDate date = ReadMailDate(std::string(text) + " 00:00 +0000");
+    if (date.shape != DateShape::Mail)
+        return std::nullopt;
+    const sys_days day = floor<days>(date.instant);
+    if (!IsWritableDay(day))
+        return std::nullopt;
+    return day;
+}
+
+std::int64_t CountByClock(ByteSource& source, const ClockZone& zone, sys_days day, std::optional<sys_days> previous,
+                          const ScanControl& control)
+{
+    ClockCount count(zone, day, previous);
+    ScanDateLines(source, count, control);
+    return count.total;
+}
