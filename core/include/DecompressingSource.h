@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+#include "ByteSource.h"
+#include "Compression.h"
+
+struct archive;
+class GzipInflater;
+
+// Delivers the uncompressed bytes of a compressed stream, read in order from
+// another source: bzip2, xz and zstd with libarchive, gzip with zlib (see
+// GzipInflater). Several streams one after another (what `cat a.gz b.gz`
+// makes) read as one, as zcat reads them. Memory stays within a few MiB plus
+// the format's own window whatever the sizes: a small file that inflates to
+// many GB is read block by block like any other.
+//
+// Read throws EInOutError:
+// - the very error the compressed source threw, whenever it fails;
+// - IoCode::DamagedFile for a stream that is empty, truncated, corrupted, not
+//   of the given format, or followed by bytes that belong to no stream. The
+//   stream never ends early without it; but the bytes delivered before it may
+//   be wrong when the format finds the corruption only at a checksum further
+//   on, so a caller must drop whatever it made of them.
+// - IoCode::NotEnoughMemory when the decoder cannot get its memory.
+// After a failure every further Read throws the same error.
+//
+// Not copyable: it owns the compressed source and the decoder.
+class DecompressingSource final : public ByteSource {
+public:
+    // compression is the format of compressed. Reads nothing yet. Throws
+    // EInOutError: InvalidParameter for Compression::None, NotEnoughMemory
+    // when the decoder has no memory, GeneralFailure when this libarchive
+    // cannot read the format.
+    DecompressingSource(std::unique_ptr<ByteSource> compressed, Compression compression);
+    ~DecompressingSource() override;
+    DecompressingSource(const DecompressingSource&) = delete;
+    DecompressingSource& operator=(const DecompressingSource&) = delete;
+
+    std::size_t Read(char* buffer, std::size_t size) override;
+
+    // How many bytes have been taken from the compressed source so far: what
+    // progress is measured on, against CompressedSize(). Safe to call from
+    // another thread while Read runs.
+    std::int64_t CompressedBytesRead() const noexcept;
+
+    // The compressed source's Size(): -1 when that is not known (a pipe).
+    std::int64_t CompressedSize() const;
+
+    // Progress on the compressed bytes.
+    ReadProgress Progress() const override { return {CompressedBytesRead(), CompressedSize()}; }
+
+    // The compressed side as libarchive's read callback sees it; opaque.
+    struct Input;
+
+private:
+    std::size_t ReadGzip(char* buffer, std::size_t size);
+    std::size_t ReadArchive(char* buffer, std::size_t size);
+    void OpenArchive();
+    void CheckArchiveTookEverything();
+    [[noreturn]] void ThrowArchiveFailure() const;
+
+    std::unique_ptr<Input> input_;                          // outlives archive_, which reads through it
+    std::unique_ptr<GzipInflater> gzip_;                    // for gzip
+    std::unique_ptr<archive, int (*)(archive*)> archive_;   // for the other formats
+    bool opened_ = false;                                   // archive_read_open has run
+    bool ended_ = false;                                    // the whole stream has been delivered and checked
+    std::exception_ptr failure_;                            // thrown by every Read after a failure
+};

@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "Compression.h"
+#include "DecompressingSource.h"
+#include "EInOutError.h"
+#include "FileSource.h"
+#include "FakeSource.h"
+#include "TempDir.h"
+
+namespace {
+
+// An export in memory, read at most maxRead bytes at a time, failing with code
+// once failAt bytes are out.
+std::unique_ptr<FakeSource> MemorySource(std::string data, std::size_t maxRead = SIZE_MAX,
+                                         std::optional<std::size_t> failAt = std::nullopt,
+                                         std::int32_t code = IoCode::DeviceIoError)
+{
+    FakeSource::Options options;
+    options.maxRead = maxRead;
+    options.failAt = failAt;
+    options.failCode = code;
+    return std::make_unique<FakeSource>(std::move(data), options);
+}
+
+
+struct Format {
+    const char* name;
+    Compression compression;
+    const char* compress;  // the command-line tool that writes it to standard output
+};
+
+const Format kFormats[] = {
+    {"gzip", Compression::Gzip, "gzip -c"},
+    {"bzip2", Compression::Bzip2, "bzip2 -c"},
+    {"xz", Compression::Xz, "xz -c"},
+    {"zstd", Compression::Zstd, "zstd -q -c"},
+};
+
+// What the format's own tool makes of text, as a user's compressed export is made.
+std::string Compress(const Format& format, const std::string& text)
+{
+    TempDir dir;
+    const std::string input = dir.Write("export.txt", text);
+    const std::string output = (dir.path() / "export.out").string();
+    const std::string command = std::string(format.compress) + " '" + input + "' > '" + output + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream file(output, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// An export of about size bytes: CRLF lines of posts whose words vary enough
+// that the compressed stream spans several of the decoder's input blocks.
+std::string MakeExport(std::size_t size)
+{
+    static const char* const words[] = {"the", "date", "of", "kernel", "Re:", "driver", "news", "a",
+                                        "disk", "reply", "to", "thread", "build", "Debian", "posted"};
+    std::mt19937 random(7);
+    std::string text;
+    for (int post = 0; text.size() < size; ++post) {
+        text += "From: poster" + std::to_string(random() % 97) + "@example.org\r\n";
+        text += "Date: Fri, 06 Apr 2001 " + std::to_string(10 + post % 14) + ":" + std::to_string(10 + post % 50) +
+                ":00 +0200\r\nSubject: post " + std::to_string(post) + "\r\n\r\n";
+        for (auto line = random() % 12; line > 0; --line) {
+            for (auto word = random() % 14; word > 0; --word)
+                text += std::string(words[random() % std::size(words)]) + ' ';
+            text += std::to_string(random()) + "\r\n";
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+// What reading a source to its end gave: the bytes delivered, then the code of
+// the EInOutError that stopped it (0 for a clean end).
+struct Outcome {
+    std::string bytes;
+    std::int32_t error = 0;
+};
+
+Outcome ReadToEnd(ByteSource& source, std::size_t blockSize = 256 * 1024)
+{
+    Outcome outcome;
+    std::string block(blockSize, '\0');
+    try {
+        while (const std::size_t n = source.Read(block.data(), block.size()))
+            outcome.bytes.append(block, 0, n);
+    } catch (const EInOutError& error) {
+        outcome.error = error.code();
+    }
+    return outcome;
+}
+
+// Whether a test that cuts or changes a stream at every offset tries offset
+// at of a stream of size bytes: every one near the header and the trailer, a
+// seventh of those between, which the sanitized build reads slowly.
+bool Tried(std::size_t at, std::size_t size)
+{
+    return at < 64 || at + 64 >= size || at % 7 == 0;
+}
+
+Outcome Decompress(const Format& format, std::string compressed)
+{
+    DecompressingSource source(MemorySource(std::move(compressed)), format.compression);
+    return ReadToEnd(source);
+}
+
+TEST(DetectCompression, TellsFormatsByTheirMagicNumbers)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string firstBytes;
+        Compression compression;
+    } cases[] = {
+        {"", Compression::None},
+        {"Date: Fri, 06 Apr 2001", Compression::None},
+        {"\x1f\x8b\x08\x08\x00\x00\x00\x00"s, Compression::Gzip},
+        {"\x1f\x8b", Compression::None},
+        {"\x1f\x8b\x07", Compression::None},
+        {"BZh91AY&SY", Compression::Bzip2},
+        {"BZh1\x17rE8P\x90", Compression::Bzip2},
+        {"BZ", Compression::None},
+        {"BZh9", Compression::None},
+        {"BZh9 is no block size", Compression::None},
+        {"BZh01AY&SY", Compression::None},
+        {"\xfd" "7zXZ\0\0"s, Compression::Xz},
+        {"\xfd" "7zXZ", Compression::None},
+        {"\x28\xb5\x2f\xfd\x24", Compression::Zstd},
+        {"\x28\xb5\x2f", Compression::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DetectCompression(c.firstBytes), c.compression) << c.firstBytes;
+}
+
+TEST(DecompressingSource, EachFormatReadsBackByteForByte)
+{
+    const std::string texts[] = {"", "D", MakeExport(300 * 1024)};
+    for (const Format& format : kFormats) {
+        for (const std::string& text : texts) {
+            const std::string compressed = Compress(format, text);
+            // Whole blocks, then a byte a read on both sides of the decoder.
+            for (const std::size_t blockSize : {std::size_t{256 * 1024}, std::size_t{1}}) {
+                const std::size_t maxRead = blockSize == 1 ? 1 : SIZE_MAX;
+                auto source = Decompressed(MemorySource(compressed, maxRead));
+                auto* decompressing = dynamic_cast<DecompressingSource*>(source.get());
+                ASSERT_NE(decompressing, nullptr) << format.name;
+                EXPECT_EQ(source->Size(), -1);
+                EXPECT_FALSE(source->CanReadAt());
+
+                const Outcome outcome = ReadToEnd(*source, blockSize);
+                EXPECT_EQ(outcome.error, 0) << format.name << ", " << text.size() << " bytes, block " << blockSize;
+                EXPECT_TRUE(outcome.bytes == text) << format.name << ", " << text.size() << " bytes, block "
+                                                   << blockSize << ": " << outcome.bytes.size() << " bytes read";
+                EXPECT_EQ(decompressing->CompressedBytesRead(), static_cast<std::int64_t>(compressed.size()));
+            }
+        }
+    }
+}
+
+TEST(DecompressingSource, StreamsOneAfterAnotherReadAsOne)
+{
+    const std::string parts[] = {"Date: Thu, 05 Apr 2001 23:59:59\r\n", "", "Date: Fri, 06 Apr 2001 00:00:00\r\n"};
+    for (const Format& format : kFormats) {
+        std::string compressed;
+        for (const std::string& part : parts)
+            compressed += Compress(format, part);
+        const Outcome outcome = Decompress(format, compressed);
+        EXPECT_EQ(outcome.error, 0) << format.name;
+        EXPECT_EQ(outcome.bytes, parts[0] + parts[2]) << format.name;
+    }
+}
+
+TEST(DecompressingSource, TruncatedStreamFailsAndDeliversOnlyTrueBytes)
+{
+    const std::string text = MakeExport(2000);
+    for (const Format& format : kFormats) {
+        const std::string compressed = Compress(format, text);
+        for (std::size_t length = 0; length < compressed.size(); ++length) {
+            if (!Tried(length, compressed.size()))
+                continue;
+            const Outcome outcome = Decompress(format, compressed.substr(0, length));
+            EXPECT_EQ(outcome.error, IoCode::DamagedFile) << format.name << " cut to " << length << " bytes";
+            EXPECT_TRUE(text.starts_with(outcome.bytes)) << format.name << " cut to " << length << " bytes";
+        }
+    }
+}
+
+// The bytes before the failure may be wrong here: formats check their data
+// at the end of a block or stream. What must never happen is a clean end.
+TEST(DecompressingSource, CorruptedStreamNeverEndsWithWrongBytes)
+{
+    const std::string text = MakeExport(2000);
+    for (const Format& format : kFormats) {
+        const std::string compressed = Compress(format, text);
+        for (std::size_t at = 0; at < compressed.size(); ++at) {
+            if (!Tried(at, compressed.size()))
+                continue;
+            std::string corrupted = compressed;
+            corrupted[at] = static_cast<char>(corrupted[at] ^ 0x01);
+            const Outcome outcome = Decompress(format, corrupted);
+            if (outcome.error != 0)
+                EXPECT_EQ(outcome.error, IoCode::DamagedFile) << format.name << ", byte " << at << " changed";
+            else
+                EXPECT_TRUE(outcome.bytes == text) << format.name << ", byte " << at << " changed";
+        }
+        std::string corrupted = compressed;
+        corrupted[corrupted.size() / 2] ^= 0x01;
+        EXPECT_EQ(Decompress(format, corrupted).error, IoCode::DamagedFile) << format.name;
+    }
+}
+
+TEST(DecompressingSource, DamagedStreamsReadAsDamaged)
+{
+    const std::string post = "Date: Fri, 06 Apr 2001 12:00:00 +0200\r\n\r\nHello\r\n";
+    const Format& gzip = kFormats[0];
+    std::string damagedSecondMember = Compress(gzip, post);
+    damagedSecondMember[1] ^= 0x01;
+
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a gzip magic number before text", "\x1f\x8b\x08" + post},
+        {"a bzip2 magic number before text", "BZh91AY&SY" + post},
+        {"an xz magic number before text", std::string("\xfd" "7zXZ", 5) + '\0' + post},
+        {"a zstd magic number before text", "\x28\xb5\x2f\xfd" + post},
+        {"a gzip stream, then a member with a damaged header", Compress(gzip, post) + damagedSecondMember},
+        {"a gzip stream, then text", Compress(gzip, post) + post},
+        {"a bzip2 stream, then text", Compress(kFormats[1], post) + post},
+        {"an xz stream, then text", Compress(kFormats[2], post) + post},
+        {"a zstd stream, then text", Compress(kFormats[3], post) + post},
+    };
+    for (const auto& c : cases) {
+        auto source = Decompressed(MemorySource(c.bytes));
+        const Outcome outcome = ReadToEnd(*source);
+        EXPECT_EQ(outcome.error, IoCode::DamagedFile) << c.what;
+        try {
+            source->Read(nullptr, 1);
+            ADD_FAILURE() << c.what << ": a read after the failure went on";
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.code(), IoCode::DamagedFile) << c.what;
+            EXPECT_STREQ(error.what(), "Compressed file is damaged");
+        }
+    }
+}
+
+TEST(DecompressingSource, CompressedFileInsideIsDeliveredAsItIs)
+{
+    const std::string inner = Compress(kFormats[0], "Date: Fri, 06 Apr 2001\r\n");
+    for (const Format& format : kFormats) {
+        const Outcome outcome = Decompress(format, Compress(format, inner));
+        EXPECT_EQ(outcome.error, 0) << format.name;
+        EXPECT_EQ(outcome.bytes, inner) << format.name;
+    }
+}
+
+TEST(DecompressingSource, FailingCompressedSourceGivesItsOwnError)
+{
+    const std::string text = MakeExport(300 * 1024);
+    for (const Format& format : kFormats) {
+        const std::string compressed = Compress(format, text);
+        for (const std::size_t failAfter : {std::size_t{0}, std::size_t{1}, std::size_t{10}, compressed.size() / 2,
+                                            compressed.size() - 1, compressed.size()}) {
+            for (const std::size_t maxRead : {SIZE_MAX, std::size_t{1000}}) {
+                DecompressingSource source(
+                    MemorySource(compressed, maxRead, failAfter, IoCode::SharingViolation),
+                    format.compression);
+                const Outcome outcome = ReadToEnd(source);
+                EXPECT_EQ(outcome.error, IoCode::SharingViolation) << format.name << ", failing after " << failAfter;
+                EXPECT_TRUE(text.starts_with(outcome.bytes)) << format.name << ", failing after " << failAfter;
+                EXPECT_EQ(ReadToEnd(source).error, IoCode::SharingViolation) << "again";
+            }
+        }
+    }
+}
+
+TEST(Decompressed, UncompressedSourcesKeepEveryByte)
+{
+    using namespace std::string_literals;
+    const std::string texts[] = {
+        "", "D", "BZ", "\x1f\x8b", "BZh91AY&S", "BZh9 text that only looks like bzip2\r\n",
+        "\x28\xb5\x2f", MakeExport(100 * 1024),
+    };
+    for (const std::string& text : texts) {
+        for (const std::size_t maxRead : {SIZE_MAX, std::size_t{3}, std::size_t{1}}) {
+            auto source = Decompressed(MemorySource(text, maxRead));
+            EXPECT_EQ(dynamic_cast<DecompressingSource*>(source.get()), nullptr);
+            const Outcome outcome = ReadToEnd(*source, 4);
+            EXPECT_EQ(outcome.error, 0);
+            EXPECT_TRUE(outcome.bytes == text) << text.substr(0, 20) << ", " << maxRead << " bytes a read";
+        }
+    }
+}
+
+TEST(Decompressed, PlainFileIsReturnedAsItIs)
+{
+    TempDir dir;
+    const std::string text = "Date: Fri, 06 Apr 2001 12:00:00 +0200\r\n";
+    auto file = FileSource::Open(dir.Write("export.txt", text));
+    const ByteSource* const opened = file.get();
+    auto source = Decompressed(std::move(file));
+    EXPECT_EQ(source.get(), opened);
+    EXPECT_TRUE(source->CanReadAt());
+    EXPECT_EQ(ReadToEnd(*source).bytes, text);
+}
+
+TEST(Decompressed, CompressedFileShowsProgressOnItsCompressedBytes)
+{
+    TempDir dir;
+    const std::string text = MakeExport(300 * 1024);
+    const std::string compressed = Compress(kFormats[0], text);
+    auto source = Decompressed(FileSource::Open(dir.Write("export.txt.gz", compressed)));
+    auto* decompressing = dynamic_cast<DecompressingSource*>(source.get());
+    ASSERT_NE(decompressing, nullptr);
+    const auto size = static_cast<std::int64_t>(compressed.size());
+    EXPECT_EQ(decompressing->CompressedSize(), size);
+    EXPECT_EQ(decompressing->CompressedBytesRead(), 0);
+
+    std::string bytes;
+    std::string block(16 * 1024, '\0');
+    std::int64_t progress = 0;
+    while (const std::size_t n = source->Read(block.data(), block.size())) {
+        bytes.append(block, 0, n);
+        EXPECT_GE(decompressing->CompressedBytesRead(), progress);
+        progress = decompressing->CompressedBytesRead();
+        EXPECT_LE(progress, size);
+    }
+    EXPECT_EQ(progress, size);
+    EXPECT_TRUE(bytes == text);
+}
+
+TEST(Decompressed, FailureOfTheFirstReadComesFromTheFirstRead)
+{
+    const std::string gzip = Compress(kFormats[0], "Date: Fri, 06 Apr 2001\r\n");
+    struct {
+        const char* what;
+        std::unique_ptr<ByteSource> source;
+        std::string bytesBefore;
+        std::int32_t error;
+    } cases[] = {
+        {"a stream that fails at once", MemorySource(gzip, SIZE_MAX, 0, IoCode::SharingViolation),
+         "", IoCode::SharingViolation},
+        {"a stream that fails within the magic number",
+         MemorySource(gzip, 1, 2, IoCode::SharingViolation), gzip.substr(0, 2),
+         IoCode::SharingViolation},
+        {"a compressed stream that fails after its magic number",
+         MemorySource(gzip, SIZE_MAX, 12, IoCode::SharingViolation), "", IoCode::SharingViolation},
+        {"a windowed program's standard input", FileSource::Unusable(), "", IoCode::InvalidHandle},
+    };
+    for (auto& c : cases) {
+        std::unique_ptr<ByteSource> source;
+        ASSERT_NO_THROW(source = Decompressed(std::move(c.source))) << c.what;
+        const Outcome outcome = ReadToEnd(*source);
+        EXPECT_EQ(outcome.bytes, c.bytesBefore) << c.what;
+        EXPECT_EQ(outcome.error, c.error) << c.what;
+    }
+}
+
+}  // namespace
