@@ -1,18 +1,23 @@
 // tallywick-count: the counts of the desktop program, for scripts.
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "DaysOverview.h"
+#include "ClockCounts.h"
+#include "ClockZone.h"
+#include "DaysCsv.h"
+#include "DaysTally.h"
 #include "EInOutError.h"
-#include "FileSource.h"
+#include "ExportFile.h"
 #include "PeriodCounts.h"
 #include "PrintableText.h"
-#include "TextLineReader.h"
 
 namespace {
 
@@ -21,29 +26,40 @@ constexpr int kExitUsage = 2;
 constexpr const char* kProgram = "tallywick-count";
 
 constexpr const char* kUsage =
-    "Usage: tallywick-count FILE DAY [PREVIOUS]\n"
-    "       tallywick-count --days FILE\n";
+    "Usage: tallywick-count [--zone ZONE] FILE DAY [PREVIOUS]\n"
+    "       tallywick-count --days [--zone ZONE] FILE...\n";
 
 constexpr const char* kHelp =
-    "Usage: tallywick-count FILE DAY [PREVIOUS]\n"
-    "       tallywick-count --days FILE\n"
+    "Usage: tallywick-count [--zone ZONE] FILE DAY [PREVIOUS]\n"
+    "       tallywick-count --days [--zone ZONE] FILE...\n"
     "Count the posts of one day in a newsgroup exported to a plain-text file.\n"
     "\n"
     "With DAY alone, prints the posts dated DAY, midnight to midnight\n"
     "(the \"00.00 - 00.00\" button). With PREVIOUS too, prints the posts from\n"
     "23:00 of PREVIOUS to 23:00 of DAY (the \"23.00 - 23.00\" button).\n"
-    "Days are typed exactly as the export writes them, e.g. \"Fri, 06 Apr 2001\".\n"
-    "FILE - reads standard input.\n"
+    "Days are typed as the export writes them, e.g. \"Fri, 06 Apr 2001\"; a day\n"
+    "of the month may have one digit (\"Fri, 6 Apr 2001\"). FILE - reads standard\n"
+    "input. Files compressed with gzip, bzip2, xz or zstd are read as they are.\n"
     "\n"
-    "  --days     print both counts for every day of the export as CSV\n"
-    "             (day,midnight_to_midnight,eleven_to_eleven), and on standard\n"
-    "             error how many date lines match no day, with the first of them\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "  --         end of options\n"
+    "  --days       print both counts for every day of the files, taken one after\n"
+    "               another, as CSV (day,midnight_to_midnight,eleven_to_eleven).\n"
+    "               Quiet days between posts are rows of 0, but a silence of more\n"
+    "               than 31 days is left out: the rows jump over it. Standard\n"
+    "               error tells how many date lines match no day, by how they look,\n"
+    "               with the first line of each kind.\n"
+    "  --zone ZONE  count by the clock instead: read each date line as a date,\n"
+    "               time and zone, and count the posts whose moment falls on DAY\n"
+    "               in ZONE: UTC, an offset such as +0100, a name of the zone\n"
+    "               database such as Europe/Amsterdam, or local. DAY may then be\n"
+    "               written 2001-04-06 too. Dates in the form Fri Apr  6 10:00:00\n"
+    "               2001 carry no zone and are read as UTC. With --days, the CSV\n"
+    "               gives the figures in ZONE first, then those as written.\n"
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "  --           end of options\n"
     "\n"
-    "Exit status: 0 with a count printed; 1 when the file cannot be read;\n"
-    "2 for a usage error or an empty PREVIOUS.\n";
+    "Exit status: 0 with a count printed; 1 when a file cannot be read or the\n"
+    "output cannot be written; 2 for a usage error or an empty PREVIOUS.\n";
 
 int Fail(const std::string& message)
 {
@@ -58,83 +74,140 @@ int UsageError(const std::string& problem)
     return kExitUsage;
 }
 
-void OpenOperand(TextLineReader& reader, const std::string& file)
-{
-    if (file == "-")
-        reader.OpenStandardInput();
-    else
-        reader.Open(FileSource::Open(file));  // "" names no file here, unlike the window's empty path
-}
-
 // Whether all of text reached out's buffer or the file behind it.
 bool Write(std::FILE* out, std::string_view text)
 {
     return std::fwrite(text.data(), 1, text.size(), out) == text.size();
 }
 
-int CountDays(const std::string& file)
+int WriteResult(std::string_view text)
 {
-    TextLineReader reader;
-    OpenOperand(reader, file);
-    const DaysOverview overview = CountDays(reader);
-    reader.Close();
-    if (!Write(stdout, DaysOverviewCsv(overview)))
+    return Write(stdout, text) ? 0 : Fail("Write error");
+}
+
+// "-" is standard input; "" names no file, unlike the window's empty path.
+std::unique_ptr<ByteSource> OpenOperand(const std::string& file)
+{
+    return file == "-" ? OpenStandardInputExport() : OpenExport(file);
+}
+
+struct Options {
+    bool days = false;
+    std::optional<ClockZone> zone;
+    std::vector<std::string> operands;
+};
+
+// The groups of date lines that were not counted, largest first, a line each.
+void ReportGroups(const char* heading, std::vector<LineGroup> groups)
+{
+    std::int64_t lines = 0;
+    for (const LineGroup& group : groups)
+        lines += group.lines;
+    std::fprintf(stderr, "%s: %lld\n", heading, static_cast<long long>(lines));
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const LineGroup& a, const LineGroup& b) { return a.lines > b.lines; });
+    for (const LineGroup& group : groups) {
+        std::fprintf(stderr, "%8lld  %s: %s\n", static_cast<long long>(group.lines),
+                     std::string(DescribeShape(group.shape)).c_str(), PrintableText(group.first).c_str());
+    }
+}
+
+int CountDays(const Options& options)
+{
+    DaysTally tally = options.zone ? DaysTally(*options.zone) : DaysTally();
+    for (const std::string& file : options.operands) {
+        const std::unique_ptr<ByteSource> source = OpenOperand(file);
+        ScanDateLines(*source, tally);
+    }
+    const DaysOverview overview = tally.Result();
+    if (!Write(stdout, DaysCsv(overview)))
         return Fail("Write error");
-    std::fprintf(stderr, "unmatched date lines: %lld\n", static_cast<long long>(overview.unmatchedLines));
-    if (overview.unmatchedLines > 0)
-        std::fprintf(stderr, "first unmatched: %s\n", PrintableText(overview.firstUnmatched).c_str());
+    if (overview.dateLines == 0) {
+        std::fputs("no date lines: no line starts with \"Date:\"\n", stderr);
+        return 0;
+    }
+    ReportGroups("unmatched date lines", overview.unmatched);
+    if (overview.zone) {
+        ReportGroups("date lines the clock could not read", overview.unreadable);
+        if (overview.readAsUtc > 0)
+            std::fprintf(stderr, "date lines without a zone, read as UTC: %lld\n",
+                         static_cast<long long>(overview.readAsUtc));
+    }
     return 0;
 }
 
-int Count(const std::vector<std::string>& operands)
+int Count(const Options& options)
 {
-    TextLineReader reader;
-    OpenOperand(reader, operands[0]);
-
-    const DateKeys day = MakeDateKeys(operands[1]);
-    std::int64_t count;
-    if (operands.size() == 2) {
-        count = CountMidnightToMidnight(reader, day);
-    } else if (operands[2].empty()) {
+    const auto& operands = options.operands;
+    std::optional<std::chrono::sys_days> clockDay;
+    if (options.zone) {
+        clockDay = ReadTypedDay(operands[1]);
+        if (!clockDay)
+            return UsageError("cannot read the day '" + operands[1] + "'");
+    }
+    const std::unique_ptr<ByteSource> source = OpenOperand(operands[0]);
+    const bool eleven = operands.size() == 3;
+    if (eleven && operands[2].empty()) {
         std::fputs("Please Enter previous day's date\n", stderr);
         return kExitUsage;
-    } else {
-        count = CountElevenToEleven(reader, day, MakeDateKeys(operands[2]));
     }
-    reader.Close();
-    if (!Write(stdout, std::to_string(count) + '\n'))
-        return Fail("Write error");
-    return 0;
+    std::int64_t count;
+    if (options.zone) {
+        std::optional<std::chrono::sys_days> previous;
+        if (eleven) {
+            previous = ReadTypedDay(operands[2]);
+            if (!previous)
+                return UsageError("cannot read the previous day '" + operands[2] + "'");
+        }
+        count = CountByClock(*source, *options.zone, *clockDay, previous);
+    } else {
+        const DateKeys day = MakeDateKeys(operands[1]);
+        count = eleven ? CountElevenToEleven(*source, day, MakeDateKeys(operands[2]))
+                       : CountMidnightToMidnight(*source, day);
+    }
+    return WriteResult(std::to_string(count) + '\n');
 }
 
 int Run(int argc, char** argv)
 {
-    std::vector<std::string> operands;
-    bool days = false;
+    Options options;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && arg == "--help") {
-            return Write(stdout, kHelp) ? 0 : Fail("Write error");
-        } else if (!optionsEnded && arg == "--days") {
-            days = true;
+            return WriteResult(kHelp);
         } else if (!optionsEnded && arg == "--version") {
-            return Write(stdout, "tallywick-count " TALLYWICK_VERSION "\n") ? 0 : Fail("Write error");
+            return WriteResult("tallywick-count " TALLYWICK_VERSION "\n");
+        } else if (!optionsEnded && arg == "--days") {
+            options.days = true;
+        } else if (!optionsEnded && (arg == "--zone" || arg.rfind("--zone=", 0) == 0)) {
+            std::string name;
+            if (arg == "--zone") {
+                if (++i == argc)
+                    return UsageError("--zone needs a ZONE");
+                name = argv[i];
+            } else {
+                name = arg.substr(7);
+            }
+            options.zone = ClockZone::Find(name);
+            if (!options.zone)
+                return UsageError("unknown zone '" + name + "': give UTC, an offset such as +0100, "
+                                  "a name such as Europe/Amsterdam, or local");
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             return UsageError("unknown option '" + std::string(arg) + "'");
         } else {
-            operands.emplace_back(arg);
+            options.operands.emplace_back(arg);
         }
     }
-    if (days && operands.size() != 1)
-        return UsageError(operands.empty() ? "missing FILE" : "--days takes FILE alone");
-    if (!days && (operands.size() < 2 || operands.size() > 3))
-        return UsageError(operands.size() < 2 ? "missing FILE or DAY" : "too many arguments");
+    if (options.days && options.operands.empty())
+        return UsageError("missing FILE");
+    if (!options.days && (options.operands.size() < 2 || options.operands.size() > 3))
+        return UsageError(options.operands.size() < 2 ? "missing FILE or DAY" : "too many arguments");
 
     try {
-        return days ? CountDays(operands[0]) : Count(operands);
+        return options.days ? CountDays(options) : Count(options);
     } catch (const std::bad_alloc&) {
         return Fail("Out of memory");
     } catch (const std::exception& error) {

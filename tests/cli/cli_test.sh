@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs tallywick-count as a user's script would and checks what it prints and
-# how it exits. Usage: cli_test.sh PATH-TO-tallywick-count
+# how it exits. Usage: cli_test.sh PATH-TO-tallywick-count VERSION
 set -u
 counter=$1
+version=$2
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/expect.sh"
 
 day='Fri, 06 Apr 2001'
@@ -28,17 +29,55 @@ expect "FIFO" 1 '' 'tallywick-count: File access denied.' -- "$work/fifo" "$day"
 expect "endless device" 1 '' 'tallywick-count: File access denied.' -- /dev/zero "$day"
 expect "empty path names no file" 1 '' 'tallywick-count: File not found.' -- '' "$day"
 expect "missing file before empty previous" 1 '' 'tallywick-count: File not found.' -- "$work/nothing.txt" "$day" ''
-expect "version" 0 'tallywick-count 1.0.0.0' '' -- --version
+expect "version" 0 "tallywick-count $version" '' -- --version
 expect "no arguments" 2 '' 'tallywick-count: missing FILE or DAY*' --
 expect "too many arguments" 2 '' 'tallywick-count: too many arguments*' -- a b c d
 expect "unknown option" 2 '' "tallywick-count: unknown option '--frobnicate'*" -- --frobnicate "$work/lf.txt" "$day"
 
 days_csv=$'day,midnight_to_midnight,eleven_to_eleven\r\n"Thu, 05 Apr 2001",1,0\r\n"Fri, 06 Apr 2001",3,3\r\n"Sat, 07 Apr 2001",0,1\r'
 expect "days overview" 0 "$days_csv" 'unmatched date lines: 0' -- --days "$work/crlf.txt"
-printf 'Date: Fri Apr  6 10:00:00 2001\nDate: \033[2J\n' >"$work/odd.txt"
-expect "days overview, unmatched lines" 0 'day,midnight_to_midnight,eleven_to_eleven'$'\r' \
-    $'unmatched date lines: 2\nfirst unmatched: Date: Fri Apr  6 10:00:00' -- --days "$work/odd.txt"
-expect "days overview wants FILE alone" 2 '' 'tallywick-count: --days takes FILE alone*' -- --days "$work/crlf.txt" "$day"
+printf 'Date: Fri Apr  6 10:00:00 2001\nDate: \033[2J\nDate: Sat Apr  7 10:00:00 2001\n' >"$work/odd.txt"
+expect "days overview, unmatched lines by shape" 0 'day,midnight_to_midnight,eleven_to_eleven'$'\r' \
+    $'unmatched date lines: 3\n       2  the date in another order: Date: Fri Apr  6 10:00:00 2001\n       1  no date that can be read: Date: \\\\x1B\\[2J' \
+    -- --days "$work/odd.txt"
+: >"$work/empty.txt"
+expect "days overview of an empty file" 0 'day,midnight_to_midnight,eleven_to_eleven'$'\r' \
+    'no date lines: no line starts with "Date:"' -- --days "$work/empty.txt"
+printf 'Date: Sat, 01 Jan 0000 10:00:00 +0000\r\nDate: Fri, 31 Dec 9999 10:00:00 +0000\r\n' >"$work/far.txt"
+expect "days overview of far-off dates" 0 \
+    $'day,midnight_to_midnight,eleven_to_eleven\r\n"Sat, 01 Jan 0000",1,1\r\n"Fri, 31 Dec 9999",1,1\r' \
+    'unmatched date lines: 0' -- --days "$work/far.txt"
+printf 'Date: Sat, 7 Apr 2001 10:00:00 +0100\r\n' >"$work/saturday.txt"
+expect "days overview of several files, in order" 0 \
+    $'day,midnight_to_midnight,eleven_to_eleven\r\n"Thu, 05 Apr 2001",1,0\r\n"Fri, 06 Apr 2001",3,3\r\n"Sat, 07 Apr 2001",1,2\r' \
+    'unmatched date lines: 0' -- --days "$work/crlf.txt" "$work/saturday.txt"
+expect "days overview, one file missing" 1 '' 'tallywick-count: File not found.' -- --days "$work/crlf.txt" "$work/nothing.txt"
+
+# Counting by the clock: the post of 23:59 +0100 is on the 6th in Amsterdam and
+# in +0100, and on the 6th in UTC too (22:59); 23:00 +0100 of the 5th is 22:00 UTC.
+zone_csv=$'day,midnight_to_midnight_in_UTC,eleven_to_eleven_in_UTC,midnight_to_midnight_as_written,eleven_to_eleven_as_written\r\n"Thu, 05 Apr 2001",1,1,1,0\r\n"Fri, 06 Apr 2001",3,3,3,3\r\n"Sat, 07 Apr 2001",0,0,0,1\r'
+expect "midnight count by a zone" 0 3 '' -- --zone Europe/Amsterdam "$work/crlf.txt" "$day"
+expect "midnight count by a zone, ISO day" 0 3 '' -- --zone=+0100 "$work/crlf.txt" 2001-04-06
+expect "eleven count by a zone" 0 3 '' -- --zone UTC "$work/crlf.txt" 2001-04-06 2001-04-05
+expect "eleven count by a zone, one-digit days" 0 3 '' -- --zone +0100 "$work/crlf.txt" 'Fri, 6 Apr 2001' 'Thu, 5 Apr 2001'
+expect "days overview by a zone" 0 "$zone_csv" $'unmatched date lines: 0\ndate lines the clock could not read: 0' \
+    -- --days --zone UTC "$work/crlf.txt"
+expect "unknown zone" 2 '' "tallywick-count: unknown zone 'Mars/Olympus'*" -- --zone Mars/Olympus "$work/crlf.txt" "$day"
+expect "zone without a name" 2 '' 'tallywick-count: --zone needs a ZONE*' -- "$work/crlf.txt" "$day" --zone
+expect "day the clock cannot read" 2 '' "tallywick-count: cannot read the day 'Friday'*" -- --zone UTC "$work/crlf.txt" Friday
+expect "empty previous by a zone" 2 '' "Please Enter previous day's date" -- --zone UTC "$work/crlf.txt" "$day" ''
+
+# Compressed exports count as the plain one, told by their content, not their name.
+for tool in gzip bzip2 xz zstd; do
+    "$tool" -c -q <"$work/crlf.txt" >"$work/packed.$tool"
+    expect "$tool export" 0 3 '' -- "$work/packed.$tool" "$day" "$prev"
+    input="$work/packed.$tool" expect "$tool export on standard input" 0 3 '' -- - "$day"
+done
+cp "$work/packed.gzip" "$work/packed.txt"
+expect "gzip export named .txt" 0 3 '' -- "$work/packed.txt" "$day"
+expect "days overview of compressed files" 0 "$days_csv" 'unmatched date lines: 0' -- --days "$work/packed.xz"
+head -c 60 "$work/packed.bzip2" >"$work/cut.bz2"
+expect "damaged compressed export" 1 '' 'tallywick-count: Compressed file is damaged.' -- "$work/cut.bz2" "$day"
 
 # Output that cannot be written fails the run, however much of it there is:
 # a CSV larger than the pipe's buffer and glibc's is written past its buffer.
