@@ -1,36 +1,37 @@
 #include "Unit1.h"
 
-#include <chrono>
 #include <cstdint>
-#include <exception>
-#include <future>
-#include <new>
-#include <optional>
-#include <stdexcept>
+#include <utility>
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QProgressDialog>
+#include <QMimeData>
 #include <QPushButton>
-#include <QTimer>
+#include <QUrl>
 
-#include "DaysOverview.h"
-#include "EInOutError.h"
+#include "ClockZone.h"
+#include "CountRunner.h"
+#include "DaysTally.h"
+#include "FileChooser.h"
 #include "Look.h"
+#include "MessagePresenter.h"
 #include "PeriodCounts.h"
-#include "TestSeam.h"
-#include "TextLineReader.h"
+#include "SourceOpener.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
+#include "WindowPlacement.h"
 
 namespace {
 
@@ -43,14 +44,14 @@ QFrame* NewPanel(const QString& name, const QRect& geometry, QWidget* parent)
     return panel;
 }
 
-QLineEdit* NewBox(const QString& name, const QRect& geometry, int pixelSize, QWidget* parent)
+QLineEdit* NewBox(const QString& name, const QString& description, const QRect& geometry, int pixelSize,
+                  QWidget* parent)
 {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setGeometry(geometry);
     box->setFont(DesignFont(kComicSans, pixelSize, true));
-    // Screen readers and outside checks tell the boxes apart by this.
-    box->setAccessibleDescription(name);
+    box->setAccessibleDescription(description);
     return box;
 }
 
@@ -82,13 +83,36 @@ std::string TextOf(const QLineEdit* box)
     return box->text().toStdString();
 }
 
+// The first local file among what is dragged, if any.
+QString DraggedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    }
+    return {};
+}
+
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+Collaborators Collaborators::Standard()
+{
+    static FileChooser chooser;
+    static MessagePresenter presenter;
+    static SourceOpener opener;
+    return {&chooser, &presenter, &opener};
+}
+
+TForm1::TForm1(Collaborators collaborators, QWidget* parent)
+    : QMainWindow(parent), collaborators_(collaborators), errorBox_(*collaborators.presenter),
+      runner_(new CountRunner(this))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("The Tallywick"));
-    move(389, 112);
+    setAcceptDrops(true);
+    connect(runner_, &CountRunner::Finished, this, &TForm1::CountFinished);
 
     // The window's own colour and font belong to its client area: the menu bar
     // keeps the desktop's, as menus do everywhere.
@@ -105,15 +129,20 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     File1->setObjectName(QStringLiteral("File1"));
     OpenFile1 = File1->addAction(QStringLiteral("Open File"));
     OpenFile1->setObjectName(QStringLiteral("OpenFile1"));
-    connect(OpenFile1, &QAction::triggered, this, [this] { RunCommand(&TForm1::Button3Click); });
+    OpenFile1->setShortcut(QKeySequence::Open);
+    connect(OpenFile1, &QAction::triggered, this, [this] { Run(&TForm1::Button3Click); });
     PostsPerDay1 = File1->addAction(QStringLiteral("Posts per Day"));
     PostsPerDay1->setObjectName(QStringLiteral("PostsPerDay1"));
-    connect(PostsPerDay1, &QAction::triggered, this, [this] { RunCommand(&TForm1::PostsPerDay1Click); });
+    // It has nothing to show before a file is chosen.
+    PostsPerDay1->setEnabled(false);
+    connect(PostsPerDay1, &QAction::triggered, this, [this] { Run(&TForm1::PostsPerDay1Click); });
     Exit1 = File1->addAction(QStringLiteral("Exit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
-    connect(Exit1, &QAction::triggered, this, [this] { RunCommand(&TForm1::Button2Click); });
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(Exit1, &QAction::triggered, this, &TForm1::Button2Click);
     Help1 = menuBar()->addAction(QStringLiteral("Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
+    Help1->setShortcut(QKeySequence::HelpContents);
     connect(Help1, &QAction::triggered, this, &TForm1::ShowHelp);
 
     OpenDialog1 = new QFileDialog(this);
@@ -127,16 +156,21 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 
     Panel1 = NewPanel(QStringLiteral("Panel1"), QRect(0, 0, 432, 113), client);
 
-    Edit1 = NewBox(QStringLiteral("Edit1"), QRect(48, 9, 369, 27), 13, Panel1);
+    Edit1 = NewBox(QStringLiteral("Edit1"), QStringLiteral("The name of the export file that is counted"),
+                   QRect(48, 9, 369, 27), 13, Panel1);
     Edit1->setReadOnly(true);
-    Edit1->setAccessibleName(QStringLiteral("Open file"));
+    Edit1->setAccessibleName(QStringLiteral("Export file"));
     SetTextColour(Edit1, kWindowText);
 
-    Edit2 = NewBox(QStringLiteral("Edit2"), QRect(264, 40, 153, 27), 13, Panel1);
+    Edit2 = NewBox(QStringLiteral("Edit2"), QStringLiteral("The day to count, written as the export writes it"),
+                   QRect(264, 40, 153, 27), 13, Panel1);
     SetTextColour(Edit2, kNavy);
+    connect(Edit2, &QLineEdit::returnPressed, this, [this] { Button1->click(); });
 
-    Edit3 = NewBox(QStringLiteral("Edit3"), QRect(264, 75, 153, 27), 13, Panel1);
+    Edit3 = NewBox(QStringLiteral("Edit3"), QStringLiteral("The day before, for the count from 23.00 to 23.00"),
+                   QRect(264, 75, 153, 27), 13, Panel1);
     SetTextColour(Edit3, kNavy);
+    connect(Edit3, &QLineEdit::returnPressed, this, [this] { Button4->click(); });
 
     Label2 = NewLabel(QStringLiteral("Label2"), QStringLiteral("Day (Format= e.g. Fri, 06 Apr 2001)"),
                       QRect(16, 48, 242, 19), 13, true, Edit2, Panel1);
@@ -148,18 +182,19 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     Button1 = NewButton(QStringLiteral("Button1"), QStringLiteral("00.00 - 00.00"), QRect(8, 8, 113, 25), Panel2);
     Button1->setFont(DesignFont(kComicSans, 13, true));
     SetTextColour(Button1, kNavy);
-    connect(Button1, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ReadOld); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Run(&TForm1::ReadOld); });
 
     Button2 = NewButton(QStringLiteral("Button2"), QStringLiteral("Close"), QRect(344, 8, 75, 25), Panel2);
     Button2->setFont(DesignFont(kComicSans, 13, true));
     SetTextColour(Button2, kNavy);
-    connect(Button2, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::Button2Click); });
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 
     // This button writes in the window's own font, white on the button face.
     Button4 = NewButton(QStringLiteral("Button4"), QStringLiteral("23.00 - 23.00"), QRect(152, 8, 113, 25), Panel2);
-    connect(Button4, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::Button4Click); });
+    connect(Button4, &QPushButton::clicked, this, [this] { Run(&TForm1::Button4Click); });
 
-    Edit4 = NewBox(QStringLiteral("Edit4"), QRect(296, 119, 121, 31), 16, client);
+    Edit4 = NewBox(QStringLiteral("Edit4"), QStringLiteral("The number of posts counted"), QRect(296, 119, 121, 31),
+                   16, client);
     Edit4->setReadOnly(true);
     SetTextColour(Edit4, kBlue);
 
@@ -174,9 +209,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Button4);
     setTabOrder(Button4, Edit4);
-    Edit1->setFocus();
+    // The day is what a person types first.
+    Edit2->setFocus();
 
     setFixedSize(client->width(), client->height() + menuBar()->sizeHint().height());
+    PlaceOnScreen(this, QPoint(389, 112));
 }
 
 TForm1::~TForm1() = default;
@@ -191,67 +228,87 @@ void TForm1::SetWarningWindow(TForm2* form)
     warningWindow_ = form;
 }
 
-void TForm1::SetTestSeam(TestSeam* seam)
+bool TForm1::IsCounting() const
 {
-    seam_ = seam;
+    return runner_->Busy();
+}
+
+void TForm1::Run(void (TForm1::*command)())
+{
+    // One command at a time. Once a count has run for a second its progress
+    // dialog takes the windows' input; before that a click is let go.
+    if (runner_->Busy())
+        return;
+    errorBox_.Run(this, [this, command] { (this->*command)(); });
 }
 
 void TForm1::Button3Click()
 {
-    OpenDialog1->setDirectory(QCoreApplication::applicationDirPath());
-    // Offering the last name again shows the folder it is in.
-    if (!NewsFileName.empty())
+    // First in the folder the program was started from; after a choice, in
+    // the folder of the file last chosen, which the dialog offers again.
+    if (NewsFileName.empty())
+        OpenDialog1->setDirectory(QDir::currentPath());
+    else
         OpenDialog1->selectFile(QFile::decodeName(NewsFileName.c_str()));
+    if (const std::optional<QString> chosen = collaborators_.chooser->Choose(*OpenDialog1))
+        ChooseFile(*chosen);
+}
 
-    std::optional<QString> chosen;
-    if (seam_) {
-        if (seam_->openDialogAnswers.empty())
-            throw std::logic_error("The test gave the open dialog no answer");
-        chosen = seam_->openDialogAnswers.front();
-        seam_->openDialogAnswers.pop_front();
-    } else if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
-        chosen = OpenDialog1->selectedFiles().constFirst();
-    }
-    if (!chosen)
-        return;
-
-    NewsFileName = QFile::encodeName(*chosen).toStdString();
-    Edit1->setText(chosen->mid(chosen->lastIndexOf(QLatin1Char('/')) + 1));
+void TForm1::ChooseFile(const QString& path)
+{
+    const QString full = QFileInfo(path).absoluteFilePath();
+    NewsFileName = QFile::encodeName(full).toStdString();
+    Edit1->setText(full.mid(full.lastIndexOf(QLatin1Char('/')) + 1));
     Edit2->clear();
     Edit3->clear();
     Edit4->clear();
+    PostsPerDay1->setEnabled(true);
+    Edit2->setFocus();
+    if (postsPerDay_) {
+        // Never the days of the file before.
+        if (postsPerDay_->isVisible())
+            errorBox_.Run(this, [this] { CountOverview(postsPerDay_->Zone()); });
+        else
+            postsPerDay_->Clear();
+    }
+}
+
+std::shared_ptr<ByteSource> TForm1::OpenSource()
+{
+    return collaborators_.opener->Open(NewsFileName);
 }
 
 void TForm1::ReadOld()
 {
-    TextLineReader reader;
-    OpenReader(reader);
+    std::shared_ptr<ByteSource> source = OpenSource();
     const DateKeys day = MakeDateKeys(TextOf(Edit2));
     Edit4->clear();
-    const std::int64_t count = RunCount<std::int64_t>(
-        [&](ScanProgress* progress) { return CountMidnightToMidnight(reader, day, progress); }, reader.Size());
-    Edit4->setText(QString::number(count));
-    reader.Close();
+    runner_->Start<std::int64_t>(
+        Edit1->text(), [source, day](const ScanControl& control) { return CountMidnightToMidnight(*source, day, control); },
+        [this](const std::int64_t& count) { Edit4->setText(QString::number(count)); },
+        [this](std::exception_ptr failure) { errorBox_.Report(this, failure); }, [] {});
 }
 
 void TForm1::Button4Click()
 {
-    TextLineReader reader;
-    OpenReader(reader);
+    std::shared_ptr<ByteSource> source = OpenSource();
     const DateKeys day = MakeDateKeys(TextOf(Edit2));
     const DateKeys previous = MakeDateKeys(TextOf(Edit3));
     Edit4->clear();
     if (Edit3->text().isEmpty()) {
         // Nothing is counted, so the result box stays empty rather than
         // showing a 0 that no count produced.
-        ShowWarning();
-    } else {
-        const std::int64_t count = RunCount<std::int64_t>(
-            [&](ScanProgress* progress) { return CountElevenToEleven(reader, day, previous, progress); },
-            reader.Size());
-        Edit4->setText(QString::number(count));
+        if (warningWindow_)
+            collaborators_.presenter->ShowModal(*warningWindow_);
+        return;
     }
-    reader.Close();
+    runner_->Start<std::int64_t>(
+        Edit1->text(),
+        [source, day, previous](const ScanControl& control) {
+            return CountElevenToEleven(*source, day, previous, control);
+        },
+        [this](const std::int64_t& count) { Edit4->setText(QString::number(count)); },
+        [this](std::exception_ptr failure) { errorBox_.Report(this, failure); }, [] {});
 }
 
 void TForm1::Button2Click()
@@ -261,122 +318,52 @@ void TForm1::Button2Click()
 
 void TForm1::PostsPerDay1Click()
 {
-    TextLineReader reader;
-    OpenReader(reader);
-    const DaysOverview overview = RunCount<DaysOverview>(
-        [&](ScanProgress* progress) { return CountDays(reader, progress); }, reader.Size());
-    reader.Close();
-    if (!postsPerDay_) {
-        postsPerDay_ = new TForm4(this);
-        connect(postsPerDay_, &TForm4::daySelected, this, [this](const QString& day, const QString& previousDay) {
-            Edit2->setText(day);
-            Edit3->setText(previousDay);
-        });
-    }
-    postsPerDay_->showOverview(Edit1->text(), overview);
-    postsPerDay_->setWindowState(postsPerDay_->windowState() & ~Qt::WindowMinimized);
-    postsPerDay_->show();
-    postsPerDay_->raise();
-    postsPerDay_->activateWindow();
-}
-
-template <class Result>
-Result TForm1::RunCount(const std::function<Result(ScanProgress*)>& count, std::int64_t totalBytes)
-{
-    using namespace std::chrono_literals;
-    ScanProgress progress;
-    std::future<Result> task = std::async(std::launch::async, count, &progress);
-    // Whatever ends this function early, the worker is told to stop before the
-    // future's destructor waits for it.
-    struct StopOnExit {
-        ScanProgress& progress;
-        ~StopOnExit() { progress.cancelRequested = true; }
-    } stopOnExit{progress};
-
-    const auto delay = seam_ && seam_->progressDelay ? *seam_->progressDelay : std::chrono::milliseconds(1s);
-    if (task.wait_for(delay) != std::future_status::ready) {
-        QProgressDialog dialog(QStringLiteral("Counting the posts of %1 ...").arg(Edit1->text()),
-                               QStringLiteral("Cancel"), 0, totalBytes > 0 ? 1000 : 0, this);
-        dialog.setObjectName(QStringLiteral("ProgressDialog1"));
-        dialog.setWindowTitle(QCoreApplication::applicationName());
-        dialog.setWindowModality(Qt::ApplicationModal);
-        dialog.setAutoReset(false);
-        dialog.setAutoClose(false);
-        dialog.setMinimumDuration(0);
-
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(50);
-        connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (task.wait_for(0s) == std::future_status::ready) {
-                loop.quit();
-                return;
-            }
-            // Cancel, Escape and the close box all hide the dialog.
-            if (dialog.wasCanceled() || !dialog.isVisible())
-                progress.cancelRequested = true;
-            else if (totalBytes > 0)
-                dialog.setValue(static_cast<int>(
-                    1000.0 * static_cast<double>(progress.bytesDone.load(std::memory_order_relaxed)) /
-                    static_cast<double>(totalBytes)));
-        });
-        dialog.show();
-        if (seam_) {
-            ++seam_->progressShown;
-            if (seam_->cancelWhenProgressShown) {
-                if (auto* cancel = dialog.findChild<QPushButton*>())
-                    QTimer::singleShot(0, cancel, &QPushButton::click);
-            }
-        }
-        poll.start();
-        loop.exec();
-    }
-    return task.get();
-}
-
-void TForm1::RunCommand(void (TForm1::*command)())
-{
-    try {
-        (this->*command)();
-    } catch (const CountCancelled&) {
-        // The person stopped the count: there is nothing to report.
-    } catch (const std::bad_alloc&) {
-        ReportFailure("Out of memory");
-    } catch (const std::exception& failure) {
-        ReportFailure(failure.what());
-    } catch (...) {
-        ReportFailure("Unknown failure");
-    }
-}
-
-void TForm1::ReportFailure(const char* message) noexcept
-{
-    try {
-        ErrorBox(message);
-    } catch (...) {
-        // Memory may be too short even for the box; the command has ended
-        // all the same and the window goes on.
-    }
-}
-
-void TForm1::ErrorBox(const std::string& message)
-{
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
-                    QString::fromStdString(ErrorBoxText(message)), QMessageBox::Ok, this);
-    box.setWindowModality(Qt::ApplicationModal);
-    if (seam_) {
-        seam_->errorBoxes.push_back({box.text(), box.windowTitle(), box.icon(), box.standardButtons()});
+    if (NewsFileName.empty()) {
+        errorBox_.Show(this, "Open an export file first");
         return;
     }
-    box.exec();
+    CountOverview(postsPerDay_ ? postsPerDay_->Zone() : std::nullopt);
 }
 
-void TForm1::OpenReader(TextLineReader& reader) const
+void TForm1::CountOverview(const std::optional<ClockZone>& zone)
 {
-    if (seam_ && seam_->openSource)
-        reader.Open(seam_->openSource(NewsFileName));
-    else
-        reader.Open(NewsFileName);
+    if (!postsPerDay_) {
+        postsPerDay_ = new TForm4(errorBox_, this);
+        connect(postsPerDay_, &TForm4::DaySelected, this, [this](const QString& day, const QString& previousDay) {
+            Edit2->setText(day);
+            Edit3->setText(previousDay);
+            // The count beside the boxes was of other days.
+            Edit4->clear();
+        });
+        connect(postsPerDay_, &TForm4::ZoneChosen, this, [this](const std::optional<ClockZone>& chosen) {
+            if (!runner_->Busy())
+                errorBox_.Run(this, [this, chosen] { CountOverview(chosen); });
+        });
+    }
+    std::shared_ptr<ByteSource> source;
+    try {
+        source = OpenSource();
+    } catch (...) {
+        postsPerDay_->Clear();
+        throw;
+    }
+    runner_->Start<DaysOverview>(
+        Edit1->text(),
+        [source, zone](const ScanControl& control) {
+            return zone ? CountDays(*source, *zone, control) : CountDays(*source, control);
+        },
+        [this](const DaysOverview& overview) {
+            postsPerDay_->ShowOverview(Edit1->text(), overview);
+            postsPerDay_->setWindowState(postsPerDay_->windowState() & ~Qt::WindowMinimized);
+            postsPerDay_->show();
+            postsPerDay_->raise();
+            postsPerDay_->activateWindow();
+        },
+        [this](std::exception_ptr failure) {
+            postsPerDay_->Clear();
+            errorBox_.Report(this, failure);
+        },
+        [this] { postsPerDay_->Clear(); });
 }
 
 void TForm1::ShowHelp()
@@ -389,12 +376,24 @@ void TForm1::ShowHelp()
     helpWindow_->activateWindow();
 }
 
-void TForm1::ShowWarning()
+void TForm1::closeEvent(QCloseEvent* event)
 {
-    if (seam_) {
-        ++seam_->warningsShown;
+    // A count that still runs is of no use to anyone now.
+    runner_->Stop();
+    QMainWindow::closeEvent(event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!runner_->Busy() && !DraggedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QString file = DraggedFile(event->mimeData());
+    if (file.isEmpty() || runner_->Busy())
         return;
-    }
-    if (warningWindow_)
-        warningWindow_->exec();
+    event->acceptProposedAction();
+    errorBox_.Run(this, [this, file] { ChooseFile(file); });
 }

@@ -1,11 +1,19 @@
 #pragma once
 
-#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include <QMainWindow>
 #include <QString>
 
+#include "ErrorBox.h"
+
+class ByteSource;
+class ClockZone;
+class CountRunner;
+class FileChooser;
+class MessagePresenter;
 class QAction;
 class QFileDialog;
 class QFrame;
@@ -13,41 +21,56 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class TextLineReader;
+class SourceOpener;
 class TForm2;
 class TForm3;
 class TForm4;
-struct ScanProgress;
-struct TestSeam;
+
+// What the main window asks of the world outside it: a file from the person,
+// the showing of modal windows, the opening of an export. A test puts its own
+// in their place; the program leaves them as they are.
+struct Collaborators {
+    FileChooser* chooser;
+    MessagePresenter* presenter;
+    SourceOpener* opener;
+
+    // The program's own: real dialogs, real files.
+    static Collaborators Standard();
+};
 
 // The main window: the open file, the day and previous-day boxes, the two
 // count commands and their result.
 //
-// Each command runs on the window's thread. A failure inside one (a file that
-// cannot be read, memory running out, any other exception) ends it where it
-// happened and is shown in the error box; the window then waits for the next
-// command. No exception leaves the window.
+// Commands run on the window's thread; a count runs on a worker (CountRunner)
+// while the windows stay alive, and its result or failure comes back to the
+// window's thread. Every failure is shown in the error box (ErrorBox), after
+// which the window waits for the next command. No exception leaves the window.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    explicit TForm1(Collaborators collaborators = Collaborators::Standard(), QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The windows that Help shows and that the "23.00 - 23.00" command shows
-    // modally. Both are created after this one and outlive it.
+    // modally. The program makes them after this one and ends them before it.
     void SetHelpWindow(TForm3* form);
     void SetWarningWindow(TForm2* form);
-
-    // Puts a test in the place of the person and the disk; null for none.
-    void SetTestSeam(TestSeam* seam);
 
     // The full path chosen by the last accepted Open File, as the bytes the
     // system names the file by; empty until then.
     const std::string& GetNewsFileName() const { return NewsFileName; }
 
+    // Chooses path as if the person had picked it in the open dialog: from the
+    // command line, or dropped on the window. A path that does not exist is
+    // taken too; the first count says so.
+    void ChooseFile(const QString& path);
+
+    // Whether a count is running on the worker.
+    bool IsCounting() const;
+
     // The commands. Each throws what it meets; the buttons and menu entries run
-    // them through RunCommand, which shows the failure in the error box.
+    // them through the error box.
 
     // "Open File": asks for the export file, stores its path and shows its name
     // in Edit1, and blanks the other boxes. A cancelled dialog changes nothing.
@@ -63,33 +86,29 @@ public:
     // of their own; choosing a day there fills the day boxes.
     void PostsPerDay1Click();
 
-    // Runs command, and shows any failure in the error box. A count that the
-    // person cancelled ends the command with nothing to show.
-    void RunCommand(void (TForm1::*command)());
+signals:
+    // A count has ended, whichever way, and the window shows what it gave.
+    void CountFinished();
 
-    // Shows a failure's message as the program's error box: the "." rule
-    // applied, the application's name as caption, the critical icon and one OK
-    // button, modal to the whole program.
-    void ErrorBox(const std::string& message);
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
-    void ReportFailure(const char* message) noexcept;
-    void OpenReader(TextLineReader& reader) const;
+    // Runs a command through the error box, unless a count is still running.
+    void Run(void (TForm1::*command)());
+    std::shared_ptr<ByteSource> OpenSource();
+    void CountOverview(const std::optional<ClockZone>& zone);
     void ShowHelp();
-    void ShowWarning();
 
-    // Runs count on a worker thread. A short count is simply awaited, as the
-    // window does not need to move for it; after a second its progress is
-    // shown in a modal dialog that keeps the windows painted and whose Cancel
-    // stops the count with CountCancelled. Rethrows what count throws.
-    template <class Result>
-    Result RunCount(const std::function<Result(ScanProgress*)>& count, std::int64_t totalBytes);
-
+    Collaborators collaborators_;
+    ErrorBox errorBox_;
+    CountRunner* runner_;
     std::string NewsFileName;
     TForm3* helpWindow_ = nullptr;     // Form3; not owned
     TForm2* warningWindow_ = nullptr;  // Form2; not owned
     TForm4* postsPerDay_ = nullptr;    // made on first use; a child window
-    TestSeam* seam_ = nullptr;         // not owned; null outside tests
 
     QMenu* File1;
     QAction* OpenFile1;

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "Look.h"
+#include "WindowPlacement.h"
 
 namespace {
 QLabel* WarningLine(const QString& text, const QRect& geometry, QWidget* parent)
@@ -27,8 +28,8 @@ TForm2::TForm2(QWidget* parent)
     setFont(DesignFont(kMsSansSerif, 11, false));
     SetTextColour(this, kWhite);
     SetBackground(this, kButtonFace);
-    move(319, 124);
     resize(197, 73);
+    PlaceOnScreen(this, QPoint(319, 124));
 
     Label1 = WarningLine(QStringLiteral("Please Enter"), QRect(40, 8, 116, 27), this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -1,9 +1,12 @@
 #include "Unit3.h"
 
+#include <QKeySequence>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QStringList>
 
 #include "Look.h"
+#include "WindowPlacement.h"
 
 namespace {
 // One entry per line of the text area; long entries wrap on screen.
@@ -22,24 +25,24 @@ const char* const kHelpLines[] = {
     "1. They export the posts into a plain-text (*.txt) file, and",
     "2. The format in which they show the date of each post is similar.",
     "",
-    "To check the format, look at the header of a post for the line that begins with \"Date:\" or \"NNTP-Posting-Date:\".",
+    "To check the format, look at the header of a post for the line that begins with \"Date:\".",
     "The date should be written like this:",
     "Fri, 06 Apr 2001 or Thu, 12 Apr 2001",
     "i.e. 3-letter abbreviation for the day - comma - 2-figure date - 3-letter abbreviation for month - 4-figure year.",
-    "If your newsreader writes dates differently, you may be able to set it to this format.",
+    "A day of the month with one figure (Fri, 6 Apr 2001) counts too. If your newsreader writes dates differently, you may be able to set it to this format, or use Posts per Day (File menu), which can count by the date and time of each post in your own time zone.",
     "",
     "How to use your Tallywick.",
     "1. Export the newsgroup from your newsreader to a plain-text file",
     "(in mine: select the newsgroup, then File, Export, Messages as Text).",
     "2. Start The Tallywick.",
-    "3. Choose File, Open File. The dialog starts in the folder that holds the program (tallywick).",
+    "3. Choose File, Open File (Ctrl+O), or drop the file on the window. The dialog starts in the folder you started The Tallywick from, and later where your last file was.",
     "4. Select the exported file and press Open.",
     "The name of the open file will be displayed in the top box.",
     "",
     "5. Enter the day's date in the first date box. For the 11pm to 11pm period, also enter the previous day's date in the second date box.",
     "Type both exactly in the format shown above, e.g. Fri, 06 Apr 2001.",
     "",
-    "6. Click the \"00.00 - 00.00\" or the \"23.00 - 23.00\" button to calculate how many posts there were.",
+    "6. Click the \"00.00 - 00.00\" or the \"23.00 - 23.00\" button (or press Enter in its date box) to calculate how many posts there were.",
     "",
     "I hope The Tallywick saves you as much counting as it saves me.",
     "Comments, and wishes for what it should do next, are always welcome: write to me at",
@@ -61,8 +64,11 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window)
     setFont(DesignFont(kMsSansSerif, 11, false));
     SetTextColour(this, kWindowBackground);
     SetBackground(this, kButtonFace);
-    move(306, 165);
     setFixedSize(657, 361);
+    PlaceOnScreen(this, QPoint(306, 165));
+    // Escape closes the window, as it closes dialogs.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));

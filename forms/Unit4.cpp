@@ -1,241 +1,405 @@
 #include "Unit4.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <QApplication>
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
+#include <QButtonGroup>
 #include <QClipboard>
-#include <QCursor>
-#include <QFile>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QShortcut>
 #include <QTableView>
-#include <QToolTip>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
+#include "Calendar.h"
+#include "DaysChart.h"
+#include "DaysCsv.h"
+#include "DaysModel.h"
+#include "ErrorBox.h"
 #include "PrintableText.h"
+#include "WindowPlacement.h"
+
+using namespace std::chrono;
 
 namespace {
 
-QString DayText(DayNumber day)
+// Zones that many people count by, after the local zone and UTC; any other
+// name of the zone database, or an offset, can be typed.
+const char* const kCommonZones[] = {
+    "Europe/London",  "Europe/Amsterdam",  "Europe/Berlin",  "Europe/Moscow",       "America/New_York",
+    "America/Chicago", "America/Denver",   "America/Los_Angeles", "America/Sao_Paulo", "Asia/Kolkata",
+    "Asia/Shanghai",  "Asia/Tokyo",        "Australia/Sydney",    "Pacific/Auckland",
+};
+
+QString DayText(sys_days day)
 {
-    return QString::fromLatin1(FormatDay(day));
+    return QString::fromStdString(FormatDay(day));
+}
+
+QString Number(std::int64_t value)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(value));
+}
+
+std::int32_t DayNumber(sys_days day)
+{
+    return static_cast<std::int32_t>(day.time_since_epoch().count());
+}
+
+// The days a bar of the chart covers for day: the day itself, its week
+// (Monday to Sunday) or its month, within the days that can be written.
+std::pair<sys_days, sys_days> BarSpan(sys_days day, TForm4::Totals totals)
+{
+    sys_days first = day;
+    sys_days last = day;
+    if (totals == TForm4::Totals::ByWeek) {
+        first = day - days(weekday(day).iso_encoding() - 1);
+        last = first + days(6);
+    } else if (totals == TForm4::Totals::ByMonth) {
+        const year_month_day date(day);
+        first = sys_days(date.year() / date.month() / 1);
+        last = sys_days(date.year() / date.month() / std::chrono::last);
+    }
+    const sys_days earliest = sys_days(year(0) / January / 1);
+    const sys_days latest = sys_days(year(9999) / December / 31);
+    return {std::max(first, earliest), std::min(last, latest)};
+}
+
+// "10 with the date in another order, the first: Date: Fri Apr  2 ..."
+QString GroupLines(const std::vector<LineGroup>& groups)
+{
+    std::vector<LineGroup> largestFirst = groups;
+    std::stable_sort(largestFirst.begin(), largestFirst.end(),
+                     [](const LineGroup& a, const LineGroup& b) { return a.lines > b.lines; });
+    QString text;
+    for (const LineGroup& group : largestFirst) {
+        text += QStringLiteral("\n    %1 with %2, the first: %3")
+                    .arg(Number(group.lines), QString::fromUtf8(DescribeShape(group.shape).data()),
+                         QString::fromStdString(PrintableText(group.first)));
+    }
+    return text;
 }
 
 }  // namespace
 
-TDaysModel::TDaysModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-void TDaysModel::setOverview(const DaysOverview& overview)
+TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window), errorBox_(errorBox)
 {
-    beginResetModel();
-    overview_ = overview;
-    endResetModel();
-}
-
-int TDaysModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(overview_.days.size());
-}
-
-int TDaysModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : 3;
-}
-
-QVariant TDaysModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const DayFigures& row = overview_.days[static_cast<std::size_t>(index.row())];
-    if (role == Qt::TextAlignmentRole)
-        return index.column() == 0 ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole)
-        return {};
-    switch (index.column()) {
-    case 0:
-        return DayText(row.day);
-    case 1:
-        return QVariant::fromValue<qlonglong>(row.midnightToMidnight);
-    default:
-        return QVariant::fromValue<qlonglong>(row.elevenToEleven);
-    }
-}
-
-QVariant TDaysModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    static const char* const kHeaders[] = {"Day", "00.00 - 00.00", "23.00 - 23.00"};
-    return QString::fromLatin1(kHeaders[section]);
-}
-
-TForm4::TForm4(QWidget* parent) : QWidget(parent, Qt::Window)
-{
-    setObjectName("Form4");
-    setWindowTitle("The Tallywick - Posts per Day");
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("The Tallywick - Posts per Day"));
     // Only the main window's closing ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
-    resize(760, 560);
+    resize(840, 640);
+    PlaceOnScreen(this, QPoint(200, 60));
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
-    DaysModel1 = new TDaysModel(this);
+    DaysModel1 = new DaysModel(this);
 
     Label1 = new QLabel(this);
-    Label1->setObjectName("Label1");
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);
 
-    RadioButton1 = new QRadioButton("00.00 - 00.00", this);
-    RadioButton1->setObjectName("RadioButton1");
+    RadioButton3 = new QRadioButton(QStringLiteral("the day each Date line names (as the buttons do)"), this);
+    RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
+    RadioButton3->setChecked(true);
+    RadioButton4 = new QRadioButton(QStringLiteral("the date and time, in zone"), this);
+    RadioButton4->setObjectName(QStringLiteral("RadioButton4"));
+    auto* countBy = new QButtonGroup(this);
+    countBy->addButton(RadioButton3);
+    countBy->addButton(RadioButton4);
+    connect(RadioButton4, &QRadioButton::toggled, this, [this] { errorBox_.Run(this, [this] { RadioButton3Click(); }); });
+
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setMinimumContentsLength(18);
+    ComboBox1->setAccessibleName(QStringLiteral("Time zone"));
+    ComboBox1->setToolTip(QStringLiteral("A zone such as Europe/Amsterdam, UTC, or an offset such as +0100"));
+    ComboBox1->addItem(QStringLiteral("Local (%1)").arg(QString::fromStdString(ClockZone::Local().Name())),
+                       QStringLiteral("local"));
+    ComboBox1->addItem(QStringLiteral("UTC"), QStringLiteral("UTC"));
+    for (const char* zone : kCommonZones) {
+        if (ClockZone::Find(zone))
+            ComboBox1->addItem(QString::fromLatin1(zone), QString::fromLatin1(zone));
+    }
+    connect(ComboBox1, &QComboBox::activated, this, [this] { errorBox_.Run(this, [this] { ComboBox1Change(); }); });
+
+    RadioButton1 = new QRadioButton(QStringLiteral("00.00 - 00.00"), this);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
     RadioButton1->setChecked(true);
-    connect(RadioButton1, &QRadioButton::toggled, this, &TForm4::RadioButtonClick);
+    RadioButton2 = new QRadioButton(QStringLiteral("23.00 - 23.00"), this);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    auto* periods = new QButtonGroup(this);
+    periods->addButton(RadioButton1);
+    periods->addButton(RadioButton2);
+    connect(RadioButton1, &QRadioButton::toggled, this, [this] { errorBox_.Run(this, [this] { RadioButton1Click(); }); });
 
-    RadioButton2 = new QRadioButton("23.00 - 23.00", this);
-    RadioButton2->setObjectName("RadioButton2");
+    ComboBox2 = new QComboBox(this);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->addItems({QStringLiteral("By day"), QStringLiteral("By week"), QStringLiteral("By month")});
+    ComboBox2->setAccessibleName(QStringLiteral("Chart totals"));
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this,
+            [this] { errorBox_.Run(this, [this] { ComboBox2Change(); }); });
 
-    chart = new QChart();
-    chart->legend()->hide();
-    Chart1 = new QChartView(chart, this);
-    Chart1->setObjectName("Chart1");
-    Chart1->setRenderHint(QPainter::Antialiasing);
-    Chart1->setMinimumHeight(260);
-    Chart1->setAccessibleName("Posts per day chart");
+    Button2 = new QPushButton(QStringLiteral("Whole span"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    connect(Button2, &QPushButton::clicked, this, [this] { errorBox_.Run(this, [this] { Button2Click(); }); });
+
+    Button1 = new QPushButton(QStringLiteral("Copy as CSV"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    connect(Button1, &QPushButton::clicked, this, [this] { errorBox_.Run(this, [this] { Button1Click(); }); });
+
+    Chart1 = new DaysChart(this);
+    Chart1->setObjectName(QStringLiteral("Chart1"));
+    Chart1->setMinimumHeight(160);
+    connect(Chart1, &DaysChart::BarClicked, this,
+            [this](int index) { errorBox_.Run(this, [this, index] { Chart1BarClick(index); }); });
 
     StringGrid1 = new QTableView(this);
-    StringGrid1->setObjectName("StringGrid1");
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setModel(DaysModel1);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->verticalHeader()->hide();
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    StringGrid1->setAccessibleName("Posts per day table");
-    connect(StringGrid1, &QTableView::clicked, this, [this](const QModelIndex& index) { selectRow(index.row()); });
-    connect(StringGrid1, &QTableView::activated, this, [this](const QModelIndex& index) { selectRow(index.row()); });
-
-    Button1 = new QPushButton("Copy as CSV", this);
-    Button1->setObjectName("Button1");
-    connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
+    StringGrid1->setAccessibleName(QStringLiteral("Posts per day table"));
+    connect(StringGrid1, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { errorBox_.Run(this, [this, index] { SelectRow(index.row()); }); });
+    connect(StringGrid1, &QTableView::activated, this,
+            [this](const QModelIndex& index) { errorBox_.Run(this, [this, index] { SelectRow(index.row()); }); });
 
     Label2 = new QLabel(this);
-    Label2->setObjectName("Label2");
+    Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
     Label2->setTextFormat(Qt::PlainText);
+    Label2->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto* periods = new QHBoxLayout;
-    periods->addWidget(RadioButton1);
-    periods->addWidget(RadioButton2);
-    periods->addStretch();
-    periods->addWidget(Button1);
+    Label3 = new QLabel(this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setTextFormat(Qt::PlainText);
+
+    // Rows that stay narrow enough for a small screen at a large scale.
+    auto* countByRows = new QGridLayout;
+    countByRows->addWidget(new QLabel(QStringLiteral("Count by:"), this), 0, 0);
+    countByRows->addWidget(RadioButton3, 0, 1, 1, 2);
+    countByRows->addWidget(RadioButton4, 1, 1);
+    countByRows->addWidget(ComboBox1, 1, 2);
+    countByRows->setColumnStretch(3, 1);
+
+    auto* chartRow = new QHBoxLayout;
+    chartRow->addWidget(RadioButton1);
+    chartRow->addWidget(RadioButton2);
+    chartRow->addWidget(ComboBox2);
+    chartRow->addWidget(Button2);
+    chartRow->addStretch();
+    chartRow->addWidget(Button1);
+
+    Label3->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
-    layout->addLayout(periods);
+    layout->addLayout(countByRows);
+    layout->addLayout(chartRow);
+    layout->addWidget(Label3);
     layout->addWidget(Chart1, 3);
     layout->addWidget(StringGrid1, 2);
     layout->addWidget(Label2);
+    Clear();
 }
 
-void TForm4::showOverview(const QString& fileName, const DaysOverview& overview)
+void TForm4::ShowOverview(const QString& fileName, const DaysOverview& overview)
 {
-    DaysModel1->setOverview(overview);
+    fileName_ = fileName;
+    Show(overview);
+}
+
+void TForm4::Clear()
+{
+    fileName_.clear();
+    Show(DaysOverview{});
+    Label1->setText(QStringLiteral("No export counted"));
+    Label2->clear();
+}
+
+std::optional<ClockZone> TForm4::Zone() const
+{
+    if (!RadioButton4->isChecked())
+        return std::nullopt;
+    // A zone from the list is known by its item's data; anything else is typed.
+    const int item = ComboBox1->findText(ComboBox1->currentText());
+    const QString name = item >= 0 ? ComboBox1->itemData(item).toString() : ComboBox1->currentText().trimmed();
+    return ClockZone::Find(name.toStdString());
+}
+
+bool TForm4::ByClock() const
+{
+    return RadioButton4->isChecked() && DaysModel1->Overview().zone.has_value();
+}
+
+TForm4::Totals TForm4::ChosenTotals() const
+{
+    return static_cast<Totals>(std::max(0, ComboBox2->currentIndex()));
+}
+
+void TForm4::Show(const DaysOverview& overview)
+{
+    DaysModel1->SetOverview(overview, RadioButton4->isChecked());
     const auto& days = overview.days;
-    Label1->setText(days.empty() ? QString("%1: no day found").arg(fileName)
-                                 : QString("%1: %2 to %3").arg(fileName, DayText(days.front().day),
-                                                                DayText(days.back().day)));
-    if (overview.unmatchedLines == 0) {
-        Label2->setText("Every date line matches a day.");
-    } else {
-        Label2->setText(
-            QString("%1 date line(s) match no day and are not in these figures; the first begins: %2")
-                .arg(overview.unmatchedLines)
-                .arg(QString::fromStdString(PrintableText(overview.firstUnmatched))));
-    }
-    fillChart();
+    Label1->setText(days.empty() ? QStringLiteral("%1: no day found").arg(fileName_)
+                                 : QStringLiteral("%1: %2 to %3").arg(fileName_, DayText(days.front().day),
+                                                                       DayText(days.back().day)));
+    Label3->clear();
+    FillChart();
+    FillNote();
+    StringGrid1->scrollToTop();
 }
 
-void TForm4::fillChart()
+void TForm4::FillChart()
 {
-    chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);  // hands the axis back to us
-        delete axis;
-    }
-
-    const auto& days = DaysModel1->overview().days;
+    const auto& days = DaysModel1->Overview().days;
+    const bool byClock = DaysModel1->ByClock();
     const bool eleven = RadioButton2->isChecked();
-    chartFirstRow = days.size() > kMaxChartDays ? static_cast<int>(days.size()) - kMaxChartDays : 0;
-
-    auto* set = new QBarSet(eleven ? "23.00 - 23.00" : "00.00 - 00.00");
-    QStringList categories;
-    qint64 highest = 0;
-    for (std::size_t i = static_cast<std::size_t>(chartFirstRow); i < days.size(); ++i) {
-        const qint64 value = eleven ? days[i].elevenToEleven : days[i].midnightToMidnight;
-        set->append(static_cast<qreal>(value));
-        categories << DayText(days[i].day).mid(5, 6);
-        highest = std::max(highest, value);
+    const Totals totals = ChosenTotals();
+    std::vector<ChartBar> bars;
+    barRows_.clear();
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        const DayFigures& figures = byClock ? days[i].byClock : days[i].asWritten;
+        const std::int64_t value = eleven ? figures.elevenToEleven : figures.midnightToMidnight;
+        const auto [first, last] = BarSpan(days[i].day, totals);
+        const int row = static_cast<int>(i);
+        if (!bars.empty() && bars.back().firstDay == DayNumber(first)) {
+            bars.back().value += value;
+            barRows_.back().second = row;
+        } else {
+            bars.push_back(ChartBar{DayNumber(first), DayNumber(last), value});
+            barRows_.emplace_back(row, row);
+        }
     }
-    auto* series = new QBarSeries;
-    series->append(set);
-    series->setBarWidth(0.9);
-    chart->addSeries(series);
-    connect(series, &QBarSeries::hovered, this, &TForm4::barHovered);
-    connect(series, &QBarSeries::clicked, this, [this](int index, QBarSet*) { selectRow(chartFirstRow + index); });
-
-    auto* daysAxis = new QBarCategoryAxis;
-    daysAxis->append(categories);
-    // Beyond two weeks the labels would be cut to nothing; hovering over a bar
-    // names its day, and the title gives the range.
-    daysAxis->setLabelsVisible(categories.size() <= 14);
-    chart->addAxis(daysAxis, Qt::AlignBottom);
-    series->attachAxis(daysAxis);
-
-    auto* postsAxis = new QValueAxis;
-    postsAxis->setLabelFormat("%d");
-    postsAxis->setRange(0, static_cast<qreal>(std::max<qint64>(highest, 1)));
-    postsAxis->applyNiceNumbers();
-    chart->addAxis(postsAxis, Qt::AlignLeft);
-    series->attachAxis(postsAxis);
-
-    QString title = days.empty() ? QString("Posts per day")
-                                 : QString("Posts per day, %1 to %2")
-                                       .arg(DayText(days[static_cast<std::size_t>(chartFirstRow)].day),
-                                            DayText(days.back().day));
-    if (chartFirstRow > 0)
-        title += QString(" (the last %1 days; the table has them all)").arg(kMaxChartDays);
-    chart->setTitle(title);
+    Chart1->SetBars(std::move(bars));
 }
 
-void TForm4::RadioButtonClick()
+void TForm4::FillNote()
 {
-    fillChart();
+    const DaysOverview& overview = DaysModel1->Overview();
+    if (overview.dateLines == 0) {
+        Label2->setText(fileName_.isEmpty() ? QString()
+                                            : QStringLiteral("No date lines: no line of this file starts with \"Date:\"."));
+        return;
+    }
+    QString note = QStringLiteral("%1 date line(s).").arg(Number(overview.dateLines));
+    const std::int64_t unmatched = overview.UnmatchedLines();
+    if (unmatched == 0)
+        note += QStringLiteral(" Each names a day as the buttons read it.");
+    else
+        note += QStringLiteral(" %1 name no day as the buttons read it and are not in the figures as written:%2")
+                    .arg(Number(unmatched), GroupLines(overview.unmatched));
+    if (ByClock()) {
+        const QString zone = QString::fromStdString(overview.zone->Name());
+        const std::int64_t unreadable = overview.UnreadableLines();
+        if (unreadable == 0)
+            note += QStringLiteral("\nBy the clock in %1, every date line could be read.").arg(zone);
+        else
+            note += QStringLiteral("\nBy the clock in %1, %2 could not be read and are not in its figures:%3")
+                        .arg(zone, Number(unreadable), GroupLines(overview.unreadable));
+        if (overview.readAsUtc > 0)
+            note += QStringLiteral("\n%1 written like Fri Apr  2 02:39:26 2004 carry no zone and were read as UTC.")
+                        .arg(Number(overview.readAsUtc));
+    }
+    Label2->setText(note);
+}
+
+void TForm4::RadioButton1Click()
+{
+    FillChart();
+}
+
+void TForm4::RadioButton3Click()
+{
+    if (!RadioButton4->isChecked()) {
+        // The figures as written are in every overview: nothing to count again.
+        Show(DaysModel1->Overview());
+        return;
+    }
+    ComboBox1Change();
+}
+
+void TForm4::ComboBox1Change()
+{
+    // Choosing a zone is choosing to count by it.
+    const std::optional<ClockZone> chosen = [this] {
+        const QSignalBlocker quiet(RadioButton4);
+        RadioButton4->setChecked(true);
+        return Zone();
+    }();
+    if (!chosen) {
+        Label3->setText(QStringLiteral("Unknown zone \"%1\": give UTC, an offset such as +0100, or a name such as "
+                                       "Europe/Amsterdam.")
+                            .arg(ComboBox1->currentText()));
+        return;
+    }
+    const auto& current = DaysModel1->Overview().zone;
+    if (current && current->Name() == chosen->Name()) {
+        Show(DaysModel1->Overview());
+        return;
+    }
+    emit ZoneChosen(chosen);
+}
+
+void TForm4::ComboBox2Change()
+{
+    FillChart();
 }
 
 void TForm4::Button1Click()
 {
-    QApplication::clipboard()->setText(QString::fromLatin1(DaysOverviewCsv(DaysModel1->overview())));
+    DaysOverview shown = DaysModel1->Overview();
+    if (!ByClock())
+        shown.zone.reset();
+    QApplication::clipboard()->setText(QString::fromStdString(DaysCsv(shown)));
+    const std::size_t rows = shown.days.size();
+    Label3->setText(rows == 1 ? QStringLiteral("1 day copied.")
+                              : QStringLiteral("%1 days copied.").arg(Number(static_cast<std::int64_t>(rows))));
 }
 
-void TForm4::selectRow(int row)
+void TForm4::Button2Click()
 {
-    const auto& days = DaysModel1->overview().days;
-    if (row < 0 || static_cast<std::size_t>(row) >= days.size())
+    Chart1->ShowWholeSpan();
+}
+
+void TForm4::Chart1BarClick(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= barRows_.size())
         return;
-    StringGrid1->selectRow(row);
-    const DayNumber day = days[static_cast<std::size_t>(row)].day;
-    emit daySelected(DayText(day), IsWritableDay(day - 1) ? DayText(day - 1) : QString());
-}
-
-void TForm4::barHovered(bool status, int index, QBarSet* set)
-{
-    if (!status) {
-        QToolTip::hideText();
+    const auto [first, last] = barRows_[static_cast<std::size_t>(index)];
+    if (ChosenTotals() == Totals::ByDay) {
+        SelectRow(first);
         return;
     }
-    const DayFigures& row = DaysModel1->overview().days[static_cast<std::size_t>(chartFirstRow + index)];
-    QToolTip::showText(QCursor::pos(), QString("%1: %2").arg(DayText(row.day)).arg(set->at(index)), Chart1);
+    // A week or a month opens into its days.
+    ComboBox2->setCurrentIndex(static_cast<int>(Totals::ByDay));
+    Chart1->ShowBars(first, last);
+}
+
+void TForm4::SelectRow(int row)
+{
+    const auto& rows = DaysModel1->Overview().days;
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size())
+        return;
+    StringGrid1->selectRow(row);
+    if (ChosenTotals() == Totals::ByDay)
+        Chart1->SetSelectedBar(row);
+    const sys_days day = rows[static_cast<std::size_t>(row)].day;
+    emit DaySelected(DayText(day), IsWritableDay(day - days(1)) ? DayText(day - days(1)) : QString());
 }

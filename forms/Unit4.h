@@ -1,69 +1,86 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include <optional>
+#include <vector>
+
+#include <QString>
 #include <QWidget>
 
-#include "DaysOverview.h"
+#include "ClockZone.h"
+#include "DaysTally.h"
 
-class QBarSet;
-class QChart;
-class QChartView;
+class DaysChart;
+class DaysModel;
+class ErrorBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTableView;
 
-// The rows of a DaysOverview for a table view: day and both figures.
-class TDaysModel : public QAbstractTableModel {
-    Q_OBJECT
-
-public:
-    explicit TDaysModel(QObject* parent = nullptr);
-
-    void setOverview(const DaysOverview& overview);
-    const DaysOverview& overview() const { return overview_; }
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-private:
-    DaysOverview overview_;
-};
-
 // "Posts per Day": every day of the open export at a glance, as a bar chart
-// for either period and as a table. Choosing a day tells the main window.
+// for either period and as a table, counted as the buttons count (the day each
+// date line names) or by the date and time of each line in a zone the person
+// chooses. Choosing a day tells the main window; choosing another clock asks
+// it for a new overview.
 class TForm4 : public QWidget {
     Q_OBJECT
 
 public:
-    // The chart draws at most this many days, the latest; the table holds all.
-    static constexpr int kMaxChartDays = 3660;
+    // The chart's totals: one bar a day, a week (Monday to Sunday) or a month.
+    enum class Totals { ByDay, ByWeek, ByMonth };
 
-    explicit TForm4(QWidget* parent = nullptr);
+    // errorBox shows what goes wrong in this window's commands.
+    explicit TForm4(ErrorBox& errorBox, QWidget* parent = nullptr);
 
-    void showOverview(const QString& fileName, const DaysOverview& overview);
+    // Shows overview, the days of the export named fileName, from the top.
+    void ShowOverview(const QString& fileName, const DaysOverview& overview);
+
+    // Shows nothing: no file's days rather than an older file's.
+    void Clear();
+
+    // The clock the person chose: a zone, or none for the day each line names.
+    std::optional<ClockZone> Zone() const;
 
 signals:
-    // The user picked a day: its text and the day before, as the boxes want them.
-    void daySelected(const QString& day, const QString& previousDay);
+    // The person picked a day: its text and the day before, as the boxes want them.
+    void DaySelected(const QString& day, const QString& previousDay);
+    // The person chose another clock to count by, which needs a new overview.
+    void ZoneChosen(const std::optional<ClockZone>& zone);
 
 private:
-    void RadioButtonClick();
+    void RadioButton1Click();
+    void RadioButton3Click();
+    void ComboBox1Change();
+    void ComboBox2Change();
     void Button1Click();
-    void selectRow(int row);
-    void barHovered(bool status, int index, QBarSet* set);
-    void fillChart();
+    void Button2Click();
+    void Chart1BarClick(int index);
+    void SelectRow(int row);
 
-    TDaysModel* DaysModel1;
+    void Show(const DaysOverview& overview);
+    void FillChart();
+    void FillNote();
+    bool ByClock() const;
+    Totals ChosenTotals() const;
+
+    ErrorBox& errorBox_;
+    QString fileName_;
+    // The rows of the table each bar of the chart stands for: [first, last].
+    std::vector<std::pair<int, int>> barRows_;
+
+    DaysModel* DaysModel1;
     QLabel* Label1;
+    QRadioButton* RadioButton3;
+    QRadioButton* RadioButton4;
+    QComboBox* ComboBox1;
     QRadioButton* RadioButton1;
     QRadioButton* RadioButton2;
-    QChartView* Chart1;
-    QChart* chart;
-    QTableView* StringGrid1;
+    QComboBox* ComboBox2;
+    QPushButton* Button2;
     QPushButton* Button1;
+    DaysChart* Chart1;
+    QTableView* StringGrid1;
     QLabel* Label2;
-    int chartFirstRow = 0;
+    QLabel* Label3;
 };

@@ -2,6 +2,7 @@
 //   QT_QPA_PLATFORM=offscreen tallywick-screenshots docs/screenshots
 // The main window is shown after a count, with the file read from memory.
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -10,11 +11,12 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
-#include "DaysOverview.h"
-#include "MemorySource.h"
-#include "TestSeam.h"
+#include "Calendar.h"
+#include "FakeCollaborators.h"
+#include "FakeSource.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -26,21 +28,23 @@ namespace {
 // date the overview cannot place.
 std::string SampleExport()
 {
+    using namespace std::chrono;
     std::string text;
-    const DayNumber first = *ParseDayWithoutWeekday("12 Mar 2001");
-    for (DayNumber day = first; day < first + 35; ++day) {
-        const int weekday = (day + 4) % 7;  // 0 is Sunday
-        const int posts = (weekday == 0 || weekday == 6 ? 9 : 30) + (day * 37) % 17;
+    const sys_days first = *ParseDayWithoutWeekday("12 Mar 2001");
+    for (int offset = 0; offset < 35; ++offset) {
+        const sys_days day = first + days(offset);
+        const unsigned weekday = std::chrono::weekday(day).c_encoding();  // 0 is Sunday
+        const int posts = (weekday == 0 || weekday == 6 ? 9 : 30) + (offset * 37) % 17;
         for (int post = 0; post < posts; ++post) {
             char line[64];
             std::snprintf(line, sizeof line, "Date: %s %02d:%02d:00 +0100\r\n", FormatDay(day).c_str(),
-                          (post * 7 + day) % 24, (post * 13) % 60);
+                          (post * 7 + offset) % 24, (post * 13) % 60);
             text += "From: someone@example.invalid\r\nSubject: Re: thread\r\n";
             text += line;
             text += "\r\nBody of the post.\r\n\r\n";
         }
     }
-    text += "Date: Fri, 6 Apr 2001 10:00:00 +0100\r\n";
+    text += "Date: Fri Apr  6 10:00:00 2001\r\n";
     return text;
 }
 
@@ -67,26 +71,33 @@ int main(int argc, char** argv)
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
 
-    TForm1 form1;
+    Fakes fakes;
+    TForm1 form1(fakes.collaborators());
     TForm3 form3;
     TForm2 form2;
-    TestSeam seam;
     form1.SetHelpWindow(&form3);
     form1.SetWarningWindow(&form2);
-    form1.SetTestSeam(&seam);
-    seam.openDialogAnswers.push_back(QStringLiteral("/home/reader/news/alt.example.export.txt"));
     const std::string sample = SampleExport();
-    seam.openSource = [&sample](const std::string&) { return std::make_unique<MemorySource>(sample); };
-    form1.findChild<QAction*>(QStringLiteral("OpenFile1"))->trigger();
+    fakes.opener.open = [&sample](const std::string&) { return std::make_unique<FakeSource>(sample); };
+    form1.ChooseFile(QStringLiteral("/home/reader/news/alt.example.export.txt"));
+    const auto waitForCount = [&form1] {
+        QSignalSpy finished(&form1, &TForm1::CountFinished);
+        if (form1.IsCounting())
+            finished.wait(30000);
+    };
     form1.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("Fri, 06 Apr 2001"));
     form1.findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(QStringLiteral("Thu, 05 Apr 2001"));
     form1.findChild<QPushButton*>(QStringLiteral("Button4"))->click();
+    waitForCount();
 
     bool saved = Save(form1, folder, "main-window.png") && Save(form2, folder, "warning-window.png") &&
                  Save(form3, folder, "help-window.png");
 
     form1.findChild<QAction*>(QStringLiteral("PostsPerDay1"))->trigger();
+    waitForCount();
     auto* form4 = form1.findChild<TForm4*>(QStringLiteral("Form4"));
+    if (form4)
+        form4->resize(840, 640);
     saved = saved && form4 && Save(*form4, folder, "posts-per-day.png");
-    return saved && seam.errorBoxes.empty() ? 0 : 1;
+    return saved && fakes.presenter.errorBoxes.empty() ? 0 : 1;
 }

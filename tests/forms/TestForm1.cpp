@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,13 +19,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QMimeData>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include "EInOutError.h"
-#include "MemorySource.h"
-#include "TestSeam.h"
+#include "FakeCollaborators.h"
+#include "FakeSource.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -55,74 +61,66 @@ const QString kFri = QStringLiteral("Fri, 06 Apr 2001");
 const QString kThu = QStringLiteral("Thu, 05 Apr 2001");
 const QString kSat = QStringLiteral("Sat, 07 Apr 2001");
 
-// The three windows as the program makes them, with a test in the person's place.
+// The three windows as the program makes them, with a test in the person's
+// place, or with the program's own dialogs and files.
 struct Windows {
+    Fakes fakes;
     TForm1 form1;
     TForm3 form3;
     TForm2 form2;
-    TestSeam seam;
 
-    explicit Windows(bool withSeam = true)
+    explicit Windows(bool withFakes = true)
+        : form1(withFakes ? fakes.collaborators() : Collaborators::Standard())
     {
         form1.SetHelpWindow(&form3);
         form1.SetWarningWindow(&form2);
-        if (withSeam)
-            form1.SetTestSeam(&seam);
     }
 
     QLineEdit* box(const char* name) const { return form1.findChild<QLineEdit*>(name); }
     QPushButton* button(const char* name) const { return form1.findChild<QPushButton*>(name); }
     QAction* action(const char* name) const { return form1.findChild<QAction*>(name); }
+    const std::vector<FakePresenter::Box>& errorBoxes() const { return fakes.presenter.errorBoxes; }
 
     void open(const QString& path)
     {
-        seam.openDialogAnswers.push_back(path);
+        fakes.chooser.answers.push_back(path);
         action("OpenFile1")->trigger();
     }
     void cancelOpen()
     {
-        seam.openDialogAnswers.push_back(std::nullopt);
+        fakes.chooser.answers.push_back(std::nullopt);
         action("OpenFile1")->trigger();
+    }
+    // Counts run on a worker; this waits for the one started, if any.
+    void waitForCount()
+    {
+        QSignalSpy finished(&form1, &TForm1::CountFinished);
+        if (form1.IsCounting())
+            finished.wait(30000);
+    }
+    void press(const char* name)
+    {
+        if (QString::fromLatin1(name).startsWith(QLatin1String("Button")))
+            button(name)->click();
+        else
+            action(name)->trigger();
+        waitForCount();
     }
     QString count(const char* buttonName, const QString& day, const QString& previous)
     {
         box("Edit2")->setText(day);
         box("Edit3")->setText(previous);
-        button(buttonName)->click();
+        press(buttonName);
         return box("Edit4")->text();
     }
 };
 
-// An export without end: only Cancel stops a count of it.
-class EndlessSource : public ByteSource {
-public:
-    std::size_t Read(char* buffer, std::size_t size) override
-    {
-        static const std::string kLine = "Date: Fri, 06 Apr 2001 10:00:00 +0100\r\n";
-        for (std::size_t i = 0; i < size; ++i, ++offset_)
-            buffer[i] = kLine[offset_ % kLine.size()];
-        return size;
-    }
-
-private:
-    std::size_t offset_ = 0;
-};
-
-// Holds its bytes back until the gate opens, so that a count is still running
-// when its progress is shown.
-class GatedSource : public MemorySource {
-public:
-    GatedSource(std::string data, std::shared_future<void> gate) : MemorySource(std::move(data)), gate_(gate) {}
-
-    std::size_t Read(char* buffer, std::size_t size) override
-    {
-        gate_.wait();
-        return MemorySource::Read(buffer, size);
-    }
-
-private:
-    std::shared_future<void> gate_;
-};
+std::unique_ptr<FakeSource> Endless()
+{
+    FakeSource::Options options;
+    options.endless = true;
+    return std::make_unique<FakeSource>("Date: Fri, 06 Apr 2001 10:00:00 +0100\r\n", options);
+}
 
 // Calls handle with the program's modal window once it is up, then lets the
 // test go on; the modal loop that showed it ends when handle closes it.
@@ -137,6 +135,12 @@ void WhenModal(std::function<void(QWidget*)> handle)
         }
     });
     timer->start(0);
+}
+
+QProgressDialog* ShownProgress(const TForm1& form)
+{
+    auto* dialog = form.findChild<QProgressDialog*>(QStringLiteral("ProgressDialog1"));
+    return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
 }  // namespace
@@ -163,7 +167,7 @@ private slots:
     void openFileShowsNameAndBlanksBoxes();
     void cancellingOpenKeepsEverything();
     void reopeningBlanksBoxes();
-    void openDialogStartsInProgramFolderAndRemembers();
+    void openDialogStartsInWorkingFolderAndRemembers();
     void openDialogAcceptsMissingName();
 
     void counts_data();
@@ -182,8 +186,14 @@ private slots:
     void longCountCanBeCancelled_data();
     void longCountCanBeCancelled();
     void longCountShowsProgressAndFinishes();
+    void closingDuringALongCountCancelsIt();
     void postsPerDayShowsEveryDayAndFillsTheBoxes();
-    void postsPerDayWithoutFileReportsTheError();
+    void postsPerDayNeverShowsAnotherFile();
+    void postsPerDayWithoutFileIsNotOffered();
+    void keyboard();
+    void fileFromOutside_data();
+    void fileFromOutside();
+    void compressedExportCountsAsThePlainOne();
 
     void helpShowsHelpWindow();
     void closeAndExitCloseTheWindow_data();
@@ -222,13 +232,14 @@ void TestForm1::startsEmpty()
     QVERIFY(!w.box("Edit3")->isReadOnly());
     QVERIFY(w.form3.isHidden());
     QVERIFY(w.form2.isHidden());
+    // Posts per Day has nothing to show before a file is chosen.
+    QVERIFY(!w.action("PostsPerDay1")->isEnabled());
 }
 
 void TestForm1::windowIsFixedAndPlaced()
 {
     Windows w;
     QCOMPARE(w.form1.windowTitle(), QStringLiteral("The Tallywick"));
-    QCOMPARE(w.form1.pos(), QPoint(389, 112));
     QCOMPARE(w.form1.minimumSize(), w.form1.maximumSize());
     QCOMPARE(w.form1.centralWidget()->size(), QSize(432, 194));
     QCOMPARE(w.form1.size().width(), 432);
@@ -236,6 +247,13 @@ void TestForm1::windowIsFixedAndPlaced()
     w.form1.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.form1));
     QCOMPARE(w.form1.size(), w.form1.minimumSize());
+    // At the window's own place where the screen has room for it there, else
+    // wholly on the screen.
+    const QRect screen = w.form1.screen()->availableGeometry();
+    if (screen.contains(QRect(QPoint(389, 112), w.form1.frameGeometry().size())))
+        QCOMPARE(w.form1.pos(), QPoint(389, 112));
+    else
+        QVERIFY(screen.contains(w.form1.frameGeometry()));
     // Everything in the client area shows whole.
     for (QWidget* child : w.form1.centralWidget()->findChildren<QWidget*>()) {
         const QRect inClient(child->mapTo(w.form1.centralWidget(), QPoint(0, 0)), child->size());
@@ -360,7 +378,6 @@ void TestForm1::noMnemonics()
     for (const char* name : {"OpenFile1", "PostsPerDay1", "Exit1", "Help1"}) {
         const QAction* action = w.action(name);
         QVERIFY2(!action->text().contains(QLatin1Char('&')), name);
-        QVERIFY2(action->shortcut().isEmpty(), name);
     }
     QVERIFY(!w.form1.findChild<QMenu*>("File1")->title().contains(QLatin1Char('&')));
 }
@@ -371,11 +388,12 @@ void TestForm1::tabOrder()
     w.form1.show();
     QApplication::setActiveWindow(&w.form1);
     QVERIFY(QTest::qWaitForWindowActive(&w.form1));
-    QCOMPARE(QApplication::focusWidget(), w.box("Edit1"));
+    // The day is what a person types first.
+    QCOMPARE(QApplication::focusWidget(), w.box("Edit2"));
 
-    const QList<QWidget*> expected = {w.box("Edit2"),      w.box("Edit3"),      w.button("Button1"),
-                                      w.button("Button2"), w.button("Button4"), w.box("Edit4"),
-                                      w.box("Edit1")};
+    const QList<QWidget*> expected = {w.box("Edit3"),   w.button("Button1"), w.button("Button2"),
+                                      w.button("Button4"), w.box("Edit4"),   w.box("Edit1"),
+                                      w.box("Edit2")};
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), next->objectName());
@@ -387,11 +405,14 @@ void TestForm1::accessibility_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
 
-    QTest::newRow("Edit1") << "Edit1" << QString() << "Open file";
-    QTest::newRow("Edit2") << "Edit2" << "Label2" << "Day (Format= e.g. Fri, 06 Apr 2001)";
-    QTest::newRow("Edit3") << "Edit3" << "Label3" << "Previous Day (Same format)";
-    QTest::newRow("Edit4") << "Edit4" << "Label1" << "Number of Posts";
+    QTest::newRow("Edit1") << "Edit1" << QString() << "Export file" << "The name of the export file that is counted";
+    QTest::newRow("Edit2") << "Edit2" << "Label2" << "Day (Format= e.g. Fri, 06 Apr 2001)"
+                           << "The day to count, written as the export writes it";
+    QTest::newRow("Edit3") << "Edit3" << "Label3" << "Previous Day (Same format)"
+                           << "The day before, for the count from 23.00 to 23.00";
+    QTest::newRow("Edit4") << "Edit4" << "Label1" << "Number of Posts" << "The number of posts counted";
 }
 
 void TestForm1::accessibility()
@@ -399,6 +420,7 @@ void TestForm1::accessibility()
     QFETCH(QString, box);
     QFETCH(QString, label);
     QFETCH(QString, name);
+    QFETCH(QString, description);
 
     Windows w;
     w.form1.show();
@@ -406,12 +428,11 @@ void TestForm1::accessibility()
     auto* edit = w.form1.findChild<QLineEdit*>(box);
     if (!label.isEmpty())
         QCOMPARE(w.form1.findChild<QLabel*>(label)->buddy(), edit);
-    QCOMPARE(edit->accessibleDescription(), box);
 
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit);
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), name);
-    QCOMPARE(accessible->text(QAccessible::Description), box);
+    QCOMPARE(accessible->text(QAccessible::Description), description);
 }
 
 void TestForm1::openFileShowsNameAndBlanksBoxes_data()
@@ -441,7 +462,7 @@ void TestForm1::openFileShowsNameAndBlanksBoxes()
     QVERIFY(w.box("Edit2")->text().isEmpty());
     QVERIFY(w.box("Edit3")->text().isEmpty());
     QVERIFY(w.box("Edit4")->text().isEmpty());
-    QVERIFY(w.seam.errorBoxes.empty());
+    QVERIFY(w.errorBoxes().empty());
     QCOMPARE(w.count("Button1", kFri, QString()), QStringLiteral("4"));
 }
 
@@ -459,7 +480,7 @@ void TestForm1::cancellingOpenKeepsEverything()
     QCOMPARE(w.box("Edit2")->text(), kFri);
     QCOMPARE(w.box("Edit3")->text(), kThu);
     QCOMPARE(w.box("Edit4")->text(), QStringLiteral("5"));
-    QVERIFY(w.seam.errorBoxes.empty());
+    QVERIFY(w.errorBoxes().empty());
 }
 
 void TestForm1::reopeningBlanksBoxes()
@@ -477,7 +498,7 @@ void TestForm1::reopeningBlanksBoxes()
     QVERIFY(w.box("Edit4")->text().isEmpty());
 }
 
-void TestForm1::openDialogStartsInProgramFolderAndRemembers()
+void TestForm1::openDialogStartsInWorkingFolderAndRemembers()
 {
     Windows w;
     auto* dialog = w.form1.findChild<QFileDialog*>("OpenDialog1");
@@ -490,7 +511,7 @@ void TestForm1::openDialogStartsInProgramFolderAndRemembers()
     QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("Exported news files (*.txt)"));
 
     w.cancelOpen();
-    QCOMPARE(dialog->directory().absolutePath(), QDir(QCoreApplication::applicationDirPath()).absolutePath());
+    QCOMPARE(dialog->directory().absolutePath(), QDir::current().absolutePath());
 
     const QString path = write(QStringLiteral("remembered.txt"), kExport);
     dialog->selectNameFilter(QStringLiteral("All files (*)"));
@@ -520,7 +541,7 @@ void TestForm1::openDialogAcceptsMissingName()
 
     w.action("OpenFile1")->trigger();
 
-    QCOMPARE(startedIn, QDir(QCoreApplication::applicationDirPath()).absolutePath());
+    QCOMPARE(startedIn, QDir::current().absolutePath());
     QCOMPARE(filters.size(), 2);
     QCOMPARE(w.box("Edit1")->text(), QStringLiteral("not-there.txt"));
     QCOMPARE(w.form1.GetNewsFileName(), QFile::encodeName(missing).toStdString());
@@ -566,8 +587,8 @@ void TestForm1::counts()
     QCOMPARE(w.count(button.toLatin1().constData(), day, previous), result);
     QCOMPARE(w.box("Edit2")->text(), day);
     QCOMPARE(w.box("Edit3")->text(), previous);
-    QVERIFY(w.seam.errorBoxes.empty());
-    QCOMPARE(w.seam.warningsShown, 0);
+    QVERIFY(w.errorBoxes().empty());
+    QCOMPARE(w.fakes.presenter.othersShown, 0);
 }
 
 void TestForm1::emptyPreviousDayWarnsAndCountsNothing_data()
@@ -589,8 +610,8 @@ void TestForm1::emptyPreviousDayWarnsAndCountsNothing()
 
     QCOMPARE(w.count("Button4", kFri, QString()), QString());
 
-    QCOMPARE(w.seam.warningsShown, 1);
-    QVERIFY(w.seam.errorBoxes.empty());
+    QCOMPARE(w.fakes.presenter.othersShown, 1);
+    QVERIFY(w.errorBoxes().empty());
     QCOMPARE(w.box("Edit2")->text(), kFri);
 }
 
@@ -647,13 +668,13 @@ void TestForm1::failures()
 
     const QString result = w.count(button.toLatin1().constData(), kFri, previous);
 
-    QCOMPARE(w.seam.errorBoxes.size(), std::size_t{1});
-    const TestSeam::Box& box = w.seam.errorBoxes.front();
+    QCOMPARE(w.errorBoxes().size(), std::size_t{1});
+    const FakePresenter::Box& box = w.errorBoxes().front();
     QCOMPARE(box.text, message);
     QCOMPARE(box.caption, QStringLiteral("The Tallywick"));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(w.seam.warningsShown, 0);
+    QCOMPARE(w.fakes.presenter.othersShown, 0);
     // A failure to open leaves the old result; one after opening never shows it.
     QCOMPARE(result, opened ? QString() : QStringLiteral("7"));
     QCOMPARE(w.box("Edit2")->text(), kFri);
@@ -662,7 +683,7 @@ void TestForm1::failures()
     // The window carries on: the next command runs.
     w.open(write(QStringLiteral("after.txt"), kExport));
     QCOMPARE(w.count("Button1", kFri, QString()), QStringLiteral("4"));
-    QCOMPARE(w.seam.errorBoxes.size(), std::size_t{1});
+    QCOMPARE(w.errorBoxes().size(), std::size_t{1});
 }
 
 void TestForm1::readFailureMidFileLeavesResultEmpty()
@@ -670,18 +691,19 @@ void TestForm1::readFailureMidFileLeavesResultEmpty()
     Windows w;
     const QString path = write(QStringLiteral("failing.txt"), kExport);
     w.open(path);
-    std::string openedPath;
-    w.seam.openSource = [&](const std::string& name) {
-        openedPath = name;
-        return std::make_unique<MemorySource>(kExport.toStdString(), 16, 100);
+    w.fakes.opener.open = [](const std::string&) {
+        FakeSource::Options failing;
+        failing.maxRead = 16;
+        failing.failAt = 100;
+        return std::make_unique<FakeSource>(kExport.toStdString(), failing);
     };
     w.box("Edit4")->setText(QStringLiteral("7"));
 
     QCOMPARE(w.count("Button4", kFri, kThu), QString());
 
-    QCOMPARE(openedPath, QFile::encodeName(path).toStdString());
-    QCOMPARE(w.seam.errorBoxes.size(), std::size_t{1});
-    QCOMPARE(w.seam.errorBoxes.front().text, QStringLiteral("I/O error 1117."));
+    QCOMPARE(w.fakes.opener.opened, std::vector<std::string>{QFile::encodeName(path).toStdString()});
+    QCOMPARE(w.errorBoxes().size(), std::size_t{1});
+    QCOMPARE(w.errorBoxes().front().text, QStringLiteral("I/O error 1117."));
 }
 
 void TestForm1::anyExceptionReachesErrorBox_data()
@@ -702,7 +724,7 @@ void TestForm1::anyExceptionReachesErrorBox()
     QFETCH(QString, message);
 
     Windows w;
-    w.seam.openSource = [kind](const std::string&) -> std::unique_ptr<ByteSource> {
+    w.fakes.opener.open = [kind](const std::string&) -> std::unique_ptr<ByteSource> {
         switch (kind) {
         case 0:
             throw std::bad_alloc();
@@ -720,8 +742,8 @@ void TestForm1::anyExceptionReachesErrorBox()
 
     w.button("Button1")->click();
 
-    QCOMPARE(w.seam.errorBoxes.size(), std::size_t{1});
-    QCOMPARE(w.seam.errorBoxes.front().text, message);
+    QCOMPARE(w.errorBoxes().size(), std::size_t{1});
+    QCOMPARE(w.errorBoxes().front().text, message);
     QCOMPARE(w.box("Edit4")->text(), QStringLiteral("7"));
 }
 
@@ -732,6 +754,7 @@ void TestForm1::realErrorBox()
     QString text, caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
+    int width = 0;
     WhenModal([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box) {
@@ -742,16 +765,21 @@ void TestForm1::realErrorBox()
         caption = box->windowTitle();
         icon = box->icon();
         buttons = static_cast<int>(box->buttons().size());
+        width = box->width();
         box->button(QMessageBox::Ok)->click();
     });
 
+    // With no file chosen the count reads the absent standard input; the
+    // failure comes back from the worker.
     w.button("Button1")->click();
+    QTRY_COMPARE(text, QStringLiteral("I/O error 6."));
 
-    QCOMPARE(text, QStringLiteral("I/O error 6."));
     QCOMPARE(caption, QStringLiteral("The Tallywick"));
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons, 1);
-    QVERIFY(!QApplication::activeModalWidget());
+    // Wide enough that a title bar has room for the program's name.
+    QVERIFY2(width >= 2 * QFontMetrics(QApplication::font()).horizontalAdvance(caption), qPrintable(QString::number(width)));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY(w.form1.isVisible());
 }
 
@@ -793,7 +821,7 @@ void TestForm1::closeAndExitCloseTheWindow()
         w.button("Button2")->click();
 
     QVERIFY(w.form1.isHidden());
-    QVERIFY(w.seam.errorBoxes.empty());
+    QVERIFY(w.errorBoxes().empty());
 }
 
 void TestForm1::closingEndsProgramEvenWithHelpOpen()
@@ -803,7 +831,7 @@ void TestForm1::closingEndsProgramEvenWithHelpOpen()
     w.action("Help1")->trigger();
     QVERIFY(w.form3.isVisible());
     w.open(write(QStringLiteral("closing.txt"), kExport));
-    w.action("PostsPerDay1")->trigger();
+    w.press("PostsPerDay1");
     QVERIFY(w.form1.findChild<TForm4*>(QStringLiteral("Form4"))->isVisible());
     QTimer::singleShot(0, w.button("Button2"), &QPushButton::click);
     // Should closing not end the loop, this ends it with a failure code.
@@ -829,25 +857,30 @@ void TestForm1::longCountCanBeCancelled()
     QFETCH(QString, command);
     Windows w;
     w.open(write(QStringLiteral("endless.txt"), kExport));
-    w.seam.openSource = [](const std::string&) { return std::make_unique<EndlessSource>(); };
-    w.seam.progressDelay = std::chrono::milliseconds(0);
-    w.seam.cancelWhenProgressShown = true;
+    w.fakes.opener.open = [](const std::string&) { return Endless(); };
     w.box("Edit2")->setText(kFri);
     w.box("Edit3")->setText(kThu);
     w.box("Edit4")->setText(QStringLiteral("7"));
+    QSignalSpy finished(&w.form1, &TForm1::CountFinished);
 
     if (command.startsWith(QLatin1String("Button")))
         w.button(command.toLatin1().constData())->click();
     else
         w.action(command.toLatin1().constData())->trigger();
 
-    QCOMPARE(w.seam.progressShown, 1);
-    QVERIFY(w.seam.errorBoxes.empty());
+    // The window thread is free while the count runs: the progress dialog
+    // comes up after a second, and its Cancel ends the count.
+    QVERIFY(w.form1.IsCounting());
+    QTRY_VERIFY_WITH_TIMEOUT(ShownProgress(w.form1), 10000);
+    QTest::mouseClick(ShownProgress(w.form1)->findChild<QPushButton*>(), Qt::LeftButton);
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(!w.form1.IsCounting());
+    QVERIFY(w.errorBoxes().empty());
     // A cancelled count shows no result, and never an older one.
     QCOMPARE(w.box("Edit4")->text(), command == QLatin1String("PostsPerDay1") ? QStringLiteral("7") : QString());
     const auto* postsPerDay = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
     QVERIFY(!postsPerDay || !postsPerDay->isVisible());
-    QVERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(!QApplication::activeModalWidget());
 }
 
 void TestForm1::longCountShowsProgressAndFinishes()
@@ -856,22 +889,49 @@ void TestForm1::longCountShowsProgressAndFinishes()
     w.open(write(QStringLiteral("slow.txt"), kExport));
     std::promise<void> gate;
     const std::shared_future<void> opened = gate.get_future().share();
-    w.seam.openSource = [&](const std::string&) { return std::make_unique<GatedSource>(kExport.toStdString(), opened); };
-    w.seam.progressDelay = std::chrono::milliseconds(0);
-    // The gate opens from the event loop that keeps the windows painted.
-    QTimer::singleShot(0, [&] { gate.set_value(); });
+    w.fakes.opener.open = [&](const std::string&) {
+        FakeSource::Options options;
+        options.gate = opened;
+        return std::make_unique<FakeSource>(kExport.toStdString(), options);
+    };
+    w.box("Edit2")->setText(kFri);
+    w.button("Button1")->click();
+    // The gate opens once the progress is shown, from the event loop that
+    // keeps the windows painted.
+    QTRY_VERIFY_WITH_TIMEOUT(ShownProgress(w.form1), 10000);
+    gate.set_value();
+    w.waitForCount();
 
-    QCOMPARE(w.count("Button1", kFri, QString()), QStringLiteral("4"));
-    QCOMPARE(w.seam.progressShown, 1);
-    QVERIFY(w.seam.errorBoxes.empty());
+    QCOMPARE(w.box("Edit4")->text(), QStringLiteral("4"));
+    QVERIFY(w.errorBoxes().empty());
+    QTRY_VERIFY(!ShownProgress(w.form1));
+}
+
+void TestForm1::closingDuringALongCountCancelsIt()
+{
+    Windows w;
+    w.form1.show();
+    w.open(write(QStringLiteral("endless.txt"), kExport));
+    w.fakes.opener.open = [](const std::string&) { return Endless(); };
+    w.box("Edit2")->setText(kFri);
+    w.button("Button1")->click();
+    QVERIFY(w.form1.IsCounting());
+
+    w.action("Exit1")->trigger();
+
+    QVERIFY(w.form1.isHidden());
+    QVERIFY(!w.form1.IsCounting());
+    QVERIFY(w.errorBoxes().empty());
 }
 
 void TestForm1::postsPerDayShowsEveryDayAndFillsTheBoxes()
 {
     Windows w;
+    QVERIFY(!w.action("PostsPerDay1")->isEnabled());
     w.open(write(QStringLiteral("days.txt"), kExport));
-    w.action("PostsPerDay1")->trigger();
-    QVERIFY(w.seam.errorBoxes.empty());
+    QVERIFY(w.action("PostsPerDay1")->isEnabled());
+    w.press("PostsPerDay1");
+    QVERIFY(w.errorBoxes().empty());
 
     auto* form4 = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
     QVERIFY(form4);
@@ -888,20 +948,150 @@ void TestForm1::postsPerDayShowsEveryDayAndFillsTheBoxes()
         QCOMPARE(table->model()->index(row, 2).data().toString(), w.count("Button4", day, previous));
     }
 
+    // Picking a day fills the boxes, and the count beside them, of other
+    // days, goes.
     w.box("Edit2")->clear();
     w.box("Edit3")->clear();
+    QVERIFY(!w.box("Edit4")->text().isEmpty());
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 0)).center());
     QCOMPARE(w.box("Edit2")->text(), kFri);
     QCOMPARE(w.box("Edit3")->text(), kThu);
+    QVERIFY(w.box("Edit4")->text().isEmpty());
 }
 
-void TestForm1::postsPerDayWithoutFileReportsTheError()
+void TestForm1::postsPerDayNeverShowsAnotherFile()
 {
     Windows w;
+    w.open(write(QStringLiteral("first.txt"), kExport));
+    w.press("PostsPerDay1");
+    auto* form4 = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
+    QVERIFY(form4 && form4->isVisible());
+    auto* table = form4->findChild<QTableView*>(QStringLiteral("StringGrid1"));
+    auto* title = form4->findChild<QLabel*>(QStringLiteral("Label1"));
+    QCOMPARE(table->model()->rowCount(), 3);
+
+    // Another file, open beside it: Posts per Day shows the new one.
+    w.open(write(QStringLiteral("second.txt"), "Date: Mon, 09 Apr 2001 10:00:00 +0100\n"));
+    w.waitForCount();
+    QCOMPARE(table->model()->rowCount(), 1);
+    QVERIFY(title->text().startsWith(QLatin1String("second.txt")));
+
+    // A file that cannot be read clears it rather than leave the last one.
+    w.open(dir_.filePath(QStringLiteral("gone.txt")));
+    QCOMPARE(w.errorBoxes().size(), std::size_t{1});
+    QCOMPARE(w.errorBoxes().front().text, QStringLiteral("File not found."));
+    QCOMPARE(table->model()->rowCount(), 0);
+    QVERIFY(!title->text().contains(QLatin1String("second.txt")));
+}
+
+void TestForm1::postsPerDayWithoutFileIsNotOffered()
+{
+    Windows w;
+    QVERIFY(!w.action("PostsPerDay1")->isEnabled());
     w.action("PostsPerDay1")->trigger();
-    QCOMPARE(w.seam.errorBoxes.size(), std::size_t{1});
-    QCOMPARE(w.seam.errorBoxes.front().text, QStringLiteral("I/O error 6."));
+    QVERIFY(w.errorBoxes().empty());
     QVERIFY(!w.form1.findChild<TForm4*>(QStringLiteral("Form4")));
+}
+
+void TestForm1::keyboard()
+{
+    Windows w;
+    w.form1.show();
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    QCOMPARE(w.action("OpenFile1")->shortcut(), QKeySequence(QKeySequence::Open));
+    QCOMPARE(w.action("Exit1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QCOMPARE(w.action("Help1")->shortcut(), QKeySequence(QKeySequence::HelpContents));
+
+    // Ctrl+O, then the focus is in the day box whatever had it before.
+    w.button("Button2")->setFocus();
+    w.fakes.chooser.answers.push_back(write(QStringLiteral("keys.txt"), kExport));
+    QTest::keyClick(&w.form1, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(w.fakes.chooser.answers.empty());
+    QCOMPARE(w.box("Edit1")->text(), QStringLiteral("keys.txt"));
+    QCOMPARE(QApplication::focusWidget(), w.box("Edit2"));
+
+    // Enter in the day box counts the day; in the previous-day box, 23 to 23.
+    QTest::keyClicks(w.box("Edit2"), kFri);
+    QTest::keyClick(w.box("Edit2"), Qt::Key_Return);
+    w.waitForCount();
+    QCOMPARE(w.box("Edit4")->text(), QStringLiteral("4"));
+    QTest::keyClicks(w.box("Edit3"), kThu);
+    QTest::keyClick(w.box("Edit3"), Qt::Key_Return);
+    w.waitForCount();
+    QCOMPARE(w.box("Edit4")->text(), QStringLiteral("5"));
+
+    // F1 shows Help, Escape closes it; Ctrl+Q closes the program's window.
+    QTest::keyClick(&w.form1, Qt::Key_F1);
+    QVERIFY(w.form3.isVisible());
+    QApplication::setActiveWindow(&w.form3);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form3));
+    QTest::keyClick(&w.form3, Qt::Key_Escape);
+    QVERIFY(w.form3.isHidden());
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    QTest::keyClick(&w.form1, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(w.form1.isHidden());
+    QVERIFY(w.errorBoxes().empty());
+}
+
+void TestForm1::fileFromOutside_data()
+{
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("named on the command line") << false;
+    QTest::newRow("dropped on the window") << true;
+}
+
+void TestForm1::fileFromOutside()
+{
+    QFETCH(bool, dropped);
+    Windows w;
+    const QString path = write(QStringLiteral("outside.txt"), kExport);
+    w.box("Edit2")->setText(kSat);
+    if (dropped) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w.form1, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w.form1, &drop);
+    } else {
+        // As the program's start-up passes it: maybe relative to where it started.
+        QDir::setCurrent(dir_.path());
+        w.form1.ChooseFile(QStringLiteral("outside.txt"));
+    }
+    QCOMPARE(w.box("Edit1")->text(), QStringLiteral("outside.txt"));
+    QCOMPARE(w.form1.GetNewsFileName(), QFile::encodeName(path).toStdString());
+    QVERIFY(w.box("Edit2")->text().isEmpty());
+    QCOMPARE(w.count("Button1", kFri, QString()), QStringLiteral("4"));
+
+    // A file that is not there is taken, and the first count says so.
+    w.form1.ChooseFile(dir_.filePath(QStringLiteral("missing.txt")));
+    QCOMPARE(w.count("Button1", kFri, QString()), QString());
+    QCOMPARE(w.errorBoxes().size(), std::size_t{1});
+    QCOMPARE(w.errorBoxes().front().text, QStringLiteral("File not found."));
+}
+
+void TestForm1::compressedExportCountsAsThePlainOne()
+{
+    Windows w;
+    const QString plain = write(QStringLiteral("packed.txt"), kExport);
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-k"), QStringLiteral("-f"), plain});
+    QVERIFY(gzip.waitForFinished() && gzip.exitCode() == 0);
+    w.open(plain + QStringLiteral(".gz"));
+    QCOMPARE(w.count("Button4", kFri, kThu), QStringLiteral("5"));
+
+    QFile cut(write(QStringLiteral("cut.gz"), QByteArray()));
+    QFile whole(plain + QStringLiteral(".gz"));
+    QVERIFY(whole.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly));
+    cut.write(whole.readAll().left(40));
+    cut.close();
+    w.open(cut.fileName());
+    QCOMPARE(w.count("Button1", kFri, QString()), QString());
+    QCOMPARE(w.errorBoxes().size(), std::size_t{1});
+    QCOMPARE(w.errorBoxes().front().text, QStringLiteral("Compressed file is damaged."));
 }
 
 QTEST_MAIN(TestForm1)

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -11,6 +12,24 @@
 
 #include "Unit2.h"
 #include "Unit3.h"
+
+namespace {
+
+// At the window's own place where the screen has room for it there, else
+// wholly on the screen.
+void ExpectPlaced(QWidget& window, const QPoint& place)
+{
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect screen = window.screen()->availableGeometry();
+    if (screen.contains(QRect(place, window.frameGeometry().size())))
+        QCOMPARE(window.pos(), place);
+    else
+        QVERIFY(screen.contains(window.frameGeometry()));
+    window.hide();
+}
+
+}  // namespace
 
 class TestHelpAndWarning : public QObject {
     Q_OBJECT
@@ -31,7 +50,7 @@ void TestHelpAndWarning::warningWindow()
     TForm2 form;
     QCOMPARE(form.objectName(), QStringLiteral("Form2"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Warning!!"));
-    QCOMPARE(form.pos(), QPoint(319, 124));
+    ExpectPlaced(form, QPoint(319, 124));
     QVERIFY(form.minimumSize() != form.maximumSize());
     const Qt::WindowFlags flags = form.windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -96,8 +115,8 @@ void TestHelpAndWarning::helpWindow()
     TForm3 form;
     QCOMPARE(form.objectName(), QStringLiteral("Form3"));
     QCOMPARE(form.windowTitle(), QStringLiteral("The Tallywick - Help"));
-    QCOMPARE(form.pos(), QPoint(306, 165));
     QCOMPARE(form.minimumSize(), form.maximumSize());
+    ExpectPlaced(form, QPoint(306, 165));
     QVERIFY(!form.testAttribute(Qt::WA_QuitOnClose));
     QVERIFY(form.isHidden());
 

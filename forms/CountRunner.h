@@ -1,0 +1,115 @@
+#pragma once
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <stop_token>
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QPromise>
+#include <QString>
+#include <QtConcurrent>
+
+#include "ByteSource.h"
+#include "DateLineScan.h"
+
+class QProgressDialog;
+class QWidget;
+
+// Runs one count at a time off the window thread (QtConcurrent), so that the
+// windows stay alive however long a file takes. A progress dialog, modal to the
+// program, appears when a count has run for a second; its Cancel, its close
+// box, Escape and Stop() all cancel the count, which then ends within a block.
+class CountRunner : public QObject {
+    Q_OBJECT
+
+public:
+    // window: what the progress dialog belongs to.
+    explicit CountRunner(QWidget* window);
+    ~CountRunner() override;
+
+    bool Busy() const noexcept { return running_ != nullptr; }
+
+    // Starts work on a worker thread and returns at once; work is given the
+    // control that reports progress and carries the request to stop. Later, on
+    // the window's thread: done(result), or failed(the exception work threw),
+    // or cancelled() when the person stopped it. what names the file for the
+    // dialog. Must not be called while Busy().
+    template <class Result>
+    void Start(const QString& what, std::function<Result(const ScanControl&)> work,
+               std::function<void(const Result&)> done, std::function<void(std::exception_ptr)> failed,
+               std::function<void()> cancelled);
+
+    // Cancels the count that runs, if any, and waits for it to end; its
+    // callbacks are not called.
+    void Stop();
+
+signals:
+    // A count has ended, whichever way, and its callback has run.
+    void Finished();
+
+private:
+    static constexpr int kSteps = 1000;
+
+    // The dialog that follows watcher's count, shown once it has run a while.
+    void ShowProgress(const QString& what, QFutureWatcherBase* watcher);
+    void HideProgress();
+
+    QWidget* window_;
+    QPointer<QProgressDialog> progress_;
+    QFutureWatcherBase* running_ = nullptr;  // the watcher of the count that runs; owned by this
+};
+
+template <class Result>
+void CountRunner::Start(const QString& what, std::function<Result(const ScanControl&)> work,
+                        std::function<void(const Result&)> done, std::function<void(std::exception_ptr)> failed,
+                        std::function<void()> cancelled)
+{
+    QFuture<Result> future = QtConcurrent::run([work = std::move(work)](QPromise<Result>& promise) {
+        promise.setProgressRange(0, kSteps);
+        std::stop_source stop;
+        ScanControl control;
+        control.stop = stop.get_token();
+        control.progress = [&](const ByteSource::ReadProgress& progress) {
+            if (promise.isCanceled())
+                stop.request_stop();
+            if (progress.total > 0)
+                promise.setProgressValue(static_cast<int>(
+                    kSteps * std::min(1.0, static_cast<double>(progress.done) / static_cast<double>(progress.total))));
+        };
+        try {
+            promise.addResult(work(control));
+        } catch (const ScanCancelled&) {
+            // No result: the future reads as cancelled.
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
+    auto* watcher = new QFutureWatcher<Result>(this);
+    running_ = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, done = std::move(done), failed = std::move(failed), cancelled = std::move(cancelled)] {
+                running_ = nullptr;
+                watcher->deleteLater();
+                HideProgress();
+                QFuture<Result> ended = watcher->future();
+                std::exception_ptr failure;
+                try {
+                    ended.waitForFinished();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (failure)
+                    failed(failure);
+                else if (ended.resultCount() > 0)
+                    done(ended.result());
+                else
+                    cancelled();
+                emit Finished();
+            });
+    ShowProgress(what, watcher);
+    watcher->setFuture(future);
+}

@@ -1,0 +1,8 @@
+#include "MessagePresenter.h"
+
+#include <QDialog>
+
+void MessagePresenter::ShowModal(QDialog& dialog)
+{
+    dialog.exec();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+class QPoint;
+class QWidget;
+
+// Puts a window where the program places it, preferred (the top left corner,
+// in the desktop's device-independent pixels), where the window fits there
+// wholly on the screen that holds that point; otherwise as near as it fits
+// inside the screen's available area, and a resizable window is made smaller
+// where it is larger than that area. At a scale factor of 2 a screen has half
+// as many such pixels, so positions that suit one screen may not suit another.
+void PlaceOnScreen(QWidget* window, const QPoint& preferred);
