@@ -1,6 +1,7 @@
 // The Tallywick: the desktop program.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 
 #include "Unit1.h"
@@ -14,13 +15,28 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("The Tallywick"));
     QApplication::setApplicationVersion(QStringLiteral(TALLYWICK_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tallywick"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tallywick.png")));
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1/tallywick.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
 
+    QCommandLineParser arguments;
+    arguments.setApplicationDescription(QStringLiteral("Counts the posts of one day in an exported newsgroup."));
+    arguments.addHelpOption();
+    arguments.addVersionOption();
+    arguments.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The export to open."),
+                                    QStringLiteral("[file]"));
+    arguments.process(application);
+
+    // The windows outlive none of the others' uses of them: the main window
+    // goes last, after the help and warning windows it shows.
     TForm1 form1;
     TForm3 form3;
     TForm2 form2;
     form1.SetHelpWindow(&form3);
     form1.SetWarningWindow(&form2);
+    if (!arguments.positionalArguments().isEmpty())
+        form1.ChooseFile(arguments.positionalArguments().constFirst());
 
     form1.show();
     return QApplication::exec();
