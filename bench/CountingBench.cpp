@@ -1,5 +1,6 @@
-// Micro-benchmarks of the counting loop: the search for date lines in a block,
-// the whole scan of a block, and counts of a page-cached file by 1 to 4 threads.
+// Micro-benchmarks of the counting loop: the search for date lines in a block
+// by each loop the processor has, the whole scan of a block, and counts of a
+// page-cached file by 1 to 4 threads.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -15,13 +17,14 @@
 #include "ByteSource.h"
 #include "DateLineFinder.h"
 #include "DateLineScan.h"
+#include "FileSource.h"
 #include "LineBytes.h"
 #include "PeriodCounts.h"
-#include "TextLineReader.h"
+#include "ScanLayout.h"
 
 namespace {
 
-constexpr std::size_t kBlock = TextLineReader::kDefaultBlockSize;
+constexpr std::size_t kBlock = ScanLayout::kDefaultBlockSize;
 const DateKeys kDay = MakeDateKeys("Fri, 06 Apr 2001");
 
 // Posts of 60 days with headers and wrapped body text, much like
@@ -94,7 +97,7 @@ void SetLabel(benchmark::State& state, bool crlf)
 // copy alone gives the base line.
 class Blocks {
 public:
-    explicit Blocks(const std::string& text) : text_(text), buffer_(new char[kBlock]) {}
+    explicit Blocks(const std::string& text) : text_(text), buffer_(new (std::align_val_t{64}) char[kBlock]) {}
 
     template <class Use>
     void ForEach(Use&& use)
@@ -108,7 +111,10 @@ public:
 
 private:
     const std::string& text_;
-    std::unique_ptr<char[]> buffer_;
+    struct Free {
+        void operator()(char* p) const { ::operator delete[](p, std::align_val_t{64}); }
+    };
+    std::unique_ptr<char[], Free> buffer_;
 };
 
 void CopyBlocks(benchmark::State& state)
@@ -121,10 +127,16 @@ void CopyBlocks(benchmark::State& state)
 }
 BENCHMARK(CopyBlocks);
 
-// The search for lines that may start with "Date:".
+// The search for lines that may start with "Date:" and for the Ctrl+Z that
+// would end the data, by each loop: portable, AVX2, AVX-512 (range(1)).
 void FindDateLineStarts(benchmark::State& state)
 {
     const bool crlf = state.range(0) != 0;
+    const auto loop = static_cast<SearchLoop>(state.range(1));
+    if (loop > ChosenSearchLoop()) {
+        state.SkipWithError("this processor lacks the loop");
+        return;
+    }
     const std::string& text = Export(crlf);
     Blocks blocks(text);
     std::size_t found = 0;
@@ -132,28 +144,30 @@ void FindDateLineStarts(benchmark::State& state)
         blocks.ForEach([&](std::string_view block) {
             const char* hits[4 * kLineStartBatch];
             const char* end = block.data() + block.size();
-            for (const char* p = block.data() + 1; p != end;)
-                found += FindLineStarts(p, end, "Date:", hits, std::size(hits), &p);
+            for (const char* p = block.data() + 1; p != end;) {
+                const LineStartSearch search = FindLineStartsWith(loop, p, end, hits, std::size(hits));
+                found += search.found;
+                p = search.resume;
+            }
         });
         benchmark::DoNotOptimize(found);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    SetLabel(state, crlf);
+    state.SetLabel(std::string(crlf ? "CRLF, " : "LF, ") + (loop == SearchLoop::Avx512 ? "AVX-512"
+                                                            : loop == SearchLoop::Avx2 ? "AVX2"
+                                                                                       : "portable"));
 }
-BENCHMARK(FindDateLineStarts)->Arg(1)->Arg(0);
+BENCHMARK(FindDateLineStarts)->ArgsProduct({{1, 0}, {0, 1, 2}});
 
-// The search for the Ctrl+Z that would end the data.
-void FindCtrlZ(benchmark::State& state)
-{
-    const std::string& text = Export(true);
-    Blocks blocks(text);
-    for (auto _ : state)
-        blocks.ForEach([](std::string_view block) {
-            benchmark::DoNotOptimize(std::memchr(block.data(), kCtrlZ, block.size()));
-        });
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(FindCtrlZ);
+// Counts date lines' midnight tests.
+class Midnight final : public DateLineAccumulator {
+public:
+    std::size_t HeadSize() const override { return DateLine::kHeadSize; }
+    std::unique_ptr<DateLineAccumulator> Fresh() const override { return std::make_unique<Midnight>(); }
+    void Add(const DateLineText& line) override { count += MidnightTestsPassed(DateLine(line.text), kDay); }
+    void Merge(DateLineAccumulator& later) override { count += static_cast<Midnight&>(later).count; }
+    std::int64_t count = 0;
+};
 
 // The whole counting loop of a block: Ctrl+Z, date lines, the midnight tests.
 void CountBlocks(benchmark::State& state)
@@ -162,15 +176,11 @@ void CountBlocks(benchmark::State& state)
     const std::string& text = Export(crlf);
     Blocks blocks(text);
     for (auto _ : state) {
-        std::int64_t count = 0;
-        DateLineFinder finder;
-        const auto onDateLine = [&](std::string_view head) { count += MidnightTestsPassed(DateLine(head), kDay); };
-        blocks.ForEach([&](std::string_view block) {
-            if (std::memchr(block.data(), kCtrlZ, block.size()) == nullptr)
-                finder.Feed(block, onDateLine);
-        });
-        finder.Finish(onDateLine);
-        benchmark::DoNotOptimize(count);
+        Midnight count;
+        DateLineFinder finder(count);
+        blocks.ForEach([&](std::string_view block) { finder.Feed(block, count); });
+        finder.Finish(count);
+        benchmark::DoNotOptimize(count.count);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     SetLabel(state, crlf);
@@ -206,23 +216,18 @@ private:
     std::string path_;
 };
 
-struct Midnight {
-    void operator()(std::string_view head) { count += MidnightTestsPassed(DateLine(head), kDay); }
-    void Merge(Midnight&& later) { count += later.count; }
-    std::int64_t count = 0;
-};
-
 // A count of a page-cached file by range(0) threads: the read copy included.
 void CountFile(benchmark::State& state)
 {
     static const ExportFile file;
-    DateScanLayout layout;
+    ScanLayout layout;
     layout.threads = static_cast<unsigned>(state.range(0));
     layout.rangeSize = std::int64_t{4} << 20;
     for (auto _ : state) {
-        TextLineReader reader;
-        reader.Open(file.path());
-        benchmark::DoNotOptimize(ScanDateLines(reader, Midnight{}, nullptr, layout).count);
+        const auto source = FileSource::Open(file.path());
+        Midnight count;
+        ScanDateLines(*source, count, {}, layout);
+        benchmark::DoNotOptimize(count.count);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Export(true).size()));
 }
@@ -233,13 +238,12 @@ void CountFileInOrder(benchmark::State& state)
 {
     static const ExportFile file;
     for (auto _ : state) {
-        TextLineReader reader;
-        reader.Open(file.path());
-        // One thread and one range: the reading in order through the reader.
-        DateScanLayout layout;
+        const auto source = FileSource::Open(file.path());
+        Midnight count;
+        ScanLayout layout;
         layout.threads = 1;
-        layout.rangeSize = std::int64_t{1} << 40;
-        benchmark::DoNotOptimize(ScanDateLines(reader, Midnight{}, nullptr, layout).count);
+        ScanDateLines(*source, count, {}, layout);
+        benchmark::DoNotOptimize(count.count);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Export(true).size()));
 }

@@ -10,15 +10,14 @@
 #include <functional>
 #include <vector>
 
-#include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 
+#include "ExportFile.h"
+#include "MessagePresenter.h"
 #include "PeriodCounts.h"
-#include "TestSeam.h"
-#include "TextLineReader.h"
 #include "Unit1.h"
 
 namespace {
@@ -50,11 +49,15 @@ int main(int argc, char** argv)
     const char* day = "Fri, 06 Apr 2001";
     const char* previous = "Thu, 05 Apr 2001";
 
-    TForm1 form;
-    TestSeam seam;  // answers the open dialog; the file itself is read from disk
-    form.SetTestSeam(&seam);
-    seam.openDialogAnswers.push_back(QFile::decodeName(path.c_str()));
-    form.findChild<QAction*>("OpenFile1")->trigger();
+    // Notes error boxes instead of showing them; the file itself is read from disk.
+    struct : MessagePresenter {
+        void ShowModal(QDialog&) override { ++shown; }
+        int shown = 0;
+    } boxes;
+    Collaborators collaborators = Collaborators::Standard();
+    collaborators.presenter = &boxes;
+    TForm1 form(collaborators);
+    form.ChooseFile(QString::fromLocal8Bit(path.c_str()));
     form.findChild<QLineEdit*>("Edit2")->setText(day);
     form.findChild<QLineEdit*>("Edit3")->setText(previous);
     auto* result = form.findChild<QLineEdit*>("Edit4");
@@ -66,20 +69,25 @@ int main(int argc, char** argv)
     } commands[] = {{"00.00 - 00.00", "Button1", false}, {"23.00 - 23.00", "Button4", true}};
     for (const auto& command : commands) {
         QPushButton* button = form.findChild<QPushButton*>(command.button);
-        const double desktop = MedianMilliseconds(runs, [&] { button->click(); });
+        // From the click until the window shows the count.
+        const double desktop = MedianMilliseconds(runs, [&] {
+            QSignalSpy finished(&form, &TForm1::CountFinished);
+            button->click();
+            if (form.IsCounting())
+                finished.wait(600000);
+        });
         const QString shown = result->text();
 
         std::int64_t count = 0;
         const double counter = MedianMilliseconds(runs, [&] {
-            TextLineReader reader;
-            reader.Open(path);
-            count = command.eleven ? CountElevenToEleven(reader, MakeDateKeys(day), MakeDateKeys(previous))
-                                   : CountMidnightToMidnight(reader, MakeDateKeys(day));
+            const auto source = OpenExport(path);
+            count = command.eleven ? CountElevenToEleven(*source, MakeDateKeys(day), MakeDateKeys(previous))
+                                   : CountMidnightToMidnight(*source, MakeDateKeys(day));
         });
         std::printf("%s: desktop %.1f ms (shows %s), counter %.1f ms (counts %lld), desktop/counter %.2f\n",
                     command.name, desktop, qPrintable(shown), counter, static_cast<long long>(count),
                     desktop / counter);
-        if (!seam.errorBoxes.empty() || shown != QString::number(count)) {
+        if (boxes.shown != 0 || shown != QString::number(count)) {
             std::fprintf(stderr, "the desktop program did not show the counter's count\n");
             return 1;
         }

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Times tallywick-count against cat, GNU grep and ripgrep on a made-up export of
-# SIZE bytes (default 1G), CRLF and LF, both counts, from the page cache, and
-# prints each command's median time relative to `cat FILE > /dev/null` and its
-# peak memory. First it checks that all of them count the same.
+# Times tallywick-count against cat and ripgrep on made-up exports of SIZE
+# bytes (default 1G), CRLF and LF, and prints each command's median time as a
+# ratio to `cat FILE > /dev/null` and to `rg --no-mmap -c`, measured in the same
+# run with the commands taking turns (bench/paired.py), and its peak memory:
+#   - from the page cache, on every core and pinned to one core (taskset);
+#   - the three commands (a day; a day and the day before; --days) and the
+#     count by a time zone (--zone Europe/Amsterdam);
+#   - from the disk: the kernel forgets the file's pages before every run.
+# First it checks that tallywick-count, grep and ripgrep count the same.
 # Usage: bench/run.sh [--micro] [SIZE]     (SIZE like 1G, 256M; --micro also
 #        runs the Google Benchmark micro-benchmarks of the counting loop)
 # TALLYWICK_BENCH_DIR says where the exports go (default $TMPDIR/tallywick-bench),
-# TALLYWICK_BUILD_DIR where to build (default build-bench), BENCH_RUNS how many
-# timed runs each command gets (default 10).
+# TALLYWICK_BUILD_DIR where to build (default build-bench), BENCH_ROUNDS how many
+# rounds each comparison gets (default 9).
 set -euo pipefail
 
 micro=false
@@ -21,7 +26,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export TALLYWICK_BUILD_DIR=${TALLYWICK_BUILD_DIR:-$here/../build-bench}
 source "$here/../scripts/common.sh"
 
-need_packages g++ cmake ninja-build libbenchmark-dev hyperfine ripgrep time python3
+need_packages "${build_packages[@]}" libbenchmark-dev ripgrep time python3 util-linux
 cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALLYWICK_BUILD_DESKTOP=OFF \
     -DTALLYWICK_BUILD_TESTS=OFF -DTALLYWICK_BUILD_BENCH=ON >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)" --target tallywick-count tallywick-bench
@@ -29,32 +34,33 @@ counter=$build_dir/bin/tallywick-count
 
 data=${TALLYWICK_BENCH_DIR:-${TMPDIR:-/tmp}/tallywick-bench}
 mkdir -p "$data"
-runs=${BENCH_RUNS:-10}
+rounds=${BENCH_ROUNDS:-9}
 day='Fri, 06 Apr 2001'
 previous='Thu, 05 Apr 2001'
 # The same counts as regular expressions: a date line's 16 bytes from column 7
-# equal the full key, or its 11 bytes from column 7 the short key; for the
+# equal the full key, or its 11 bytes from column 7 the short key, a day of the
+# month of one digit (after a blank or two, or alone) read as its two; for the
 # eleven count with the hour (2 bytes after one more byte) 23 on the previous
 # day and anything else (or nothing) on the day. They agree with the program
-# as long as no line passes two tests and no line ends in CR alone, which
-# holds for these exports.
+# as long as no line passes two tests and no line ends in CR alone, which holds
+# for these exports.
 not23='(.?$|.[^2]|.2$|.2[^3])'
-midnight_re="^Date:.(Fri, 06 Apr 2001|06 Apr 2001)"
-eleven_re="^Date:.(Thu, 05 Apr 2001.23|05 Apr 2001.23|Fri, 06 Apr 2001$not23|06 Apr 2001$not23)"
+midnight_re="^Date:.(Fri, (06|6| 6) Apr 2001|(06|6) Apr 2001)"
+eleven_re="^Date:.(Thu, (05|5| 5) Apr 2001.23|(05|5) Apr 2001.23|Fri, (06|6| 6) Apr 2001$not23|(06|6) Apr 2001$not23)"
 
 export LC_ALL=C
 
 echo "== Machine"
 echo "nproc: $(nproc); CPU: $(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//');" \
     "kernel: $(uname -r); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "$(hyperfine --version); ripgrep $(rg --version | head -n1 | cut -d' ' -f2);" \
-    "$(grep --version | head -n1); $(cat --version | head -n1)"
+echo "ripgrep $(rg --version | head -n1 | cut -d' ' -f2); $(grep --version | head -n1); $(cat --version | head -n1)"
 if awk '{ exit !($1 > 0.5) }' /proc/loadavg; then
     echo "warning: other programs keep the cores busy; the figures will be off" >&2
 fi
 
-summary=$(mktemp)
-trap 'rm -f "$summary" "$summary".*' EXIT
+paired() {
+    python3 "$here/paired.py" --rounds "$rounds" --second "$@"
+}
 
 for variant in crlf lf; do
     file=$data/export-$size-$variant.txt
@@ -69,78 +75,41 @@ for variant in crlf lf; do
     fi
     cat "$file" "$file" >/dev/null
 
-    for count in midnight eleven; do
-        if [[ $count == midnight ]]; then
-            args=("$day")
-            re=$midnight_re
-        else
-            args=("$day" "$previous")
-            re=$eleven_re
-        fi
-        ours=$("$counter" "$file" "${args[@]}")
+    midnight=$("$counter" "$file" "$day")
+    eleven=$("$counter" "$file" "$day" "$previous")
+    for check in "midnight $midnight $midnight_re" "eleven $eleven $eleven_re"; do
+        read -r name ours re <<<"$check"
         from_grep=$(grep -c -E "$re" "$file")
-        from_rg=$(rg -c "$re" "$file")
-        from_rg_no_mmap=$(rg --no-mmap -c "$re" "$file")
-        echo "== $variant, $count count: tallywick-count $ours, grep $from_grep, rg $from_rg, rg --no-mmap $from_rg_no_mmap"
-        if [[ $ours != "$from_grep" || $ours != "$from_rg" || $ours != "$from_rg_no_mmap" ]]; then
+        from_rg=$(rg --no-mmap -c "$re" "$file")
+        echo "== $variant, $name count: tallywick-count $ours, grep $from_grep, rg --no-mmap $from_rg"
+        if [[ $ours != "$from_grep" || $ours != "$from_rg" ]]; then
             echo "The counts differ." >&2
             exit 1
         fi
+    done
 
-        quoted_args=$(printf " '%s'" "${args[@]}")
-        commands=(
-            "cat $file"
-            "$counter $file$quoted_args"
-            "rg -c '$re' $file"
-            "rg --no-mmap -c '$re' $file"
-            "grep -c -E '$re' $file"
-        )
-        names=("cat FILE > /dev/null" "tallywick-count" "rg -c (mmap)" "rg --no-mmap -c" "LC_ALL=C grep -c")
-        for i in "${!commands[@]}"; do
-            # Only cat writes to /dev/null: grep would stop at the first match
-            # there, as it knows that nobody reads what it prints.
-            output=pipe
-            ((i == 0)) && output=null
-            echo "-- ${names[$i]}"
-            hyperfine -N --style basic --warmup 3 --runs "$runs" --output "$output" \
-                --export-json "$summary.$variant-$count-$i.json" "${commands[$i]}" | grep -E '^ +(Time|Range)'
-            # The command is split as hyperfine -N splits it.
-            if ((i == 0)); then
-                eval "/usr/bin/time -f %M -o '$summary.peak' ${commands[$i]}" >/dev/null
-            else
-                eval "/usr/bin/time -f %M -o '$summary.peak' ${commands[$i]}" | cat >/dev/null
-            fi
-            printf '%s\t%s\t%s\t%s\t%s\n' "$variant" "$count" "$i" "${names[$i]}" "$(cat "$summary.peak")" \
-                >>"$summary.peaks"
-        done
+    q="'$day'"
+    qp="'$previous'"
+    for cores in all one; do
+        pin=""
+        [[ $cores == one ]] && pin="taskset -c 0 "
+        echo
+        echo "== $variant export, page-cached, $cores core(s): median of $rounds, ratio to cat and to rg --no-mmap"
+        paired "cat=${pin}cat $file > /dev/null" \
+            "rg --no-mmap -c=${pin}rg --no-mmap -c '$midnight_re' $file" \
+            "tallywick-count DAY=${pin}$counter $file $q" \
+            "tallywick-count DAY PREVIOUS=${pin}$counter $file $q $qp" \
+            "tallywick-count --days=${pin}$counter --days $file 2>/dev/null" \
+            "... --zone Europe/Amsterdam=${pin}$counter --zone Europe/Amsterdam $file $q"
     done
 done
 
+file=$data/export-$size-crlf.txt
 echo
-echo "== Median times relative to cat (page-cached, $size exports), and peak memory;" \
-    "load average now $(cut -d' ' -f1-3 /proc/loadavg)"
-python3 - "$summary" <<'EOF'
-import json, sys
-prefix = sys.argv[1]
-peaks = {}
-for line in open(prefix + ".peaks"):
-    variant, count, index, name, kib = line.rstrip("\n").split("\t")
-    peaks[(variant, count, int(index))] = (name, int(kib))
-print("| export | count | command | median | relative to cat | peak memory |")
-print("|---|---|---|---|---|---|")
-for variant in ("crlf", "lf"):
-    for count in ("midnight", "eleven"):
-        results = []
-        i = 0
-        while (variant, count, i) in peaks:
-            results += json.load(open("%s.%s-%s-%d.json" % (prefix, variant, count, i)))["results"]
-            i += 1
-        cat = results[0]["median"]
-        for i, result in enumerate(results):
-            name, kib = peaks[(variant, count, i)]
-            print("| %s | %s | `%s` | %.1f ms | %.2f | %.1f MiB |" % (
-                variant.upper(), count, name, result["median"] * 1000, result["median"] / cat, kib / 1024))
-EOF
+echo "== crlf export read from the disk (pages dropped before each run): median of $rounds"
+python3 "$here/paired.py" --rounds "$rounds" --warmup 0 --drop "$file" \
+    "cat=cat $file > /dev/null" "tallywick-count DAY=$counter $file '$day'"
+cat "$file" >/dev/null
 
 if $micro; then
     echo
