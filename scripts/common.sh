@@ -8,15 +8,20 @@ build_dir=${TALLYWICK_BUILD_DIR:-$top/build}
 # without recommended packages, so each one CMake looks for is named here.
 build_packages=(
     g++ cmake ninja-build
-    qt6-base-dev
-    qt6-charts-dev
-    libqt6opengl6-dev  # Qt Charts' CMake package asks for Qt6OpenGL; qt6-base-dev only recommends it
+    qt6-base-dev       # Qt Widgets, Concurrent and Test
+    libhowardhinnant-date-dev  # time zones, until the compiler's <chrono> has them
+    tzdata             # the zone database that counting by a zone reads
     fonts-comic-neue   # the windows' "Comic Sans MS" is drawn in Comic Neue
+    libarchive-dev     # reads bzip2, xz and zstd exports
+    zlib1g-dev         # reads gzip exports, checking what libarchive leaves unchecked
 )
 
-# What the tests need besides: GoogleTest, GNU time for peak memory, and
-# clang with its libFuzzer and sanitizer runtimes for the fuzzing.
-test_packages=(libgtest-dev time clang-14 libclang-rt-14-dev)
+# What the tests need besides: GoogleTest, GNU time for peak memory, Python
+# for the reference that mail dates are held to, clang with its libFuzzer and
+# sanitizer runtimes for the fuzzing, the compression tools that make the
+# compressed exports the tests read, and desktop-file-validate for the
+# installed desktop entry.
+test_packages=(libgtest-dev time python3 clang-14 libclang-rt-14-dev gzip bzip2 xz-utils zstd desktop-file-utils)
 
 # Installs those of the named Debian packages that are missing.
 need_packages() {
