@@ -4,34 +4,16 @@
 //   QT_QPA_PLATFORM=offscreen tallywick-chart-bench [RUNS]
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <vector>
 
 #include <QApplication>
 #include <QPixmap>
 
-#include "DaysChart.h"
 #include "Calendar.h"
-
-namespace {
-
-double MedianMilliseconds(int runs, const std::function<void()>& prepare, const std::function<void()>& run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-}  // namespace
+#include "DaysChart.h"
+#include "Median.h"
 
 int main(int argc, char** argv)
 {

@@ -3,12 +3,8 @@
 // file, and prints the medians and their ratio.
 //   QT_QPA_PLATFORM=offscreen tallywick-desktop-bench FILE [RUNS]
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <vector>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,25 +13,9 @@
 
 #include "ExportFile.h"
 #include "MessagePresenter.h"
+#include "Median.h"
 #include "PeriodCounts.h"
 #include "Unit1.h"
-
-namespace {
-
-double MedianMilliseconds(int runs, const std::function<void()>& run)
-{
-    std::vector<double> times;
-    run();  // warm-up: the file into the page cache
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -69,17 +49,20 @@ int main(int argc, char** argv)
     } commands[] = {{"00.00 - 00.00", "Button1", false}, {"23.00 - 23.00", "Button4", true}};
     for (const auto& command : commands) {
         QPushButton* button = form.findChild<QPushButton*>(command.button);
-        // From the click until the window shows the count.
-        const double desktop = MedianMilliseconds(runs, [&] {
+        // From the click until the window shows the count; the first run
+        // brings the file into the page cache.
+        const auto click = [&] {
             QSignalSpy finished(&form, &TForm1::CountFinished);
             button->click();
             if (form.IsCounting())
                 finished.wait(600000);
-        });
+        };
+        click();
+        const double desktop = MedianMilliseconds(runs, [] {}, click);
         const QString shown = result->text();
 
         std::int64_t count = 0;
-        const double counter = MedianMilliseconds(runs, [&] {
+        const double counter = MedianMilliseconds(runs, [] {}, [&] {
             const auto source = OpenExport(path);
             count = command.eleven ? CountElevenToEleven(*source, MakeDateKeys(day), MakeDateKeys(previous))
                                    : CountMidnightToMidnight(*source, MakeDateKeys(day));

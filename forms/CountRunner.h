@@ -36,7 +36,8 @@ public:
     // Starts work on a worker thread and returns at once; work is given the
     // control that reports progress and carries the request to stop. Later, on
     // the window's thread: done(result), or failed(the exception work threw),
-    // or cancelled() when the person stopped it. what names the file for the
+    // or cancelled() when the person stopped it; what done or cancelled throw
+    // goes to failed, which must not throw. what names the file for the
     // dialog. Must not be called while Busy().
     template <class Result>
     void Start(const QString& what, std::function<Result(const ScanControl&)> work,
@@ -102,12 +103,19 @@ void CountRunner::Start(const QString& what, std::function<Result(const ScanCont
                 } catch (...) {
                     failure = std::current_exception();
                 }
-                if (failure)
-                    failed(failure);
-                else if (ended.resultCount() > 0)
-                    done(ended.result());
-                else
-                    cancelled();
+                // What the window makes of the result may fail too (memory):
+                // it goes where the count's own failures go, never into the
+                // event loop.
+                try {
+                    if (failure)
+                        failed(failure);
+                    else if (ended.resultCount() > 0)
+                        done(ended.result());
+                    else
+                        cancelled();
+                } catch (...) {
+                    failed(std::current_exception());
+                }
                 emit Finished();
             });
     ShowProgress(what, watcher);

@@ -139,11 +139,11 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     Exit1 = File1->addAction(QStringLiteral("Exit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
     Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(Exit1, &QAction::triggered, this, &TForm1::Button2Click);
+    connect(Exit1, &QAction::triggered, this, [this] { errorBox_.Run(this, [this] { Button2Click(); }); });
     Help1 = menuBar()->addAction(QStringLiteral("Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
     Help1->setShortcut(QKeySequence::HelpContents);
-    connect(Help1, &QAction::triggered, this, &TForm1::ShowHelp);
+    connect(Help1, &QAction::triggered, this, [this] { errorBox_.Run(this, [this] { ShowHelp(); }); });
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -187,7 +187,7 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     Button2 = NewButton(QStringLiteral("Button2"), QStringLiteral("Close"), QRect(344, 8, 75, 25), Panel2);
     Button2->setFont(DesignFont(kComicSans, 13, true));
     SetTextColour(Button2, kNavy);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button2, &QPushButton::clicked, this, [this] { errorBox_.Run(this, [this] { Button2Click(); }); });
 
     // This button writes in the window's own font, white on the button face.
     Button4 = NewButton(QStringLiteral("Button4"), QStringLiteral("23.00 - 23.00"), QRect(152, 8, 113, 25), Panel2);
@@ -360,7 +360,7 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone)
             postsPerDay_->activateWindow();
         },
         [this](std::exception_ptr failure) {
-            postsPerDay_->Clear();
+            errorBox_.Run(this, [this] { postsPerDay_->Clear(); });
             errorBox_.Report(this, failure);
         },
         [this] { postsPerDay_->Clear(); });

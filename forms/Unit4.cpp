@@ -243,11 +243,6 @@ std::optional<ClockZone> TForm4::Zone() const
     return ClockZone::Find(name.toStdString());
 }
 
-bool TForm4::ByClock() const
-{
-    return RadioButton4->isChecked() && DaysModel1->Overview().zone.has_value();
-}
-
 TForm4::Totals TForm4::ChosenTotals() const
 {
     return static_cast<Totals>(std::max(0, ComboBox2->currentIndex()));
@@ -305,7 +300,7 @@ void TForm4::FillNote()
     else
         note += QStringLiteral(" %1 name no day as the buttons read it and are not in the figures as written:%2")
                     .arg(Number(unmatched), GroupLines(overview.unmatched));
-    if (ByClock()) {
+    if (DaysModel1->ByClock()) {
         const QString zone = QString::fromStdString(overview.zone->Name());
         const std::int64_t unreadable = overview.UnreadableLines();
         if (unreadable == 0)
@@ -337,12 +332,12 @@ void TForm4::RadioButton3Click()
 
 void TForm4::ComboBox1Change()
 {
-    // Choosing a zone is choosing to count by it.
-    const std::optional<ClockZone> chosen = [this] {
+    {
+        // Choosing a zone is choosing to count by it.
         const QSignalBlocker quiet(RadioButton4);
         RadioButton4->setChecked(true);
-        return Zone();
-    }();
+    }
+    const std::optional<ClockZone> chosen = Zone();
     if (!chosen) {
         Label3->setText(QStringLiteral("Unknown zone \"%1\": give UTC, an offset such as +0100, or a name such as "
                                        "Europe/Amsterdam.")
@@ -365,7 +360,7 @@ void TForm4::ComboBox2Change()
 void TForm4::Button1Click()
 {
     DaysOverview shown = DaysModel1->Overview();
-    if (!ByClock())
+    if (!DaysModel1->ByClock())
         shown.zone.reset();
     QApplication::clipboard()->setText(QString::fromStdString(DaysCsv(shown)));
     const std::size_t rows = shown.days.size();

@@ -61,7 +61,6 @@ private:
     void Show(const DaysOverview& overview);
     void FillChart();
     void FillNote();
-    bool ByClock() const;
     Totals ChosenTotals() const;
 
     ErrorBox& errorBox_;

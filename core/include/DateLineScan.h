@@ -11,12 +11,19 @@
 
 // One date line, a line that begins with "Date:", as a scan hands it over.
 struct DateLineText {
+    static constexpr std::string_view kPrefix = "Date:";
+
     // The line from its "Date:" on, at most the accumulator's HeadSize() bytes
     // of the file; for one that Unfolds(), followed by the lines that continue
     // it (those that begin with a blank or a tab), joined without line ends.
     std::string_view text;
     // How many bytes of text are the date line itself.
     std::size_t lineSize = 0;
+
+    // The date line itself, without the lines that continue it.
+    std::string_view FirstLine() const noexcept { return text.substr(0, lineSize); }
+    // What follows "Date:", continuation lines included.
+    std::string_view Field() const noexcept { return text.substr(kPrefix.size()); }
 };
 
 // What a scan feeds date lines to: a count, a tally. A scan may split the data

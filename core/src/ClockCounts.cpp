@@ -10,7 +10,6 @@ using namespace std::chrono;
 
 namespace {
 
-constexpr std::size_t kPrefixSize = 5;  // "Date:"
 // Enough for any date that mail writes, with a comment after it.
 constexpr std::size_t kFieldSize = 256;
 
@@ -52,7 +51,7 @@ public:
 
     void Add(const DateLineText& line) override
     {
-        const MailDate date = ReadMailDate(line.text.substr(kPrefixSize));
+        const MailDate date = ReadMailDate(line.Field());
         if (!IsRead(date.shape))
             return;
         const LocalClock::DayAndHour local = clock_.At(date.instant);

@@ -13,11 +13,12 @@ bool IsBlankOrTab(char c) noexcept
     return c == ' ' || c == '\t';
 }
 
+constexpr std::string_view kPrefix = DateLineText::kPrefix;
+
 // Whether text begins "Date:", or as much of it as text holds (compared once
 // per date line, so without a call to memcmp).
 bool StartsLikeDateLine(const char* text, std::size_t size) noexcept
 {
-    constexpr std::string_view kPrefix = DateLineFinder::kPrefix;
     const std::size_t compared = std::min(size, kPrefix.size());
     for (std::size_t i = 0; i < compared; ++i) {
         if (text[i] != kPrefix[i])
@@ -32,12 +33,6 @@ DateLineFinder::DateLineFinder(const DateLineAccumulator& accumulator, bool atLi
     : headSize_(accumulator.HeadSize()), unfold_(accumulator.Unfolds()), atLineStart_(atLineStart)
 {
     text_.reserve(headSize_);
-}
-
-void DateLineFinder::Hand(std::string_view text, std::size_t lineSize, DateLineAccumulator& into)
-{
-    if (lineSize >= kPrefix.size() && StartsLikeDateLine(text.data(), lineSize))
-        into.Add(DateLineText{text, lineSize});
 }
 
 bool DateLineFinder::Feed(std::string_view block, DateLineAccumulator& into)
@@ -125,8 +120,13 @@ void DateLineFinder::Start(const char* p, const char* end, DateLineAccumulator& 
     const auto lineSize = static_cast<std::size_t>(lineEnd - p);
     if (!StartsLikeDateLine(p, lineSize))
         return;
+    const auto hand = [&] {
+        // The bytes it has begin "Date:"; a line of fewer is none.
+        if (lineSize >= kPrefix.size())
+            into.Add(DateLineText{{p, lineSize}, lineSize});
+    };
     if (lineSize == headSize_) {
-        Hand({p, lineSize}, lineSize, into);
+        hand();
         return;
     }
     if (lineEnd != p + limit) {
@@ -136,7 +136,7 @@ void DateLineFinder::Start(const char* p, const char* end, DateLineAccumulator& 
         // A continuation line must begin within the head to add to it.
         const bool full = static_cast<std::size_t>(next - p) >= headSize_;
         if (!unfold_ || full || (next != end && !IsBlankOrTab(*next))) {
-            Hand({p, lineSize}, lineSize, into);
+            hand();
             return;
         }
     }
@@ -197,7 +197,9 @@ const char* DateLineFinder::Continue(const char* p, const char* end, DateLineAcc
 void DateLineFinder::Complete(DateLineAccumulator& into)
 {
     capturing_ = false;
-    Hand(text_, firstLineEnded_ ? lineSize_ : text_.size(), into);
+    const std::size_t lineSize = firstLineEnded_ ? lineSize_ : text_.size();
+    if (lineSize >= kPrefix.size() && StartsLikeDateLine(text_.data(), lineSize))
+        into.Add(DateLineText{text_, lineSize});
 }
 
 void DateLineFinder::Finish(DateLineAccumulator& into)

@@ -15,8 +15,6 @@
 // is never a date line. The first Ctrl+Z (byte 26) ends the data.
 class DateLineFinder {
 public:
-    static constexpr std::string_view kPrefix = "Date:";
-
     // atLineStart tells whether the first byte fed starts a line: true at the
     // start of the stream, and for a later stretch whether the byte before it
     // is a CR or LF.
@@ -51,9 +49,8 @@ private:
     // returns the first byte not taken.
     const char* Continue(const char* p, const char* end, DateLineAccumulator& into);
 
+    // Hands over the date line taken into text_, if it is one.
     void Complete(DateLineAccumulator& into);
-
-    static void Hand(std::string_view text, std::size_t lineSize, DateLineAccumulator& into);
 
     const std::size_t headSize_;  // bytes of the file a date line may take, line ends of a folded one included
     const bool unfold_;           // continuation lines belong to the date line

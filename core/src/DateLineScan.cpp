@@ -24,14 +24,6 @@ constexpr std::int64_t kMinRangeSize = std::int64_t{4} << 20;
 constexpr std::int64_t kMaxRangeSize = std::int64_t{256} << 20;
 constexpr std::int64_t kRangesPerThread = 2;
 
-// The bytes of buffer before its first Ctrl+Z, and whether there was one.
-std::size_t CutAtCtrlZ(const char* buffer, std::size_t size, bool& found) noexcept
-{
-    const void* ctrlZ = std::memchr(buffer, kCtrlZ, size);
-    found = ctrlZ != nullptr;
-    return found ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - buffer) : size;
-}
-
 void ScanInOrder(ByteSource& source, DateLineAccumulator& accumulator, const ScanControl& control,
                  std::size_t blockSize)
 {
@@ -212,13 +204,14 @@ private:
                 source.ReadAt(following.data() + got, following.size() - got, offset + static_cast<std::int64_t>(got));
             if (n == 0)
                 break;
-            got += n;
             // A reading in order reads nothing after the data's end.
-            if (std::memchr(following.data() + got - n, kCtrlZ, n))
+            if (const void* ctrlZ = std::memchr(following.data() + got, kCtrlZ, n)) {
+                got = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - following.data());
                 break;
+            }
+            got += n;
         }
-        bool ended;
-        following.resize(CutAtCtrlZ(following.data(), got, ended));
+        following.resize(got);
         return following;
     }
 

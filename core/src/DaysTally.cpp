@@ -12,7 +12,6 @@ using namespace std::chrono;
 namespace {
 
 constexpr std::string_view kLateHour = "23";
-constexpr std::size_t kPrefixSize = 5;  // "Date:"
 
 std::int32_t DayNumber(sys_days day) noexcept
 {
@@ -143,9 +142,9 @@ DaysTally::Figures& DaysTally::On(sys_days day)
 void DaysTally::Add(const DateLineText& line)
 {
     ++dateLines_;
-    const std::string_view firstLine = line.text.substr(0, line.lineSize);
+    const std::string_view firstLine = line.FirstLine();
     if (!AddAsWritten(firstLine))
-        AddToGroup(unmatched_, ShapeAsWritten(firstLine.substr(kPrefixSize)), firstLine);
+        AddToGroup(unmatched_, ShapeAsWritten(firstLine.substr(DateLineText::kPrefix.size())), firstLine);
     if (clock_)
         AddByClock(line);
 }
@@ -189,7 +188,7 @@ bool DaysTally::AddAsWritten(std::string_view text)
 
 void DaysTally::AddByClock(const DateLineText& line)
 {
-    const MailDate date = ReadMailDate(line.text.substr(kPrefixSize));
+    const MailDate date = ReadMailDate(line.Field());
     if (!IsRead(date.shape)) {
         AddToGroup(unreadable_, ShapeByClock(date.shape), line.text);
         return;

@@ -131,11 +131,9 @@ int ElevenTestsPassed(const DateLine& line, const DateKeys& day, const DateKeys&
 
 namespace {
 
-constexpr std::string_view kPrefix = "Date:";
-
 bool IsDateLine(std::string_view line) noexcept
 {
-    return line.substr(0, kPrefix.size()) == kPrefix;
+    return line.substr(0, DateLineText::kPrefix.size()) == DateLineText::kPrefix;
 }
 
 // A count is the sum of what each date line adds: Tests(line) is 0, 1 or 2.
