@@ -12,8 +12,10 @@ build_packages=(
     libhowardhinnant-date-dev  # time zones, until the compiler's <chrono> has them
     tzdata             # the zone database that counting by a zone reads
     fonts-comic-neue   # the windows' "Comic Sans MS" is drawn in Comic Neue
-    libarchive-dev     # reads bzip2, xz and zstd exports
-    zlib1g-dev         # reads gzip exports, checking what libarchive leaves unchecked
+    zlib1g-dev         # reads gzip exports
+    libbz2-dev         # reads bzip2 exports
+    liblzma-dev        # reads xz exports
+    libzstd-dev        # reads zstd exports
 )
 
 # What the tests need besides: GoogleTest, GNU time for peak memory, Python

@@ -1,21 +1,22 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "ByteSource.h"
 #include "Compression.h"
 
-struct archive;
-class GzipInflater;
+class StreamDecoder;
 
 // Delivers the uncompressed bytes of a compressed stream, read in order from
-// another source: bzip2, xz and zstd with libarchive, gzip with zlib (see
-// GzipInflater). Several streams one after another (what `cat a.gz b.gz`
-// makes) read as one, as zcat reads them. Memory stays within a few MiB plus
-// the format's own window whatever the sizes: a small file that inflates to
-// many GB is read block by block like any other.
+// another source, with each format's own library (zlib, libbzip2, liblzma,
+// libzstd). Several streams one after another (what `cat a.gz b.gz` makes)
+// read as one, as zcat reads them. Memory stays within a few MiB plus the
+// format's own window whatever the sizes: a small file that inflates to many
+// GB is read block by block like any other.
 //
 // Read throws EInOutError:
 // - the very error the compressed source threw, whenever it fails;
@@ -32,8 +33,7 @@ class DecompressingSource final : public ByteSource {
 public:
     // compression is the format of compressed. Reads nothing yet. Throws
     // EInOutError: InvalidParameter for Compression::None, NotEnoughMemory
-    // when the decoder has no memory, GeneralFailure when this libarchive
-    // cannot read the format.
+    // when the decoder has no memory.
     DecompressingSource(std::unique_ptr<ByteSource> compressed, Compression compression);
     ~DecompressingSource() override;
     DecompressingSource(const DecompressingSource&) = delete;
@@ -52,20 +52,13 @@ public:
     // Progress on the compressed bytes.
     ReadProgress Progress() const override { return {CompressedBytesRead(), CompressedSize()}; }
 
-    // The compressed side as libarchive's read callback sees it; opaque.
-    struct Input;
-
 private:
-    std::size_t ReadGzip(char* buffer, std::size_t size);
-    std::size_t ReadArchive(char* buffer, std::size_t size);
-    void OpenArchive();
-    void CheckArchiveTookEverything();
-    [[noreturn]] void ThrowArchiveFailure() const;
+    std::size_t Decode(char* buffer, std::size_t size);
 
-    std::unique_ptr<Input> input_;                          // outlives archive_, which reads through it
-    std::unique_ptr<GzipInflater> gzip_;                    // for gzip
-    std::unique_ptr<archive, int (*)(archive*)> archive_;   // for the other formats
-    bool opened_ = false;                                   // archive_read_open has run
-    bool ended_ = false;                                    // the whole stream has been delivered and checked
-    std::exception_ptr failure_;                            // thrown by every Read after a failure
+    std::unique_ptr<ByteSource> compressed_;
+    std::unique_ptr<StreamDecoder> decoder_;
+    std::vector<char> block_;                  // the compressed bytes the decoder is working on
+    std::atomic<std::int64_t> bytesRead_{0};   // taken from compressed_
+    bool ended_ = false;                       // the whole stream has been delivered and checked
+    std::exception_ptr failure_;               // thrown by every Read after a failure
 };

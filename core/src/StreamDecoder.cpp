@@ -1,0 +1,283 @@
+#include "StreamDecoder.h"
+
+#include <algorithm>
+#include <bzlib.h>
+#include <climits>
+#include <cstdint>
+#include <lzma.h>
+#include <zlib.h>
+#include <zstd.h>
+#include <zstd_errors.h>
+
+#include "EInOutError.h"
+
+namespace {
+
+// The libraries count their buffers in unsigned int: a bigger buffer is
+// filled in part.
+unsigned int Room(std::size_t size) noexcept
+{
+    return static_cast<unsigned int>(std::min<std::size_t>(size, UINT_MAX));
+}
+
+// gzip with zlib, member after member, each member's CRC-32 and length checked.
+class GzipDecoder final : public StreamDecoder {
+public:
+    GzipDecoder()
+    {
+        if (inflateInit2(&stream_, kGzipWindowBits) != Z_OK)
+            throw EInOutError(IoCode::NotEnoughMemory);
+    }
+    ~GzipDecoder() override { inflateEnd(&stream_); }
+
+    void Feed(std::string_view compressed) noexcept override
+    {
+        // zlib takes next_in as non-const but never writes through it.
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+        stream_.avail_in = static_cast<uInt>(compressed.size());
+    }
+
+    std::size_t Decode(char* buffer, std::size_t size) override
+    {
+        const unsigned int room = Room(size);
+        stream_.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream_.avail_out = room;
+        while (stream_.avail_out > 0) {
+            if (!inMember_) {
+                // Between members only more input says whether another follows.
+                if (stream_.avail_in == 0)
+                    break;
+                inflateReset(&stream_);
+                inMember_ = true;
+            }
+            const int result = inflate(&stream_, Z_NO_FLUSH);
+            if (result == Z_STREAM_END) {
+                inMember_ = false;
+                anyMember_ = true;
+            } else if (result == Z_OK || (result == Z_BUF_ERROR && stream_.avail_in == 0)) {
+                // Output left room, so the input is used up.
+                if (stream_.avail_in == 0)
+                    break;
+            } else {
+                throw EInOutError(result == Z_MEM_ERROR ? IoCode::NotEnoughMemory : IoCode::DamagedFile);
+            }
+        }
+        return room - stream_.avail_out;
+    }
+
+    void Finish() override
+    {
+        if (inMember_ || !anyMember_)
+            throw EInOutError(IoCode::DamagedFile);
+    }
+
+private:
+    // zlib's window size with the flag that has it read a gzip header and
+    // check the trailer's CRC-32 and length.
+    static constexpr int kGzipWindowBits = 15 + 16;
+
+    z_stream stream_{};
+    bool inMember_ = false;   // a member has begun and its trailer is still to come
+    bool anyMember_ = false;  // at least one whole member has been read
+};
+
+// bzip2 with libbzip2, stream after stream, each block's CRC checked.
+class Bzip2Decoder final : public StreamDecoder {
+public:
+    ~Bzip2Decoder() override
+    {
+        if (inStream_)
+            BZ2_bzDecompressEnd(&stream_);
+    }
+
+    void Feed(std::string_view compressed) noexcept override
+    {
+        // libbzip2 takes next_in as non-const but never writes through it.
+        stream_.next_in = const_cast<char*>(compressed.data());
+        stream_.avail_in = static_cast<unsigned int>(compressed.size());
+    }
+
+    std::size_t Decode(char* buffer, std::size_t size) override
+    {
+        const unsigned int room = Room(size);
+        stream_.next_out = buffer;
+        stream_.avail_out = room;
+        while (stream_.avail_out > 0) {
+            if (!inStream_) {
+                // Between streams only more input says whether another follows.
+                if (stream_.avail_in == 0)
+                    break;
+                BeginStream();
+            }
+            const int result = BZ2_bzDecompress(&stream_);
+            if (result == BZ_STREAM_END) {
+                BZ2_bzDecompressEnd(&stream_);
+                inStream_ = false;
+                anyStream_ = true;
+            } else if (result == BZ_OK) {
+                // Output left room: the input is used up.
+                if (stream_.avail_in == 0)
+                    break;
+            } else {
+                throw EInOutError(result == BZ_MEM_ERROR ? IoCode::NotEnoughMemory : IoCode::DamagedFile);
+            }
+        }
+        return room - stream_.avail_out;
+    }
+
+    void Finish() override
+    {
+        if (inStream_ || !anyStream_)
+            throw EInOutError(IoCode::DamagedFile);
+    }
+
+private:
+    // libbzip2 reads one stream per initialisation; the buffers carry over.
+    void BeginStream()
+    {
+        bz_stream fresh{};
+        fresh.next_in = stream_.next_in;
+        fresh.avail_in = stream_.avail_in;
+        fresh.next_out = stream_.next_out;
+        fresh.avail_out = stream_.avail_out;
+        stream_ = fresh;
+        const int result = BZ2_bzDecompressInit(&stream_, 0, 0);
+        if (result != BZ_OK)
+            throw EInOutError(result == BZ_MEM_ERROR ? IoCode::NotEnoughMemory : IoCode::GeneralFailure);
+        inStream_ = true;
+    }
+
+    bz_stream stream_{};
+    bool inStream_ = false;   // a stream has begun and its end is still to come
+    bool anyStream_ = false;  // at least one whole stream has been read
+};
+
+// xz with liblzma, the streams one after another and their padding, each
+// block's check verified.
+class XzDecoder final : public StreamDecoder {
+public:
+    XzDecoder()
+    {
+        // No memory limit, as xz itself has none when it decompresses: a file
+        // that xz wrote reads whatever its dictionary.
+        if (lzma_stream_decoder(&stream_, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK)
+            throw EInOutError(IoCode::NotEnoughMemory);
+    }
+    ~XzDecoder() override { lzma_end(&stream_); }
+
+    void Feed(std::string_view compressed) noexcept override
+    {
+        stream_.next_in = reinterpret_cast<const std::uint8_t*>(compressed.data());
+        stream_.avail_in = compressed.size();
+    }
+
+    std::size_t Decode(char* buffer, std::size_t size) override
+    {
+        stream_.next_out = reinterpret_cast<std::uint8_t*>(buffer);
+        stream_.avail_out = size;
+        while (stream_.avail_out > 0) {
+            const lzma_ret result = lzma_code(&stream_, LZMA_RUN);
+            // LZMA_BUF_ERROR: no progress twice in a row, with nothing to take.
+            if (result != LZMA_OK && !(result == LZMA_BUF_ERROR && stream_.avail_in == 0))
+                Fail(result);
+            if (stream_.avail_in == 0)
+                break;
+        }
+        return size - stream_.avail_out;
+    }
+
+    void Finish() override
+    {
+        // Only LZMA_FINISH tells liblzma that no other stream follows. Every
+        // byte is already out, so no output room is given; a stream cut short
+        // makes no progress twice and so ends in LZMA_BUF_ERROR.
+        stream_.next_out = nullptr;
+        stream_.avail_out = 0;
+        for (;;) {
+            const lzma_ret result = lzma_code(&stream_, LZMA_FINISH);
+            if (result == LZMA_STREAM_END)
+                return;
+            if (result != LZMA_OK)
+                Fail(result);
+        }
+    }
+
+private:
+    [[noreturn]] static void Fail(lzma_ret result)
+    {
+        throw EInOutError(result == LZMA_MEM_ERROR || result == LZMA_MEMLIMIT_ERROR ? IoCode::NotEnoughMemory
+                                                                                    : IoCode::DamagedFile);
+    }
+
+    lzma_stream stream_ = LZMA_STREAM_INIT;
+};
+
+// zstd with libzstd, frame after frame (skippable frames skipped), each
+// frame's checksum checked when it has one.
+class ZstdDecoder final : public StreamDecoder {
+public:
+    ZstdDecoder() : context_(ZSTD_createDCtx(), ZSTD_freeDCtx)
+    {
+        if (!context_)
+            throw EInOutError(IoCode::NotEnoughMemory);
+        // Every window zstd can write, as xz's every dictionary: the default
+        // stops at 128 MiB, short of what `zstd --long` makes.
+        const ZSTD_bounds windows = ZSTD_dParam_getBounds(ZSTD_d_windowLogMax);
+        if (!ZSTD_isError(windows.error))
+            ZSTD_DCtx_setParameter(context_.get(), ZSTD_d_windowLogMax, windows.upperBound);
+    }
+
+    void Feed(std::string_view compressed) noexcept override { input_ = {compressed.data(), compressed.size(), 0}; }
+
+    std::size_t Decode(char* buffer, std::size_t size) override
+    {
+        ZSTD_outBuffer output{buffer, size, 0};
+        while (output.pos < output.size) {
+            // Between frames only more input says whether another follows.
+            if (left_ == 0 && input_.pos == input_.size)
+                break;
+            const std::size_t taken = input_.pos;
+            const std::size_t given = output.pos;
+            left_ = ZSTD_decompressStream(context_.get(), &output, &input_);
+            if (ZSTD_isError(left_))
+                throw EInOutError(ZSTD_getErrorCode(left_) == ZSTD_error_memory_allocation ? IoCode::NotEnoughMemory
+                                                                                           : IoCode::DamagedFile);
+            if (left_ == 0)
+                anyFrame_ = true;
+            else if (input_.pos == taken && output.pos == given)
+                break;  // it needs more input
+        }
+        return output.pos;
+    }
+
+    void Finish() override
+    {
+        if (left_ != 0 || !anyFrame_)
+            throw EInOutError(IoCode::DamagedFile);
+    }
+
+private:
+    std::unique_ptr<ZSTD_DCtx, std::size_t (*)(ZSTD_DCtx*)> context_;
+    ZSTD_inBuffer input_{nullptr, 0, 0};
+    std::size_t left_ = 1;    // what ZSTD_decompressStream last returned: 0 once a frame is whole
+    bool anyFrame_ = false;   // at least one whole frame has been read
+};
+
+}  // namespace
+
+std::unique_ptr<StreamDecoder> MakeStreamDecoder(Compression compression)
+{
+    switch (compression) {
+    case Compression::Gzip:
+        return std::make_unique<GzipDecoder>();
+    case Compression::Bzip2:
+        return std::make_unique<Bzip2Decoder>();
+    case Compression::Xz:
+        return std::make_unique<XzDecoder>();
+    case Compression::Zstd:
+        return std::make_unique<ZstdDecoder>();
+    case Compression::None:
+        break;
+    }
+    throw EInOutError(IoCode::InvalidParameter);
+}
