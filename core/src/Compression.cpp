@@ -18,6 +18,10 @@ Compression DetectCompression(std::string_view firstBytes) noexcept
         return Compression::Xz;
     if (startsWith("\x28\xb5\x2f\xfd"sv))
         return Compression::Zstd;
+    // A zstd skippable frame (magic 0x184D2A50 to 0x184D2A5F): pzstd opens
+    // every file with one.
+    if (firstBytes.size() >= 4 && (firstBytes[0] & 0xf0) == 0x50 && firstBytes.substr(1, 3) == "\x2a\x4d\x18"sv)
+        return Compression::Zstd;
     // "BZh", the block size digit, then the magic of the first block (the
     // digits of pi) or of the end of an empty stream (those of its square root).
     if (firstBytes.size() >= 10 && startsWith("BZh"sv) && firstBytes[3] >= '1' && firstBytes[3] <= '9') {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <lzma.h>
+#include <string>
 #include <zlib.h>
 #include <zstd.h>
 #include <zstd_errors.h>
@@ -212,8 +213,10 @@ private:
     lzma_stream stream_ = LZMA_STREAM_INIT;
 };
 
-// zstd with libzstd, frame after frame (skippable frames skipped), each
-// frame's checksum checked when it has one.
+// zstd with libzstd, frame after frame, each frame's checksum checked when it
+// has one. Skippable frames (pzstd opens each of its frames with one) are
+// skipped, but the bytes hold at least one frame of data: the skippable frame
+// alone is a pzstd file cut short.
 class ZstdDecoder final : public StreamDecoder {
 public:
     ZstdDecoder() : context_(ZSTD_createDCtx(), ZSTD_freeDCtx)
@@ -242,25 +245,34 @@ public:
             if (ZSTD_isError(left_))
                 throw EInOutError(ZSTD_getErrorCode(left_) == ZSTD_error_memory_allocation ? IoCode::NotEnoughMemory
                                                                                            : IoCode::DamagedFile);
-            if (left_ == 0)
-                anyFrame_ = true;
-            else if (input_.pos == taken && output.pos == given)
+            // A frame's first bytes are its magic number; zstd ends a call at
+            // the end of a frame.
+            const std::string_view took(static_cast<const char*>(input_.src) + taken, input_.pos - taken);
+            magic_ += took.substr(0, kMagic.size() - magic_.size());
+            if (left_ == 0) {
+                anyDataFrame_ = anyDataFrame_ || magic_ == kMagic;
+                magic_.clear();
+            } else if (input_.pos == taken && output.pos == given) {
                 break;  // it needs more input
+            }
         }
         return output.pos;
     }
 
     void Finish() override
     {
-        if (left_ != 0 || !anyFrame_)
+        if (left_ != 0 || !anyDataFrame_)
             throw EInOutError(IoCode::DamagedFile);
     }
 
 private:
+    static constexpr std::string_view kMagic{"\x28\xb5\x2f\xfd", 4};  // of a frame of data
+
     std::unique_ptr<ZSTD_DCtx, std::size_t (*)(ZSTD_DCtx*)> context_;
     ZSTD_inBuffer input_{nullptr, 0, 0};
-    std::size_t left_ = 1;    // what ZSTD_decompressStream last returned: 0 once a frame is whole
-    bool anyFrame_ = false;   // at least one whole frame has been read
+    std::size_t left_ = 1;        // what ZSTD_decompressStream last returned: 0 once a frame is whole
+    std::string magic_;           // the first bytes of the frame being read, up to its magic number's 4
+    bool anyDataFrame_ = false;   // at least one whole frame of data has been read
 };
 
 }  // namespace

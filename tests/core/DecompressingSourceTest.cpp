@@ -43,6 +43,7 @@ const Format kFormats[] = {
     {"bzip2", Compression::Bzip2, "bzip2 -c"},
     {"xz", Compression::Xz, "xz -c"},
     {"zstd", Compression::Zstd, "zstd -q -c"},
+    {"zstd by pzstd", Compression::Zstd, "pzstd -q -c"},  // a skippable frame first
 };
 
 // What the format's own tool makes of text, as a user's compressed export is made.
@@ -135,6 +136,10 @@ TEST(DetectCompression, TellsFormatsByTheirMagicNumbers)
         {"\xfd" "7zXZ", Compression::None},
         {"\x28\xb5\x2f\xfd\x24", Compression::Zstd},
         {"\x28\xb5\x2f", Compression::None},
+        {"\x50\x2a\x4d\x18\x04\0\0\0"s, Compression::Zstd},
+        {"\x5f\x2a\x4d\x18"s, Compression::Zstd},
+        {"\x60\x2a\x4d\x18"s, Compression::None},
+        {"P*M", Compression::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DetectCompression(c.firstBytes), c.compression) << c.firstBytes;
