@@ -202,7 +202,11 @@ void DaysChart::PlaceScrollBar()
 
 BarScale DaysChart::CurrentScale() const
 {
-    const QRect plot = PlotRect();
+    return ScaleFor(PlotRect());
+}
+
+BarScale DaysChart::ScaleFor(const QRect& plot) const
+{
     return BarScale{plot.left(), plot.width(), viewStart_, viewSpan_ > 0 ? plot.width() / viewSpan_ : 1.0};
 }
 
@@ -219,9 +223,10 @@ std::int64_t DaysChart::HighestInView() const
 
 int DaysChart::BarAt(const QPoint& position) const
 {
-    if (bars_.empty() || !PlotRect().contains(position))
+    const QRect plot = PlotRect();
+    if (bars_.empty() || !plot.contains(position))
         return -1;
-    const BarScale scale = CurrentScale();
+    const BarScale scale = ScaleFor(plot);
     const int count = static_cast<int>(bars_.size());
     if (scale.pixelsPerBar < 1) {
         const auto [first, last] = scale.BarsInColumn(position.x() - scale.left, count);
@@ -237,7 +242,7 @@ QRect DaysChart::BarRect(int index) const
     if (index < first || index > last || first < 0)
         return {};
     const QRect plot = PlotRect();
-    const BarScale scale = CurrentScale();
+    const BarScale scale = ScaleFor(plot);
     QRect column;
     if (scale.pixelsPerBar < 1) {
         column = QRect(PixelHolding(scale.X(index + 0.5)), plot.top(), 1, plot.height());
@@ -255,6 +260,11 @@ std::vector<std::int64_t> DaysChart::ValueTicks() const
 
 DateLabels DaysChart::CurrentDateLabels() const
 {
+    return DateLabelsFor(CurrentScale());
+}
+
+DateLabels DaysChart::DateLabelsFor(const BarScale& scale) const
+{
     const QFontMetrics metrics(font());
     const auto [first, last] = VisibleBars();
     DateAxisInput input;
@@ -263,7 +273,7 @@ DateLabels DaysChart::CurrentDateLabels() const
     input.longestBar = longestBar_;
     input.firstBar = first;
     input.lastBar = last;
-    input.scale = CurrentScale();
+    input.scale = scale;
     input.roomLeft = kMargin / 2;
     input.roomRight = width() - kMargin / 2;
     input.textWidth = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
@@ -282,7 +292,12 @@ std::vector<TimeLabel> DaysChart::TimeLabels() const
 
 QRect DaysChart::LabelRect(const TimeLabel& label) const
 {
-    return QRect(label.left, PlotRect().bottom() + kTickLength + 3, label.width, QFontMetrics(font()).height());
+    return LabelRectUnder(PlotRect(), label);
+}
+
+QRect DaysChart::LabelRectUnder(const QRect& plot, const TimeLabel& label) const
+{
+    return QRect(label.left, plot.bottom() + kTickLength + 3, label.width, QFontMetrics(font()).height());
 }
 
 QString DaysChart::BarText(int index) const
@@ -398,9 +413,9 @@ void DaysChart::paintEvent(QPaintEvent*)
     }
 
     const QRect plot = PlotRect();
-    const BarScale scale = CurrentScale();
+    const BarScale scale = ScaleFor(plot);
     const QFontMetrics metrics(font());
-    const std::vector<std::int64_t> ticks = ValueTicks();
+    const std::vector<std::int64_t> ticks = ::ValueTicks(HighestInView(), plot.height(), metrics.height());
     const std::int64_t top = ticks.back();
 
     // Value grid and labels.
@@ -423,11 +438,11 @@ void DaysChart::paintEvent(QPaintEvent*)
     // The time axis: a base line, and ticks and labels under it.
     painter.setPen(Mix(text, base, 0.45));
     painter.drawLine(plot.left(), plot.bottom() + 1, plot.right(), plot.bottom() + 1);
-    for (const TimeLabel& label : TimeLabels()) {
+    for (const TimeLabel& label : DateLabelsFor(scale).labels) {
         painter.setPen(Mix(text, base, 0.45));
         painter.drawLine(label.tick, plot.bottom() + 2, label.tick, plot.bottom() + 1 + kTickLength);
         painter.setPen(label.afterBreak ? text : soft);
-        painter.drawText(LabelRect(label), Qt::AlignCenter, label.text);
+        painter.drawText(LabelRectUnder(plot, label), Qt::AlignCenter, label.text);
     }
 
     // The caption: the days in view.

@@ -101,9 +101,12 @@ private:
     void ShowToolTipAt(const QPoint& position);
     void PlaceScrollBar();
 
-    // Slots to pixels for the view and size of the moment.
+    // Slots to pixels for the view and size of the moment, on plot.
     BarScale CurrentScale() const;
+    BarScale ScaleFor(const QRect& plot) const;
     DateLabels CurrentDateLabels() const;
+    DateLabels DateLabelsFor(const BarScale& scale) const;
+    QRect LabelRectUnder(const QRect& plot, const TimeLabel& label) const;
     std::int64_t HighestInView() const;
     std::int64_t ValueOf(int index) const;  // 0 for -1
     void PaintBars(QPainter& painter, const QRect& plot, const BarScale& scale, std::int64_t top) const;
