@@ -1,7 +1,6 @@
 #include "DaysChart.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -17,6 +16,7 @@
 #include <QWheelEvent>
 
 #include "Calendar.h"
+#include "ValueTicks.h"
 
 namespace {
 
@@ -27,166 +27,20 @@ constexpr int kTickLength = 4;
 constexpr double kWheelZoom = 1.25;  // per notch of the wheel
 constexpr double kKeyZoom = 1.5;
 
-struct LabelScale {
-    TimeUnit unit;
-    int step;          // months or years from one label to the next
-    int shortestDays;  // the fewest days one step can hold
-};
-
-constexpr std::array<LabelScale, 17> kScales{{
-    {TimeUnit::Days, 1, 1},
-    {TimeUnit::Weeks, 1, 7},
-    {TimeUnit::Months, 1, 28},
-    {TimeUnit::Months, 3, 90},
-    {TimeUnit::Months, 6, 181},
-    {TimeUnit::Years, 1, 365},
-    {TimeUnit::Years, 2, 2 * 365},
-    {TimeUnit::Years, 5, 5 * 365},
-    {TimeUnit::Years, 10, 10 * 365},
-    {TimeUnit::Years, 20, 20 * 365},
-    {TimeUnit::Years, 50, 50 * 365},
-    {TimeUnit::Years, 100, 100 * 365},
-    {TimeUnit::Years, 200, 200 * 365},
-    {TimeUnit::Years, 500, 500 * 365},
-    {TimeUnit::Years, 1000, 1000 * 365},
-    {TimeUnit::Years, 2000, 2000 * 365},
-    {TimeUnit::Years, 5000, 5000 * 365},
-}};
-
-constexpr std::array<const char*, 12> kMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 chrono::sys_days ToSysDays(std::int32_t day)
 {
     return chrono::sys_days{chrono::days{day}};
 }
 
-std::int32_t DayNumberOf(chrono::sys_days day)
-{
-    return static_cast<std::int32_t>(day.time_since_epoch().count());
-}
-
-QString MonthText(chrono::month month)
-{
-    return QString::fromLatin1(kMonthNames[unsigned(month) - 1]);
-}
-
-QString YearText(chrono::year year)
-{
-    return QStringLiteral("%1").arg(int(year), 4, 10, QLatin1Char('0'));
-}
-
-// "06 Apr"
-QString DayMonthText(const chrono::year_month_day& date)
-{
-    return QStringLiteral("%1 %2").arg(unsigned(date.day()), 2, 10, QLatin1Char('0')).arg(MonthText(date.month()));
-}
-
 // "Fri, 06 Apr 2001", as the day boxes and the table write days.
 QString FullDayText(std::int32_t day)
 {
-    return QString::fromStdString(FormatDay(chrono::sys_days(chrono::days(day))));
+    return QString::fromStdString(FormatDay(ToSysDays(day)));
 }
 
 QString CountText(std::int64_t count)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(count));
-}
-
-// The first day of the step of scale that holds day, and the first day of the next.
-std::pair<std::int32_t, std::int32_t> PeriodOf(const LabelScale& scale, std::int32_t day)
-{
-    const chrono::sys_days date = ToSysDays(day);
-    switch (scale.unit) {
-    case TimeUnit::Days:
-        return {day, day + 1};
-    case TimeUnit::Weeks: {
-        const chrono::sys_days monday = date - (chrono::weekday{date} - chrono::Monday);
-        return {DayNumberOf(monday), DayNumberOf(monday + chrono::days{7})};
-    }
-    case TimeUnit::Months: {
-        const chrono::year_month_day ymd{date};
-        const unsigned month = (unsigned(ymd.month()) - 1) / unsigned(scale.step) * unsigned(scale.step) + 1;
-        const chrono::year_month first{ymd.year(), chrono::month{month}};
-        const chrono::year_month next = first + chrono::months{scale.step};
-        return {DayNumberOf(chrono::sys_days{first / 1}), DayNumberOf(chrono::sys_days{next / 1})};
-    }
-    case TimeUnit::Years:
-        break;
-    }
-    const int year = int(chrono::year_month_day{date}.year());
-    const int first = year - year % scale.step;  // years are never negative here
-    return {DayNumberOf(chrono::sys_days{chrono::year{first} / chrono::January / 1}),
-            DayNumberOf(chrono::sys_days{chrono::year{first + scale.step} / chrono::January / 1})};
-}
-
-// The label of a step that begins on day: "06 Apr", "Apr" ("2002" for January), "2001".
-QString StepText(TimeUnit unit, std::int32_t day)
-{
-    const chrono::year_month_day date{ToSysDays(day)};
-    switch (unit) {
-    case TimeUnit::Days:
-    case TimeUnit::Weeks:
-        return DayMonthText(date);
-    case TimeUnit::Months:
-        return date.month() == chrono::January ? YearText(date.year()) : MonthText(date.month());
-    case TimeUnit::Years:
-        break;
-    }
-    return YearText(date.year());
-}
-
-// The label of the first bar after a break, with its year, as precise as unit.
-QString BreakText(TimeUnit unit, std::int32_t day)
-{
-    const chrono::year_month_day date{ToSysDays(day)};
-    switch (unit) {
-    case TimeUnit::Days:
-    case TimeUnit::Weeks:
-        return DayMonthText(date) + QLatin1Char(' ') + YearText(date.year());
-    case TimeUnit::Months:
-        return MonthText(date.month()) + QLatin1Char(' ') + YearText(date.year());
-    case TimeUnit::Years:
-        break;
-    }
-    return YearText(date.year());
-}
-
-// The widest text a label of unit can have.
-int LabelWidth(const QFontMetrics& metrics, TimeUnit unit)
-{
-    int month = 0;
-    for (const char* name : kMonthNames)
-        month = std::max(month, metrics.horizontalAdvance(QString::fromLatin1(name)));
-    const int year = metrics.horizontalAdvance(QStringLiteral("0000"));
-    switch (unit) {
-    case TimeUnit::Days:
-    case TimeUnit::Weeks:
-        return metrics.horizontalAdvance(QStringLiteral("00 ")) + month;
-    case TimeUnit::Months:
-        return std::max(month, year);
-    case TimeUnit::Years:
-        break;
-    }
-    return year;
-}
-
-// The space kept between two date labels.
-int LabelGap(const QFontMetrics& metrics)
-{
-    return metrics.averageCharWidth() + 4;
-}
-
-// Pixel p covers x from p to p + 1. A bar wider than a pixel takes the pixels
-// whose centres it covers; a narrower one belongs to the pixel its centre is in.
-int PixelAt(double x)
-{
-    return static_cast<int>(std::ceil(x - 0.5));  // the first pixel whose centre lies at or right of x
-}
-
-int PixelHolding(double x)
-{
-    return static_cast<int>(std::floor(x));
 }
 
 // How many pixels of a plot height pixels high value takes when top is at the
@@ -214,10 +68,10 @@ DaysChart::DaysChart(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
-    ScrollBar1->setObjectName(QStringLiteral("ScrollBar1"));
-    ScrollBar1->setAccessibleName(QStringLiteral("Days in view"));
-    connect(ScrollBar1, &QScrollBar::valueChanged, this, [this](int value) {
+    scrollBar_ = new QScrollBar(Qt::Horizontal, this);
+    scrollBar_->setObjectName(QStringLiteral("DaysInView"));
+    scrollBar_->setAccessibleName(QStringLiteral("Days in view"));
+    connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
         if (!syncingScrollBar_)
             SetView(value, viewSpan_);
     });
@@ -227,26 +81,20 @@ DaysChart::DaysChart(QWidget* parent) : QWidget(parent)
 void DaysChart::SetBars(std::vector<ChartBar> bars)
 {
     bars_ = std::move(bars);
-    const int count = static_cast<int>(bars_.size());
-    breaks_.clear();
+    peaks_ = BarPeaks(bars_);
+    breaks_ = BarBreaks(bars_);
     highest_ = 0;
     longestBar_ = 1;
-    for (int i = 0; i < count; ++i) {
-        const ChartBar& bar = bars_[static_cast<std::size_t>(i)];
+    for (const ChartBar& bar : bars_) {
         highest_ = std::max(highest_, bar.value);
         longestBar_ = std::max(longestBar_, bar.lastDay - bar.firstDay + 1);
-        if (i > 0 && bar.firstDay != bars_[static_cast<std::size_t>(i) - 1].lastDay + 1)
-            breaks_.push_back(i);
     }
-    peaks_.assign(static_cast<std::size_t>(count), 0);
-    for (int k = count - 1; k >= 1; --k)
-        peaks_[static_cast<std::size_t>(k)] = Higher(PeakNode(2 * k), PeakNode(2 * k + 1));
     selected_ = -1;
     hovered_ = -1;
     pressed_ = false;
     dragging_ = false;
     PlaceScrollBar();  // the plot's left edge follows the widest value label
-    ScrollBar1->setVisible(!bars_.empty());
+    scrollBar_->setVisible(!bars_.empty());
     ShowWholeSpan();
     update();
 }
@@ -302,8 +150,8 @@ void DaysChart::ZoomAround(double factor, double x)
 {
     if (bars_.empty())
         return;
-    const Mapping mapping = CurrentMapping();
-    const double anchor = mapping.Slot(std::clamp<double>(x, mapping.plot.left(), mapping.plot.right() + 1));
+    const BarScale scale = CurrentScale();
+    const double anchor = scale.Slot(std::clamp<double>(x, scale.left, scale.left + scale.width));
     const double share = (anchor - viewStart_) / viewSpan_;
     const double count = static_cast<double>(bars_.size());
     const double span = std::clamp(viewSpan_ * factor, std::min<double>(count, kFewestBarsInView), count);
@@ -320,11 +168,11 @@ void DaysChart::SyncScrollBar()
     syncingScrollBar_ = true;
     const int count = static_cast<int>(bars_.size());
     const int page = std::max(1, static_cast<int>(std::lround(viewSpan_)));
-    ScrollBar1->setRange(0, std::max(0, count - page));
-    ScrollBar1->setPageStep(page);
-    ScrollBar1->setSingleStep(std::max(1, page / 8));
-    ScrollBar1->setValue(static_cast<int>(std::lround(viewStart_)));
-    ScrollBar1->setEnabled(count > page);
+    scrollBar_->setRange(0, std::max(0, count - page));
+    scrollBar_->setPageStep(page);
+    scrollBar_->setSingleStep(std::max(1, page / 8));
+    scrollBar_->setValue(static_cast<int>(std::lround(viewStart_)));
+    scrollBar_->setEnabled(count > page);
     syncingScrollBar_ = false;
 }
 
@@ -332,89 +180,60 @@ QRect DaysChart::PlotRect() const
 {
     const QFontMetrics metrics(font());
     const int top = kMargin + 2 * metrics.height();  // under the caption, with room for the top value label
-    const int bottom = height() - kMargin - ScrollBar1->sizeHint().height() - 4 - metrics.height() - kTickLength - 4;
+    const int bottom = height() - kMargin - scrollBar_->sizeHint().height() - 4 - metrics.height() - kTickLength - 4;
     // The value labels take the width of the highest label any view can need,
     // so that the plot does not shift sideways as the view changes.
     int labelWidth = 0;
-    for (const std::int64_t tick : TicksFor(highest_, bottom - top))
+    for (const std::int64_t tick : ::ValueTicks(highest_, bottom - top, metrics.height()))
         labelWidth = std::max(labelWidth, metrics.horizontalAdvance(CountText(tick)));
     const int left = kMargin + labelWidth + kTickLength + 4;
-    const int right = width() - kMargin - LabelWidth(metrics, TimeUnit::Days) / 2;
+    // Room for half a date label right of the last bar.
+    const auto textWidth = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+    const int right = width() - kMargin - PlainLabelWidth(TimeUnit::Days, textWidth) / 2;
     return QRect(QPoint(left, top), QPoint(std::max(left + 1, right), std::max(top + 1, bottom)));
 }
 
 void DaysChart::PlaceScrollBar()
 {
     const QRect plot = PlotRect();
-    const int barHeight = ScrollBar1->sizeHint().height();
-    ScrollBar1->setGeometry(plot.left(), height() - kMargin - barHeight, plot.width(), barHeight);
+    const int barHeight = scrollBar_->sizeHint().height();
+    scrollBar_->setGeometry(plot.left(), height() - kMargin - barHeight, plot.width(), barHeight);
 }
 
-DaysChart::Mapping DaysChart::CurrentMapping() const
+BarScale DaysChart::CurrentScale() const
 {
-    const QRect plot = PlotRect();
-    return Mapping{plot, viewStart_, viewSpan_ > 0 ? plot.width() / viewSpan_ : 1.0};
+    return ScaleFor(PlotRect());
 }
 
-std::pair<int, int> DaysChart::ColumnBars(const Mapping& mapping, int column) const
+BarScale DaysChart::ScaleFor(const QRect& plot) const
 {
-    // Bar i belongs to the column that holds its centre, i + 0.5.
-    const auto firstFrom = [&](double x) {
-        const double slot = std::ceil(mapping.Slot(x) - 0.5);
-        return static_cast<int>(std::clamp(slot, 0.0, static_cast<double>(bars_.size())));
-    };
-    const double left = mapping.plot.left() + column;
-    return {firstFrom(left), firstFrom(left + 1)};
+    return BarScale{plot.left(), plot.width(), viewStart_, viewSpan_ > 0 ? plot.width() / viewSpan_ : 1.0};
 }
 
-int DaysChart::Higher(int a, int b) const
+std::int64_t DaysChart::ValueOf(int index) const
 {
-    if (a < 0 || b < 0)
-        return std::max(a, b);
-    const std::int64_t valueA = bars_[static_cast<std::size_t>(a)].value;
-    const std::int64_t valueB = bars_[static_cast<std::size_t>(b)].value;
-    return valueB > valueA || (valueB == valueA && b < a) ? b : a;
-}
-
-int DaysChart::PeakNode(int node) const
-{
-    const int count = static_cast<int>(bars_.size());
-    return node >= count ? node - count : peaks_[static_cast<std::size_t>(node)];
-}
-
-int DaysChart::HighestBar(int first, int last) const
-{
-    const int count = static_cast<int>(bars_.size());
-    int best = -1;
-    for (int l = first + count, r = last + count; l < r; l >>= 1, r >>= 1) {
-        if (l & 1)
-            best = Higher(best, PeakNode(l++));
-        if (r & 1)
-            best = Higher(best, PeakNode(--r));
-    }
-    return best;
+    return index < 0 ? 0 : bars_[static_cast<std::size_t>(index)].value;
 }
 
 std::int64_t DaysChart::HighestInView() const
 {
     const auto [first, last] = VisibleBars();
-    const int highest = first < 0 ? -1 : HighestBar(first, last + 1);
-    return highest < 0 ? 0 : bars_[static_cast<std::size_t>(highest)].value;
+    return first < 0 ? 0 : ValueOf(peaks_.Highest(first, last + 1));
 }
 
 int DaysChart::BarAt(const QPoint& position) const
 {
-    if (bars_.empty())
+    const QRect plot = PlotRect();
+    if (bars_.empty() || !plot.contains(position))
         return -1;
-    const Mapping mapping = CurrentMapping();
-    if (!mapping.plot.contains(position))
-        return -1;
-    if (mapping.pixelsPerBar < 1) {
-        const auto [first, last] = ColumnBars(mapping, position.x() - mapping.plot.left());
-        return HighestBar(first, last);
+    const BarScale scale = ScaleFor(plot);
+    const int count = static_cast<int>(bars_.size());
+    if (scale.pixelsPerBar < 1) {
+        const auto [first, last] = scale.BarsInColumn(position.x() - scale.left, count);
+        return peaks_.Highest(first, last);
     }
-    const int index = static_cast<int>(std::floor(mapping.Slot(position.x() + 0.5)));
-    return index >= 0 && index < static_cast<int>(bars_.size()) ? index : -1;
+    const int index = static_cast<int>(std::floor(scale.Slot(position.x() + 0.5)));
+    return index >= 0 && index < count ? index : -1;
 }
 
 QRect DaysChart::BarRect(int index) const
@@ -422,128 +241,63 @@ QRect DaysChart::BarRect(int index) const
     const auto [first, last] = VisibleBars();
     if (index < first || index > last || first < 0)
         return {};
-    const Mapping mapping = CurrentMapping();
-    const QRect& plot = mapping.plot;
+    const QRect plot = PlotRect();
+    const BarScale scale = ScaleFor(plot);
     QRect column;
-    if (mapping.pixelsPerBar < 1) {
-        column = QRect(PixelHolding(mapping.X(index + 0.5)), plot.top(), 1, plot.height());
+    if (scale.pixelsPerBar < 1) {
+        column = QRect(PixelHolding(scale.X(index + 0.5)), plot.top(), 1, plot.height());
     } else {
-        const int left = PixelAt(mapping.X(index));
-        column = QRect(left, plot.top(), PixelAt(mapping.X(index + 1)) - left, plot.height());
+        const int left = PixelAt(scale.X(index));
+        column = QRect(left, plot.top(), PixelAt(scale.X(index + 1)) - left, plot.height());
     }
     return column.intersected(plot);
 }
 
-std::vector<std::int64_t> DaysChart::TicksFor(std::int64_t highest, int plotHeight) const
-{
-    highest = std::max<std::int64_t>(highest, 1);
-    const std::int64_t intervals = std::max(1, plotHeight * 2 / (5 * QFontMetrics(font()).height()));
-    // Steps of 1, 2 and 5 times a power of ten: the first that needs no more intervals than fit.
-    std::int64_t step = 1;
-    for (int i = 0; (highest + step - 1) / step > intervals && step <= std::numeric_limits<std::int64_t>::max() / 5;
-         ++i)
-        step = i % 3 == 1 ? step / 2 * 5 : step * 2;
-    std::vector<std::int64_t> ticks{0};
-    while (ticks.back() < highest && ticks.back() <= std::numeric_limits<std::int64_t>::max() - step)
-        ticks.push_back(ticks.back() + step);
-    return ticks;
-}
-
 std::vector<std::int64_t> DaysChart::ValueTicks() const
 {
-    return TicksFor(HighestInView(), PlotRect().height());
+    return ::ValueTicks(HighestInView(), PlotRect().height(), QFontMetrics(font()).height());
 }
 
-int DaysChart::ChosenScale(const Mapping& mapping) const
+DateLabels DaysChart::CurrentDateLabels() const
+{
+    return DateLabelsFor(CurrentScale());
+}
+
+DateLabels DaysChart::DateLabelsFor(const BarScale& scale) const
 {
     const QFontMetrics metrics(font());
-    const TimeUnit barUnit = longestBar_ == 1   ? TimeUnit::Days
-                             : longestBar_ <= 7 ? TimeUnit::Weeks
-                             : longestBar_ <= 31 ? TimeUnit::Months
-                                                 : TimeUnit::Years;
-    for (std::size_t i = 0; i < kScales.size(); ++i) {
-        const LabelScale& scale = kScales[i];
-        if (scale.unit < barUnit)
-            continue;
-        // Two labels stand at least this many bars apart (breaks aside).
-        const int bars = std::max(1, scale.shortestDays / longestBar_);
-        if (bars * mapping.pixelsPerBar >= LabelWidth(metrics, scale.unit) + LabelGap(metrics))
-            return static_cast<int>(i);
-    }
-    return static_cast<int>(kScales.size()) - 1;
+    const auto [first, last] = VisibleBars();
+    DateAxisInput input;
+    input.bars = bars_;
+    input.breaks = breaks_;
+    input.longestBar = longestBar_;
+    input.firstBar = first;
+    input.lastBar = last;
+    input.scale = scale;
+    input.roomLeft = kMargin / 2;
+    input.roomRight = width() - kMargin / 2;
+    input.textWidth = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+    return LabelDates(input);
 }
 
 TimeUnit DaysChart::LabelUnit() const
 {
-    return kScales[static_cast<std::size_t>(ChosenScale(CurrentMapping()))].unit;
-}
-
-bool DaysChart::BreakBefore(int index) const
-{
-    return std::binary_search(breaks_.begin(), breaks_.end(), index);
+    return CurrentDateLabels().unit;
 }
 
 std::vector<TimeLabel> DaysChart::TimeLabels() const
 {
-    std::vector<TimeLabel> labels;
-    const auto [first, last] = VisibleBars();
-    if (first < 0)
-        return labels;
-    const Mapping mapping = CurrentMapping();
-    const QRect& plot = mapping.plot;
-    const LabelScale& scale = kScales[static_cast<std::size_t>(ChosenScale(mapping))];
-    const QFontMetrics metrics(font());
-    const int gap = LabelGap(metrics);
-    const int top = plot.bottom() + kTickLength + 3;
-    const auto box = [&](int left, const QString& text) {
-        const int textWidth = metrics.horizontalAdvance(text);
-        return QRect(std::clamp(left, kMargin / 2, width() - kMargin / 2 - textWidth), top, textWidth,
-                     metrics.height());
-    };
-    // The first bar whose slot lies at or right of x.
-    const auto barFrom = [&](double x) { return static_cast<int>(std::max(0.0, std::ceil(mapping.Slot(x)))); };
+    return CurrentDateLabels().labels;
+}
 
-    // Breaks first: where one is labelled, no other label may stand.
-    std::vector<TimeLabel> breakLabels;
-    for (auto it = std::lower_bound(breaks_.begin(), breaks_.end(), first); it != breaks_.end() && *it <= last;) {
-        const int tick = PixelAt(mapping.X(*it));
-        const QString text = BreakText(scale.unit, bars_[static_cast<std::size_t>(*it)].firstDay);
-        breakLabels.push_back({box(tick, text), tick, text, true});
-        // Skip the breaks whose labels would run into this one.
-        it = std::lower_bound(it + 1, breaks_.end(), barFrom(breakLabels.back().rect.right() + gap));
-    }
+QRect DaysChart::LabelRect(const TimeLabel& label) const
+{
+    return LabelRectUnder(PlotRect(), label);
+}
 
-    auto nextBreak = breakLabels.begin();
-    int rightEdge = std::numeric_limits<int>::min() / 2;
-    for (int i = first; i <= last;) {
-        const ChartBar& bar = bars_[static_cast<std::size_t>(i)];
-        const auto [start, end] = PeriodOf(scale, bar.firstDay);
-        // A step is labelled at the first bar that begins in it: the data's
-        // first bar only when it begins the step, never a bar after a break.
-        const bool opens = i == 0 ? bar.firstDay == start
-                                  : bars_[static_cast<std::size_t>(i) - 1].firstDay < start && !BreakBefore(i);
-        const double centre = mapping.X(i + 0.5);
-        if (opens && centre >= plot.left() && centre <= plot.right() + 1) {
-            const QString text = StepText(scale.unit, start);
-            const int tick = PixelHolding(centre);
-            const QRect rect = box(tick - metrics.horizontalAdvance(text) / 2, text);
-            while (nextBreak != breakLabels.end() && nextBreak->rect.right() + gap < rect.left())
-                ++nextBreak;
-            const bool clear = rect.left() >= rightEdge + gap &&
-                               (nextBreak == breakLabels.end() || rect.right() + gap < nextBreak->rect.left());
-            if (clear) {
-                labels.push_back({rect, tick, text, false});
-                rightEdge = rect.right();
-            }
-        }
-        const auto after = std::partition_point(bars_.begin() + i + 1, bars_.end(),
-                                                [end](const ChartBar& later) { return later.firstDay < end; });
-        i = std::max(static_cast<int>(after - bars_.begin()), barFrom(rightEdge + gap));
-    }
-
-    labels.insert(labels.end(), breakLabels.begin(), breakLabels.end());
-    std::sort(labels.begin(), labels.end(), [](const TimeLabel& a, const TimeLabel& b) { return a.tick < b.tick; });
-    return labels;
+QRect DaysChart::LabelRectUnder(const QRect& plot, const TimeLabel& label) const
+{
+    return QRect(label.left, plot.bottom() + kTickLength + 3, label.width, QFontMetrics(font()).height());
 }
 
 QString DaysChart::BarText(int index) const
@@ -560,7 +314,7 @@ QString DaysChart::BarText(int index) const
         name = QStringLiteral("Week of ") + FullDayText(bar.firstDay);
     } else if (date.day() == chrono::day{1} &&
                chrono::sys_days{date.year() / date.month() / chrono::last} == ToSysDays(bar.lastDay)) {
-        name = MonthText(date.month()) + QLatin1Char(' ') + YearText(date.year());
+        name = QString::fromStdString(FormatMonth(first));
     } else {
         name = FullDayText(bar.firstDay) + QStringLiteral(" to ") + FullDayText(bar.lastDay);
     }
@@ -578,9 +332,8 @@ QSize DaysChart::minimumSizeHint() const
     return {240, 160};
 }
 
-void DaysChart::PaintBars(QPainter& painter, const Mapping& mapping, std::int64_t top) const
+void DaysChart::PaintBars(QPainter& painter, const QRect& plot, const BarScale& scale, std::int64_t top) const
 {
-    const QRect& plot = mapping.plot;
     const QPalette& colours = palette();
     const QColor base = colours.color(QPalette::Base);
     const QColor accent = colours.color(QPalette::Highlight);
@@ -593,17 +346,17 @@ void DaysChart::PaintBars(QPainter& painter, const Mapping& mapping, std::int64_
             painter.fillRect(left, plot.bottom() + 1 - rise, width, rise, colour);
     };
 
-    if (mapping.pixelsPerBar < 1) {
+    if (scale.pixelsPerBar < 1) {
         // Many bars to a pixel: each column shows the highest of its bars, and
         // columns of one height are filled together.
+        const int count = static_cast<int>(bars_.size());
         int runLeft = plot.left();
         std::int64_t runValue = 0;
         for (int c = 0; c <= plot.width(); ++c) {
             std::int64_t value = 0;
             if (c < plot.width()) {
-                const auto [first, last] = ColumnBars(mapping, c);
-                const int highest = HighestBar(first, last);
-                value = highest < 0 ? 0 : bars_[static_cast<std::size_t>(highest)].value;
+                const auto [first, last] = scale.BarsInColumn(c, count);
+                value = ValueOf(peaks_.Highest(first, last));
             }
             const int x = plot.left() + c;
             if (c == plot.width() || heightOf(value) != heightOf(runValue)) {
@@ -613,21 +366,32 @@ void DaysChart::PaintBars(QPainter& painter, const Mapping& mapping, std::int64_
             }
         }
         if (hovered_ >= 0)
-            column(PixelHolding(mapping.X(hovered_ + 0.5)), 1, bars_[static_cast<std::size_t>(hovered_)].value, hover);
+            column(PixelHolding(scale.X(hovered_ + 0.5)), 1, ValueOf(hovered_), hover);
         // A selected bar one pixel wide would be lost: it is drawn wider.
         if (selected_ >= 0)
-            column(PixelHolding(mapping.X(selected_ + 0.5)) - 1, 3, bars_[static_cast<std::size_t>(selected_)].value,
-                   accent);
+            column(PixelHolding(scale.X(selected_ + 0.5)) - 1, 3, ValueOf(selected_), accent);
         return;
     }
 
-    const double gap = mapping.pixelsPerBar >= 4 ? std::max(1.0, mapping.pixelsPerBar * 0.2) : 0.0;
+    const double gap = scale.pixelsPerBar >= 4 ? std::max(1.0, scale.pixelsPerBar * 0.2) : 0.0;
     const auto [first, last] = VisibleBars();
     for (int i = first; i <= last; ++i) {
-        const int left = PixelAt(mapping.X(i) + gap / 2);
-        const int right = std::max(left + 1, PixelAt(mapping.X(i + 1) - gap / 2));
+        const int left = PixelAt(scale.X(i) + gap / 2);
+        const int right = std::max(left + 1, PixelAt(scale.X(i + 1) - gap / 2));
         const QColor& colour = i == selected_ ? accent : i == hovered_ ? hover : plain;
-        column(left, right - left, bars_[static_cast<std::size_t>(i)].value, colour);
+        column(left, right - left, ValueOf(i), colour);
+    }
+}
+
+void DaysChart::PaintBreaks(QPainter& painter, const QRect& plot, const BarScale& scale) const
+{
+    // One line to a pixel column however many breaks fall in it.
+    const auto [first, last] = VisibleBars();
+    for (auto it = std::lower_bound(breaks_.begin(), breaks_.end(), first); it != breaks_.end() && *it <= last;) {
+        const int x = PixelAt(scale.X(*it));
+        painter.drawLine(x, plot.top(), x, plot.bottom());
+        const int next = static_cast<int>(std::ceil(scale.Slot(x + 1.5)));
+        it = std::lower_bound(it + 1, breaks_.end(), next);
     }
 }
 
@@ -648,10 +412,10 @@ void DaysChart::paintEvent(QPaintEvent*)
         return;
     }
 
-    const Mapping mapping = CurrentMapping();
-    const QRect& plot = mapping.plot;
+    const QRect plot = PlotRect();
+    const BarScale scale = ScaleFor(plot);
     const QFontMetrics metrics(font());
-    const std::vector<std::int64_t> ticks = ValueTicks();
+    const std::vector<std::int64_t> ticks = ::ValueTicks(HighestInView(), plot.height(), metrics.height());
     const std::int64_t top = ticks.back();
 
     // Value grid and labels.
@@ -666,31 +430,23 @@ void DaysChart::paintEvent(QPaintEvent*)
 
     painter.save();
     painter.setClipRect(plot);
-    PaintBars(painter, mapping, top);
-
-    // Breaks, one line to a pixel column however many fall in it.
-    const auto [first, last] = VisibleBars();
-    QPen dashed(Mix(text, base, 0.55), 1, Qt::DashLine);
-    painter.setPen(dashed);
-    for (auto it = std::lower_bound(breaks_.begin(), breaks_.end(), first); it != breaks_.end() && *it <= last;) {
-        const int x = PixelAt(mapping.X(*it));
-        painter.drawLine(x, plot.top(), x, plot.bottom());
-        const int next = static_cast<int>(std::ceil(mapping.Slot(x + 1.5)));
-        it = std::lower_bound(it + 1, breaks_.end(), next);
-    }
+    PaintBars(painter, plot, scale, top);
+    painter.setPen(QPen(Mix(text, base, 0.55), 1, Qt::DashLine));
+    PaintBreaks(painter, plot, scale);
     painter.restore();
 
     // The time axis: a base line, and ticks and labels under it.
     painter.setPen(Mix(text, base, 0.45));
     painter.drawLine(plot.left(), plot.bottom() + 1, plot.right(), plot.bottom() + 1);
-    for (const TimeLabel& label : TimeLabels()) {
+    for (const TimeLabel& label : DateLabelsFor(scale).labels) {
         painter.setPen(Mix(text, base, 0.45));
         painter.drawLine(label.tick, plot.bottom() + 2, label.tick, plot.bottom() + 1 + kTickLength);
         painter.setPen(label.afterBreak ? text : soft);
-        painter.drawText(label.rect, Qt::AlignCenter, label.text);
+        painter.drawText(LabelRectUnder(plot, label), Qt::AlignCenter, label.text);
     }
 
     // The caption: the days in view.
+    const auto [first, last] = VisibleBars();
     const QString from = FullDayText(bars_[static_cast<std::size_t>(first)].firstDay).mid(5);
     const QString to = FullDayText(bars_[static_cast<std::size_t>(last)].lastDay).mid(5);
     painter.setPen(soft);
@@ -763,7 +519,7 @@ void DaysChart::mouseMoveEvent(QMouseEvent* event)
         QToolTip::hideText();
     }
     if (dragging_)
-        SetView(pressViewStart_ - (position.x() - pressPosition_.x()) / CurrentMapping().pixelsPerBar, viewSpan_);
+        SetView(pressViewStart_ - (position.x() - pressPosition_.x()) / CurrentScale().pixelsPerBar, viewSpan_);
 }
 
 void DaysChart::mouseReleaseEvent(QMouseEvent* event)

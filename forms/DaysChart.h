@@ -8,24 +8,12 @@
 #include <QString>
 #include <QWidget>
 
+#include "BarPeaks.h"
+#include "ChartBar.h"
+#include "DateAxis.h"
+
 class QPainter;
 class QScrollBar;
-
-struct ChartBar {
-    std::int32_t firstDay;  // days since 1 Jan 1970 (std::chrono::sys_days), from 1 Jan 0000 to 31 Dec 9999
-    std::int32_t lastDay;   // the bar covers firstDay..lastDay: one day, a week (Mon..Sun) or a month
-    std::int64_t value;     // posts, >= 0
-};
-
-// The date labels under the bars step by one of these, the finest whose labels fit.
-enum class TimeUnit { Days, Weeks, Months, Years };
-
-struct TimeLabel {
-    QRect rect;       // where the text is drawn, in the widget
-    int tick;         // the x of its tick mark under the plot
-    QString text;     // "06 Apr", "Apr" ("2002" at January), "2001"
-    bool afterBreak;  // names the first bar after a stretch the chart leaves out, with its year
-};
 
 // A bar chart of posts over time, painted for any span from a week to ten
 // thousand years. Bars stand side by side in slots of equal width; where a bar
@@ -76,6 +64,8 @@ public:
     std::vector<std::int64_t> ValueTicks() const;
     TimeUnit LabelUnit() const;
     std::vector<TimeLabel> TimeLabels() const;
+    // Where label's text is drawn.
+    QRect LabelRect(const TimeLabel& label) const;
 
     // "Fri, 06 Apr 2001: 42 posts", "Week of Mon, 02 Apr 2001: 1 post", "Apr 2001: 1,200 posts".
     QString BarText(int index) const;
@@ -103,16 +93,6 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    // Slots to pixels for the view and size of the moment.
-    struct Mapping {
-        QRect plot;
-        double start;         // the slot at the plot's left edge
-        double pixelsPerBar;  // > 0
-
-        double X(double slot) const { return plot.left() + (slot - start) * pixelsPerBar; }
-        double Slot(double x) const { return start + (x - plot.left()) / pixelsPerBar; }
-    };
-
     // The view: viewSpan_ slots from viewStart_, kept inside 0..bars_.size().
     void SetView(double start, double span);
     void ZoomAround(double factor, double x);
@@ -121,34 +101,23 @@ private:
     void ShowToolTipAt(const QPoint& position);
     void PlaceScrollBar();
 
-    Mapping CurrentMapping() const;
-    // The bars whose centres fall in the plot's pixel column column (0 at its
-    // left edge), [first, last); used when bars are narrower than a pixel.
-    std::pair<int, int> ColumnBars(const Mapping& mapping, int column) const;
-    // The highest bar of first..last-1 (the first of equals); -1 when the range is empty.
-    int HighestBar(int first, int last) const;
-    // Of bars a and b (-1 for none), the higher, or the earlier of equals; ties go
-    // to the earlier bar so that a column's click and tooltip name the same bar.
-    int Higher(int a, int b) const;
-    int PeakNode(int node) const;  // the bar that node of peaks_ stands for
+    // Slots to pixels for the view and size of the moment, on plot.
+    BarScale CurrentScale() const;
+    BarScale ScaleFor(const QRect& plot) const;
+    DateLabels CurrentDateLabels() const;
+    DateLabels DateLabelsFor(const BarScale& scale) const;
+    QRect LabelRectUnder(const QRect& plot, const TimeLabel& label) const;
     std::int64_t HighestInView() const;
-    // 0 and steps of 1, 2 or 5 times a power of ten up to the first at or above
-    // highest (at least 1), as many as leave room for their labels in plotHeight.
-    std::vector<std::int64_t> TicksFor(std::int64_t highest, int plotHeight) const;
-    // The step of the date labels, as an index into the steps from finest to coarsest.
-    int ChosenScale(const Mapping& mapping) const;
-    bool BreakBefore(int index) const;
-    void PaintBars(QPainter& painter, const Mapping& mapping, std::int64_t top) const;
+    std::int64_t ValueOf(int index) const;  // 0 for -1
+    void PaintBars(QPainter& painter, const QRect& plot, const BarScale& scale, std::int64_t top) const;
+    void PaintBreaks(QPainter& painter, const QRect& plot, const BarScale& scale) const;
 
     std::vector<ChartBar> bars_;
-    // A max tree over the bars' values: node k (1 <= k < n) holds the index
-    // of the highest bar under it, node n + i is bar i itself.
-    std::vector<std::int32_t> peaks_;
-    // Every index i > 0 whose bar does not begin the day after bar i - 1 ends, ascending.
-    std::vector<int> breaks_;
-    std::int64_t highest_ = 0;  // the highest value of all bars
-    int longestBar_ = 1;        // in days, of all bars
-    double viewStart_ = 0;      // in slots; one slot per bar
+    BarPeaks peaks_;                // over bars_
+    std::vector<int> breaks_;       // BarBreaks(bars_)
+    std::int64_t highest_ = 0;      // the highest value of all bars
+    int longestBar_ = 1;            // in days, of all bars
+    double viewStart_ = 0;          // in slots; one slot per bar
     double viewSpan_ = 0;
     int selected_ = -1;
     int hovered_ = -1;
@@ -160,5 +129,5 @@ private:
     double pressViewStart_ = 0;
     bool syncingScrollBar_ = false;  // the scroll bar is being set from the view, not by the user
 
-    QScrollBar* ScrollBar1;
+    QScrollBar* scrollBar_;  // the days in view, under the plot
 };

@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "BarTotals.h"
 #include "Calendar.h"
 #include "DaysChart.h"
 #include "DaysCsv.h"
@@ -49,30 +50,6 @@ QString DayText(sys_days day)
 QString Number(std::int64_t value)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(value));
-}
-
-std::int32_t DayNumber(sys_days day)
-{
-    return static_cast<std::int32_t>(day.time_since_epoch().count());
-}
-
-// The days a bar of the chart covers for day: the day itself, its week
-// (Monday to Sunday) or its month, within the days that can be written.
-std::pair<sys_days, sys_days> BarSpan(sys_days day, TForm4::Totals totals)
-{
-    sys_days first = day;
-    sys_days last = day;
-    if (totals == TForm4::Totals::ByWeek) {
-        first = day - days(weekday(day).iso_encoding() - 1);
-        last = first + days(6);
-    } else if (totals == TForm4::Totals::ByMonth) {
-        const year_month_day date(day);
-        first = sys_days(date.year() / date.month() / 1);
-        last = sys_days(date.year() / date.month() / std::chrono::last);
-    }
-    const sys_days earliest = sys_days(year(0) / January / 1);
-    const sys_days latest = sys_days(year(9999) / December / 31);
-    return {std::max(first, earliest), std::min(last, latest)};
 }
 
 // "10 with the date in another order, the first: Date: Fri Apr  2 ..."
@@ -263,26 +240,12 @@ void TForm4::Show(const DaysOverview& overview)
 
 void TForm4::FillChart()
 {
-    const auto& days = DaysModel1->Overview().days;
-    const bool byClock = DaysModel1->ByClock();
-    const bool eleven = RadioButton2->isChecked();
-    const Totals totals = ChosenTotals();
-    std::vector<ChartBar> bars;
-    barRows_.clear();
-    for (std::size_t i = 0; i < days.size(); ++i) {
-        const DayFigures& figures = byClock ? days[i].byClock : days[i].asWritten;
-        const std::int64_t value = eleven ? figures.elevenToEleven : figures.midnightToMidnight;
-        const auto [first, last] = BarSpan(days[i].day, totals);
-        const int row = static_cast<int>(i);
-        if (!bars.empty() && bars.back().firstDay == DayNumber(first)) {
-            bars.back().value += value;
-            barRows_.back().second = row;
-        } else {
-            bars.push_back(ChartBar{DayNumber(first), DayNumber(last), value});
-            barRows_.emplace_back(row, row);
-        }
-    }
-    Chart1->SetBars(std::move(bars));
+    TotalledBars totalled = TotalBars(DaysModel1->Overview().days, ChosenTotals(),
+                                      DaysModel1->ByClock() ? &DayRow::byClock : &DayRow::asWritten,
+                                      RadioButton2->isChecked() ? &DayFigures::elevenToEleven
+                                                                : &DayFigures::midnightToMidnight);
+    barRows_ = std::move(totalled.rows);
+    Chart1->SetBars(std::move(totalled.bars));
 }
 
 void TForm4::FillNote()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "BarTotals.h"
 #include "ClockZone.h"
 #include "DaysTally.h"
 
@@ -27,8 +28,8 @@ class TForm4 : public QWidget {
     Q_OBJECT
 
 public:
-    // The chart's totals: one bar a day, a week (Monday to Sunday) or a month.
-    enum class Totals { ByDay, ByWeek, ByMonth };
+    // The chart's totals, in the order ComboBox2 lists them.
+    using Totals = ::Totals;
 
     // errorBox shows what goes wrong in this window's commands.
     explicit TForm4(ErrorBox& errorBox, QWidget* parent = nullptr);

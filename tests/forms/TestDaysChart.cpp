@@ -211,9 +211,9 @@ void TestDaysChart::labelsFollowTheSpan()
     QStringList texts;
     for (std::size_t i = 0; i < labels.size(); ++i) {
         texts << labels[i].text;
-        QVERIFY2(chart.rect().contains(labels[i].rect), qPrintable(labels[i].text));
+        QVERIFY2(chart.rect().contains(chart.LabelRect(labels[i])), qPrintable(labels[i].text));
         if (i > 0)
-            QVERIFY2(labels[i - 1].rect.right() < labels[i].rect.left(),
+            QVERIFY2(labels[i - 1].Right() <= labels[i].left,
                      qPrintable(labels[i - 1].text + " runs into " + labels[i].text));
     }
     QVERIFY2(texts.contains(oneLabel), qPrintable(texts.join(", ")));
@@ -227,7 +227,8 @@ void TestDaysChart::labelsFollowTheSpan()
         const int index = chart.BarAt(QPoint(label.tick, plot.bottom()));
         QVERIFY2(index >= 0, qPrintable(label.text));
         const DayNumber day = bars[static_cast<std::size_t>(index)].firstDay;
-        QCOMPARE(StepOf(unit, day), label.text);
+        QVERIFY2(label.text == StepOf(unit, day) || label.text.startsWith(StepOf(unit, day) + " "),
+                 qPrintable(label.text));
         if (unit == TimeUnit::Weeks)
             QVERIFY2(DayText(day).startsWith("Mon"), qPrintable(DayText(day)));
         if (index > 0)
@@ -296,7 +297,7 @@ void TestDaysChart::breakStandsForTheYearsLeftOut()
         if (label.afterBreak)
             breakLabels.push_back(label);
         for (const TimeLabel& other : labels)
-            QVERIFY2(&label == &other || !label.rect.intersects(other.rect),
+            QVERIFY2(&label == &other || !chart.LabelRect(label).intersects(chart.LabelRect(other)),
                      qPrintable(label.text + " runs into " + other.text));
     }
     QCOMPARE(breakLabels.size(), std::size_t{1});
@@ -445,7 +446,7 @@ void TestDaysChart::scrollBarShowsAndMovesTheView()
     DaysChart chart;
     chart.resize(760, 320);
     chart.SetBars(Days("01 Jan 2001", 1000));
-    auto* scrollBar = chart.findChild<QScrollBar*>("ScrollBar1");
+    auto* scrollBar = chart.findChild<QScrollBar*>("DaysInView");
     QVERIFY(scrollBar);
     QVERIFY(!scrollBar->isEnabled());
 
@@ -604,7 +605,7 @@ void TestDaysChart::emptyChartSaysNoPosts()
     int inWords = 0;
     int elsewhere = 0;
     const QRect inside = chart.rect().adjusted(1, 1, -2, -2);
-    const QRect scrollBar = chart.findChild<QScrollBar*>("ScrollBar1")->geometry();
+    const QRect scrollBar = chart.findChild<QScrollBar*>("DaysInView")->geometry();
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
             if (image.pixelColor(x, y) != base && !scrollBar.contains(x, y))
