@@ -16,6 +16,7 @@ build_packages=(
     libbz2-dev         # reads bzip2 exports
     liblzma-dev        # reads xz exports
     libzstd-dev        # reads zstd exports
+    gzip               # compresses the manual pages, as Debian installs them
 )
 
 # What the tests need besides: GoogleTest, GNU time for peak memory, Python
