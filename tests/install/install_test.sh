@@ -17,7 +17,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install"
 for program in tallywick tallywick-count; do
     [[ -x $prefix/bin/$program ]] || fail "bin/$program is not installed"
 done
-entry=$prefix/share/applications/tallywick.desktop
+entry=$prefix/share/applications/io.github.tallywick.Tallywick.desktop
 if [[ -f $entry ]]; then
     desktop-file-validate "$entry" || fail "the desktop entry does not validate"
     grep -qx 'Exec=tallywick %f' "$entry" || fail "the desktop entry does not pass the file it opens"
