@@ -29,6 +29,7 @@ test_packages=(
     desktop-file-utils # desktop-file-validate, for the installed desktop entry
     bash-completion    # the helpers the bash completion uses, and its loader
     zsh                # drives the zsh completion on a pseudo-terminal
+    dpkg-dev file      # cpack -G DEB finds the programs with file, their libraries with dpkg-shlibdeps
 )
 
 # Installs those of the named Debian packages that are missing.
