@@ -27,6 +27,9 @@ test_packages=(
     clang-14 libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes, for the fuzzing
     gzip bzip2 xz-utils zstd     # make the compressed exports the tests read
     desktop-file-utils # desktop-file-validate, for the installed desktop entry
+    appstream          # appstreamcli, for the installed metainfo
+    man-db             # man and lexgrog, for the installed manual pages
+    groff-base         # groff, which warns of faults in a manual page
     bash-completion    # the helpers the bash completion uses, and its loader
     zsh                # drives the zsh completion on a pseudo-terminal
     dpkg-dev file      # cpack -G DEB finds the programs with file, their libraries with dpkg-shlibdeps
