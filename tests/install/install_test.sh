@@ -30,6 +30,9 @@ if [[ -f $entry ]]; then
     grep -qx 'Exec=tallywick %f' "$entry" || fail "the desktop entry does not pass the file it opens"
     grep -q '^MimeType=.*text/plain;' "$entry" || fail "the desktop entry offers no plain text"
     grep -q '^MimeType=.*application/mbox;' "$entry" || fail "the desktop entry offers no mbox"
+    # On X11 the desktop finds a window's entry by its WM_CLASS, which Qt
+    # takes from the program's name, not from the entry's.
+    grep -qx 'StartupWMClass=tallywick' "$entry" || fail "the desktop entry does not name the windows' class"
 else
     fail "no desktop entry $id.desktop"
 fi
