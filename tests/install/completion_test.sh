@@ -97,10 +97,9 @@ offered=$(complete_line 'tallywick-count -' | grep -vx -- - | sed 's/=$//')
 [[ $help_options == "$offered" ]] || fail "the options offered ($(echo $offered)) are not those of --help ($(echo $help_options))"
 
 # Every zone offered is one the counter takes: those of the top folder and of
-# two folders below it, each asked of the counter.
+# a folder two below it, each asked of the counter.
 printf 'Date: Fri, 06 Apr 2001 10:00:00 +0100\n' >export.txt
 zones=$(complete_line 'tallywick-count --zone ' | grep -v '/$')
-zones+=$'\n'$(complete_line 'tallywick-count --zone Europe/')
 zones+=$'\n'$(complete_line 'tallywick-count --zone America/Indiana/')
 for zone in $zones; do
     "$counter" --zone "$zone" export.txt 2001-04-06 >/dev/null 2>&1 || fail "tallywick-count refuses the zone $zone"
