@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     // The title names the program to the desktop and captions every error box.
     QApplication::setApplicationName(QStringLiteral("The Tallywick"));
     QApplication::setApplicationVersion(QStringLiteral(TALLYWICK_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("tallywick"));
+    QApplication::setDesktopFileName(QStringLiteral("io.github.tallywick.Tallywick"));
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/%1/tallywick.png").arg(size), QSize(size, size));

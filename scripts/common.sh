@@ -16,14 +16,24 @@ build_packages=(
     libbz2-dev         # reads bzip2 exports
     liblzma-dev        # reads xz exports
     libzstd-dev        # reads zstd exports
+    gzip               # compresses the manual pages, as Debian installs them
 )
 
-# What the tests need besides: GoogleTest, GNU time for peak memory, Python
-# for the reference that mail dates are held to, clang with its libFuzzer and
-# sanitizer runtimes for the fuzzing, the compression tools that make the
-# compressed exports the tests read, and desktop-file-validate for the
-# installed desktop entry.
-test_packages=(libgtest-dev time python3 clang-14 libclang-rt-14-dev gzip bzip2 xz-utils zstd desktop-file-utils)
+# What the tests need besides, each for its reason.
+test_packages=(
+    libgtest-dev       # the core's tests
+    time               # GNU time, for peak memory
+    python3            # the reference that mail dates are held to
+    clang-14 libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes, for the fuzzing
+    gzip bzip2 xz-utils zstd     # make the compressed exports the tests read
+    desktop-file-utils # desktop-file-validate, for the installed desktop entry
+    appstream          # appstreamcli, for the installed metainfo
+    man-db             # man and lexgrog, for the installed manual pages
+    groff-base         # groff, which warns of faults in a manual page
+    bash-completion    # the helpers the bash completion uses, and its loader
+    zsh                # drives the zsh completion on a pseudo-terminal
+    dpkg-dev file      # cpack -G DEB finds the programs with file, their libraries with dpkg-shlibdeps
+)
 
 # Installs those of the named Debian packages that are missing.
 need_packages() {
