@@ -112,6 +112,14 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("The Tallywick"));
     setAcceptDrops(true);
+    connect(runner_, &CountRunner::Finished, this, [this] {
+        countingOverview_ = false;
+        if (!nextOverview_)
+            return;
+        const std::optional<ClockZone> zone = *nextOverview_;
+        nextOverview_.reset();
+        errorBox_.Run(this, [this, zone] { CountOverview(zone); });
+    });
     connect(runner_, &CountRunner::Finished, this, &TForm1::CountFinished);
 
     // The window's own colour and font belong to its client area: the menu bar
@@ -336,8 +344,15 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone)
             Edit4->clear();
         });
         connect(postsPerDay_, &TForm4::ZoneChosen, this, [this](const std::optional<ClockZone>& chosen) {
-            if (!runner_->Busy())
+            if (!runner_->Busy()) {
                 errorBox_.Run(this, [this, chosen] { CountOverview(chosen); });
+                return;
+            }
+            // Counted once the count that runs has ended; one of Posts per
+            // Day's own is of a clock no longer chosen, and ends now.
+            nextOverview_ = chosen;
+            if (countingOverview_)
+                runner_->Cancel();
         });
     }
     std::shared_ptr<ByteSource> source;
@@ -363,7 +378,12 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone)
             errorBox_.Run(this, [this] { postsPerDay_->Clear(); });
             errorBox_.Report(this, failure);
         },
-        [this] { postsPerDay_->Clear(); });
+        [this] {
+            // Unless another clock's count follows at once.
+            if (!nextOverview_)
+                postsPerDay_->Clear();
+        });
+    countingOverview_ = true;
 }
 
 void TForm1::ShowHelp()

@@ -7,10 +7,10 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "ClockZone.h"
 #include "ErrorBox.h"
 
 class ByteSource;
-class ClockZone;
 class CountRunner;
 class FileChooser;
 class MessagePresenter;
@@ -109,6 +109,9 @@ private:
     TForm3* helpWindow_ = nullptr;     // Form3; not owned
     TForm2* warningWindow_ = nullptr;  // Form2; not owned
     TForm4* postsPerDay_ = nullptr;    // made on first use; a child window
+    bool countingOverview_ = false;    // whether the count that runs is Posts per Day's
+    // The clock Posts per Day asked for while a count ran: counted when it ends.
+    std::optional<std::optional<ClockZone>> nextOverview_;
 
     QMenu* File1;
     QAction* OpenFile1;

@@ -133,7 +133,13 @@ TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window
         if (ClockZone::Find(zone))
             ComboBox1->addItem(QString::fromLatin1(zone), QString::fromLatin1(zone));
     }
+    chosenZone_ = ZoneInBox();
+    chosenZoneText_ = ComboBox1->currentText();
+    // A zone from the list takes effect when chosen, a typed one on Enter or
+    // on leaving the box.
     connect(ComboBox1, &QComboBox::activated, this, [this] { errorBox_.Run(this, [this] { ComboBox1Change(); }); });
+    connect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { errorBox_.Run(this, [this] { ComboBox1Change(); }); });
 
     RadioButton1 = new QRadioButton(QStringLiteral("00.00 - 00.00"), this);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
@@ -219,24 +225,35 @@ TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window
     Clear();
 }
 
+TForm4::~TForm4()
+{
+    // The box loses the focus as the window goes, and what it had typed must
+    // not reach a window that is half gone.
+    ComboBox1->lineEdit()->disconnect(this);
+}
+
 void TForm4::ShowOverview(const QString& fileName, const DaysOverview& overview)
 {
     fileName_ = fileName;
-    Show(overview);
+    overview_ = overview;
+    Label3->clear();
+    ShowChosenClock();
 }
 
 void TForm4::Clear()
 {
     fileName_.clear();
-    Show(DaysOverview{});
-    Label1->setText(QStringLiteral("No export counted"));
-    Label2->clear();
+    overview_ = DaysOverview{};
+    ShowNothing(QStringLiteral("No export counted"));
 }
 
 std::optional<ClockZone> TForm4::Zone() const
 {
-    if (!RadioButton4->isChecked())
-        return std::nullopt;
+    return RadioButton4->isChecked() ? chosenZone_ : std::nullopt;
+}
+
+std::optional<ClockZone> TForm4::ZoneInBox() const
+{
     // A zone from the list is known by its item's data; anything else is typed.
     const int item = ComboBox1->findText(ComboBox1->currentText());
     const QString name = item >= 0 ? ComboBox1->itemData(item).toString() : ComboBox1->currentText().trimmed();
@@ -248,17 +265,47 @@ TForm4::Totals TForm4::ChosenTotals() const
     return static_cast<Totals>(std::max(0, ComboBox2->currentIndex()));
 }
 
-void TForm4::Show(const DaysOverview& overview)
+// Shows the figures of the clock chosen; false when the overview in hand is by
+// another zone, which has none of them, and nothing is shown.
+bool TForm4::ShowChosenClock()
 {
-    DaysModel1->SetOverview(overview, RadioButton4->isChecked());
+    const std::optional<ClockZone> zone = Zone();
+    if (!zone) {
+        // Every overview holds the figures as written, though one by a zone
+        // lists the days of its clock too.
+        Show(overview_.zone ? AsWritten(overview_) : overview_, false);
+        return true;
+    }
+    if (overview_.zone && overview_.zone->Name() == zone->Name()) {
+        Show(overview_, true);
+        return true;
+    }
+    ShowNothing(fileName_.isEmpty() ? QStringLiteral("No export counted")
+                                    : QStringLiteral("%1: counting by %2 ...")
+                                          .arg(fileName_, QString::fromStdString(zone->Name())));
+    return false;
+}
+
+void TForm4::Show(const DaysOverview& overview, bool byClock)
+{
+    DaysModel1->SetOverview(overview, byClock);
     const auto& days = overview.days;
     Label1->setText(days.empty() ? QStringLiteral("%1: no day found").arg(fileName_)
                                  : QStringLiteral("%1: %2 to %3").arg(fileName_, DayText(days.front().day),
                                                                        DayText(days.back().day)));
-    Label3->clear();
+    Button1->setEnabled(true);
     FillChart();
     FillNote();
     StringGrid1->scrollToTop();
+}
+
+void TForm4::ShowNothing(const QString& title)
+{
+    DaysModel1->SetOverview(DaysOverview{}, false);
+    Label1->setText(title);
+    Label2->clear();
+    Button1->setEnabled(false);
+    FillChart();
 }
 
 void TForm4::FillChart()
@@ -322,34 +369,43 @@ void TForm4::RadioButton1Click()
 
 void TForm4::RadioButton3Click()
 {
-    if (!RadioButton4->isChecked()) {
-        // The figures as written are in every overview: nothing to count again.
-        Show(DaysModel1->Overview());
+    if (RadioButton4->isChecked() && !chosenZone_) {
+        ComboBox1Change();
         return;
     }
-    ComboBox1Change();
+    Label3->clear();
+    if (!ShowChosenClock())
+        emit ZoneChosen(Zone());
 }
 
 void TForm4::ComboBox1Change()
 {
+    const std::optional<ClockZone> typed = ZoneInBox();
+    if (!typed) {
+        // Told at once, and the figures stay with the name of their zone.
+        Label3->setText(QStringLiteral("Unknown zone \"%1\": give UTC, an offset such as +0100, or a name such as "
+                                       "Europe/Amsterdam.")
+                            .arg(ComboBox1->currentText()));
+        ComboBox1->setEditText(chosenZoneText_);
+        ComboBox1->lineEdit()->selectAll();
+        return;
+    }
+    // A typed zone is named as its figures name it: "+05:30" as "+0530".
+    if (ComboBox1->findText(ComboBox1->currentText()) < 0)
+        ComboBox1->setEditText(QString::fromStdString(typed->Name()));
+    chosenZoneText_ = ComboBox1->currentText();
+    const bool unchanged = RadioButton4->isChecked() && chosenZone_ && chosenZone_->Name() == typed->Name();
+    chosenZone_ = typed;
+    if (unchanged)
+        return;
+    Label3->clear();
     {
         // Choosing a zone is choosing to count by it.
         const QSignalBlocker quiet(RadioButton4);
         RadioButton4->setChecked(true);
     }
-    const std::optional<ClockZone> chosen = Zone();
-    if (!chosen) {
-        Label3->setText(QStringLiteral("Unknown zone \"%1\": give UTC, an offset such as +0100, or a name such as "
-                                       "Europe/Amsterdam.")
-                            .arg(ComboBox1->currentText()));
-        return;
-    }
-    const auto& current = DaysModel1->Overview().zone;
-    if (current && current->Name() == chosen->Name()) {
-        Show(DaysModel1->Overview());
-        return;
-    }
-    emit ZoneChosen(chosen);
+    if (!ShowChosenClock())
+        emit ZoneChosen(chosenZone_);
 }
 
 void TForm4::ComboBox2Change()

@@ -7,17 +7,20 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QMimeData>
 #include <QProcess>
@@ -137,6 +140,48 @@ void WhenModal(std::function<void(QWidget*)> handle)
     timer->start(0);
 }
 
+// What tallywick-count writes on its standard output for arguments.
+QString Counter(const QStringList& arguments)
+{
+    QProcess counter;
+    counter.start(QStringLiteral(TALLYWICK_COUNT), arguments);
+    if (!counter.waitForFinished() || counter.exitStatus() != QProcess::NormalExit || counter.exitCode() != 0)
+        qFatal("tallywick-count %s failed", qPrintable(arguments.join(QLatin1Char(' '))));
+    return QString::fromUtf8(counter.readAllStandardOutput());
+}
+
+// Posts per Day as the main window made it, made the active window.
+TForm4* ActivePostsPerDay(const TForm1& form)
+{
+    auto* form4 = form.findChild<TForm4*>(QStringLiteral("Form4"));
+    if (!form4)
+        return nullptr;
+    QApplication::setActiveWindow(form4);
+    return QTest::qWaitForWindowActive(form4) ? form4 : nullptr;
+}
+
+// Types a zone into Posts per Day's zone box as a person does, then Enter or
+// a click elsewhere.
+void TypeZone(TForm4* form4, const QString& zone, bool enter)
+{
+    QLineEdit* edit = form4->findChild<QComboBox*>(QStringLiteral("ComboBox1"))->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, zone);
+    if (enter)
+        QTest::keyClick(edit, Qt::Key_Return);
+    else
+        form4->findChild<QTableView*>(QStringLiteral("StringGrid1"))->setFocus();
+}
+
+// What Copy as CSV in Posts per Day copies.
+QString Copied(TForm4* form4)
+{
+    QApplication::clipboard()->clear();
+    form4->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    return QApplication::clipboard()->text();
+}
+
 QProgressDialog* ShownProgress(const TForm1& form)
 {
     auto* dialog = form.findChild<QProgressDialog*>(QStringLiteral("ProgressDialog1"));
@@ -190,6 +235,9 @@ private slots:
     void postsPerDayShowsEveryDayAndFillsTheBoxes();
     void postsPerDayNeverShowsAnotherFile();
     void postsPerDayWithoutFileIsNotOffered();
+    void postsPerDayCopiesWhatTheCounterWrites();
+    void zoneChangeDuringACountRecounts_data();
+    void zoneChangeDuringACountRecounts();
     void keyboard();
     void fileFromOutside_data();
     void fileFromOutside();
@@ -991,6 +1039,82 @@ void TestForm1::postsPerDayWithoutFileIsNotOffered()
     w.action("PostsPerDay1")->trigger();
     QVERIFY(w.errorBoxes().empty());
     QVERIFY(!w.form1.findChild<TForm4*>(QStringLiteral("Form4")));
+}
+
+void TestForm1::postsPerDayCopiesWhatTheCounterWrites()
+{
+    // Besides the export's days: a day that only a clock finds (a line in
+    // ctime form), which also splits a silence of 52 days as written.
+    const QString path = write(QStringLiteral("csv.txt"), kExport + "Date: Tue, 29 May 2001 23:30:00 -0400\n"
+                                                                    "Date: Wed May  2 10:00:00 2001\n");
+    Windows w;
+    w.open(path);
+    w.press("PostsPerDay1");
+    TForm4* form4 = ActivePostsPerDay(w.form1);
+    QVERIFY(form4);
+    const QString asWritten = Counter({QStringLiteral("--days"), path});
+    QCOMPARE(Copied(form4), asWritten);
+
+    TypeZone(form4, QStringLiteral("UTC"), true);
+    w.waitForCount();
+    QCOMPARE(Copied(form4), Counter({QStringLiteral("--days"), QStringLiteral("--zone"), QStringLiteral("UTC"), path}));
+    TypeZone(form4, QStringLiteral("+05:30"), false);
+    w.waitForCount();
+    QCOMPARE(Copied(form4),
+             Counter({QStringLiteral("--days"), QStringLiteral("--zone"), QStringLiteral("+05:30"), path}));
+
+    form4->findChild<QRadioButton*>(QStringLiteral("RadioButton3"))->click();
+    QVERIFY(!w.form1.IsCounting());
+    QCOMPARE(Copied(form4), asWritten);
+    QVERIFY(w.errorBoxes().empty());
+}
+
+void TestForm1::zoneChangeDuringACountRecounts_data()
+{
+    QTest::addColumn<QString>("running");
+    QTest::newRow("a count by another zone") << "ComboBox1";
+    QTest::newRow("a count of the buttons") << "Button1";
+}
+
+void TestForm1::zoneChangeDuringACountRecounts()
+{
+    QFETCH(QString, running);
+    const QString path = write(QStringLiteral("recount.txt"), kExport);
+    Windows w;
+    w.open(path);
+    w.press("PostsPerDay1");
+    TForm4* form4 = ActivePostsPerDay(w.form1);
+    QVERIFY(form4);
+
+    // The first count waits until the test lets it read; later ones read the file.
+    std::promise<void> gate;
+    const std::shared_future<void> opened = gate.get_future().share();
+    int opens = 0;
+    w.fakes.opener.open = [&](const std::string& name) -> std::unique_ptr<ByteSource> {
+        if (opens++ > 0)
+            return SourceOpener().Open(name);
+        FakeSource::Options options;
+        options.gate = opened;
+        return std::make_unique<FakeSource>(kExport.toStdString(), options);
+    };
+    if (running == QLatin1String("Button1")) {
+        w.box("Edit2")->setText(kFri);
+        w.button("Button1")->click();
+    } else {
+        TypeZone(form4, QStringLiteral("UTC"), true);
+    }
+    QVERIFY(w.form1.IsCounting());
+
+    TypeZone(form4, QStringLiteral("+0530"), true);
+    gate.set_value();
+    auto* table = form4->findChild<QTableView*>(QStringLiteral("StringGrid1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.form1.IsCounting() && table->model()->rowCount() > 0, 10000);
+    QCOMPARE(opens, 2);
+    QCOMPARE(Copied(form4),
+             Counter({QStringLiteral("--days"), QStringLiteral("--zone"), QStringLiteral("+0530"), path}));
+    if (running == QLatin1String("Button1"))
+        QCOMPARE(w.box("Edit4")->text(), QStringLiteral("4"));
+    QVERIFY(w.errorBoxes().empty());
 }
 
 void TestForm1::keyboard()
