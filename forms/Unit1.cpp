@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFrame>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTreeView>
 #include <QUrl>
 
 #include "ClockZone.h"
@@ -76,6 +79,21 @@ QPushButton* NewButton(const QString& name, const QString& text, const QRect& ge
     button->setObjectName(name);
     button->setGeometry(geometry);
     return button;
+}
+
+// Opens dialog large enough for a file's name, size, type and date, each
+// column as wide as what it shows in the folder.
+void ShowWholeColumns(QFileDialog* dialog)
+{
+    dialog->resize(820, 500);
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!files || !details)
+        return;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, details, [details] {
+        for (int column = 1; column < details->header()->count(); ++column)
+            details->resizeColumnToContents(column);
+    });
 }
 
 std::string TextOf(const QLineEdit* box)
@@ -160,7 +178,9 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setNameFilters({QStringLiteral("Exported news files (*.txt)"), QStringLiteral("All files (*)")});
+    OpenDialog1->setNameFilters({QStringLiteral("Exported news files (*.txt mbox *.mbox *.mbx *.gz *.bz2 *.xz *.zst)"),
+                                 QStringLiteral("All files (*)")});
+    ShowWholeColumns(OpenDialog1);
 
     Panel1 = NewPanel(QStringLiteral("Panel1"), QRect(0, 0, 432, 113), client);
 
@@ -254,10 +274,17 @@ void TForm1::Button3Click()
 {
     // First in the folder the program was started from; after a choice, in
     // the folder of the file last chosen, which the dialog offers again.
-    if (NewsFileName.empty())
+    if (NewsFileName.empty()) {
         OpenDialog1->setDirectory(QDir::currentPath());
-    else
+    } else {
         OpenDialog1->selectFile(QFile::decodeName(NewsFileName.c_str()));
+        // Offered so that typing replaces it.
+        if (auto* name = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            name->setFocus();
+            name->selectAll();
+        }
+    }
+    FitOnScreen(OpenDialog1, screen());
     if (const std::optional<QString> chosen = collaborators_.chooser->Choose(*OpenDialog1))
         ChooseFile(*chosen);
 }

@@ -25,6 +25,18 @@ QMargins Frame(const QWidget* window)
 
 }  // namespace
 
+void FitOnScreen(QWidget* window, const QScreen* screen)
+{
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = Frame(window);
+    const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+    if (window->minimumSize() != window->maximumSize() &&
+        (window->width() > room.width() || window->height() > room.height()))
+        window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize()));
+}
+
 void PlaceOnScreen(QWidget* window, const QPoint& preferred)
 {
     QScreen* screen = QGuiApplication::screenAt(preferred);
@@ -34,12 +46,9 @@ void PlaceOnScreen(QWidget* window, const QPoint& preferred)
         window->move(preferred);
         return;
     }
+    FitOnScreen(window, screen);
     const QRect area = screen->availableGeometry();
     const QMargins frame = Frame(window);
-    const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
-    if (window->minimumSize() != window->maximumSize() &&
-        (window->width() > room.width() || window->height() > room.height()))
-        window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize()));
     // A window's position is that of its frame's top left corner.
     const int outerWidth = window->width() + frame.left() + frame.right();
     const int outerHeight = window->height() + frame.top() + frame.bottom();

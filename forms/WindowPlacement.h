@@ -1,6 +1,7 @@
 #pragma once
 
 class QPoint;
+class QScreen;
 class QWidget;
 
 // Puts a window where the program places it, preferred (the top left corner,
@@ -10,3 +11,7 @@ class QWidget;
 // where it is larger than that area. At a scale factor of 2 a screen has half
 // as many such pixels, so positions that suit one screen may not suit another.
 void PlaceOnScreen(QWidget* window, const QPoint& preferred);
+
+// Makes a resizable window no larger than the available area of screen, and
+// no smaller than it needs to be; where it then stands is left to the window.
+void FitOnScreen(QWidget* window, const QScreen* screen);

@@ -25,11 +25,13 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "EInOutError.h"
 #include "FakeCollaborators.h"
@@ -182,6 +184,25 @@ QString Copied(TForm4* form4)
     return QApplication::clipboard()->text();
 }
 
+// Types text into window as the keyboard does, to whichever widget of the
+// program the key goes to from there.
+void TypeInto(QWindow* window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+// The popup windows on screen: a list of suggestions, a menu.
+QWidgetList ShownPopups()
+{
+    QWidgetList popups;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowType() == Qt::Popup)
+            popups << widget;
+    }
+    return popups;
+}
+
 QProgressDialog* ShownProgress(const TForm1& form)
 {
     auto* dialog = form.findChild<QProgressDialog*>(QStringLiteral("ProgressDialog1"));
@@ -214,6 +235,9 @@ private slots:
     void reopeningBlanksBoxes();
     void openDialogStartsInWorkingFolderAndRemembers();
     void openDialogAcceptsMissingName();
+    void openDialogLeavesNothingBehind_data();
+    void openDialogLeavesNothingBehind();
+    void reopenedDialogReplacesTheName();
 
     void counts_data();
     void counts();
@@ -552,11 +576,12 @@ void TestForm1::openDialogStartsInWorkingFolderAndRemembers()
     auto* dialog = w.form1.findChild<QFileDialog*>("OpenDialog1");
     QVERIFY(dialog);
     QCOMPARE(dialog->nameFilters(),
-             QStringList({QStringLiteral("Exported news files (*.txt)"), QStringLiteral("All files (*)")}));
+             QStringList({QStringLiteral("Exported news files (*.txt mbox *.mbox *.mbx *.gz *.bz2 *.xz *.zst)"),
+                          QStringLiteral("All files (*)")}));
     QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
     QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
-    QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("Exported news files (*.txt)"));
+    QVERIFY(dialog->selectedNameFilter().startsWith(QLatin1String("Exported news files (*.txt ")));
 
     w.cancelOpen();
     QCOMPARE(dialog->directory().absolutePath(), QDir::current().absolutePath());
@@ -593,6 +618,73 @@ void TestForm1::openDialogAcceptsMissingName()
     QCOMPARE(filters.size(), 2);
     QCOMPARE(w.box("Edit1")->text(), QStringLiteral("not-there.txt"));
     QCOMPARE(w.form1.GetNewsFileName(), QFile::encodeName(missing).toStdString());
+}
+
+void TestForm1::openDialogLeavesNothingBehind_data()
+{
+    QTest::addColumn<bool>("enter");
+    QTest::newRow("Enter") << true;
+    // As under a window manager that hands the focus back later: the dialog
+    // has gone while its list of suggestions still has the keyboard.
+    QTest::newRow("closed with its suggestions open") << false;
+}
+
+void TestForm1::openDialogLeavesNothingBehind()
+{
+    QFETCH(bool, enter);
+    Windows w(false);
+    w.form1.show();
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    write(QStringLiteral("completed.txt"), kExport);
+    QDir::setCurrent(dir_.path());
+    bool suggested = false;
+    WhenModal([&](QWidget* modal) {
+        TypeInto(modal->windowHandle(), QStringLiteral("completed.txt"));
+        // The dialog suggests the names that begin so, in a list under the box.
+        QTRY_VERIFY(!ShownPopups().isEmpty());
+        suggested = true;
+        if (enter)
+            QTest::keyClick(modal->windowHandle(), Qt::Key_Return);
+        else
+            QMetaObject::invokeMethod(modal, "accept");
+    });
+    QTest::keyClick(w.form1.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(suggested);
+    QCOMPARE(w.box("Edit1")->text(), QStringLiteral("completed.txt"));
+
+    // Every key after it goes to the main window, and nothing of the dialog stays.
+    QVERIFY(ShownPopups().isEmpty());
+    TypeInto(w.form1.windowHandle(), QStringLiteral("Tue, 04 Mar 2003"));
+    QCOMPARE(w.box("Edit2")->text(), QStringLiteral("Tue, 04 Mar 2003"));
+    QVERIFY(ShownPopups().isEmpty());
+}
+
+void TestForm1::reopenedDialogReplacesTheName()
+{
+    Windows w(false);
+    w.form1.show();
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    const QString first = write(QStringLiteral("first name.txt"), kExport);
+    write(QStringLiteral("second.txt"), kExport);
+    w.form1.ChooseFile(first);
+    QSize size;
+    WhenModal([&](QWidget* modal) {
+        size = modal->size();
+        QApplication::setActiveWindow(modal);
+        QVERIFY(QTest::qWaitForWindowActive(modal));
+        // Typing replaces the name offered again.
+        TypeInto(modal->windowHandle(), QStringLiteral("second.txt"));
+        QTest::keyClick(modal->windowHandle(), Qt::Key_Return);
+    });
+    QTest::keyClick(w.form1.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(w.box("Edit1")->text(), QStringLiteral("second.txt"));
+    // Large enough for the name, size, type and date of a file, where the
+    // screen has room.
+    const QRect screen = w.form1.screen()->availableGeometry();
+    QVERIFY2(size.width() >= std::min(760, screen.width() - 16) && size.height() >= std::min(460, screen.height() - 48),
+             qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
 }
 
 void TestForm1::counts_data()
