@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
@@ -73,11 +74,16 @@ QLabel* NewLabel(const QString& name, const QString& text, const QRect& geometry
     return label;
 }
 
+// A push button writes its caption in the desktop's button-text colour,
+// whatever colour its font or its window has.
 QPushButton* NewButton(const QString& name, const QString& text, const QRect& geometry, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setGeometry(geometry);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, QGuiApplication::palette().color(QPalette::ButtonText));
+    button->setPalette(palette);
     return button;
 }
 
@@ -156,6 +162,8 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     OpenFile1 = File1->addAction(QStringLiteral("Open File"));
     OpenFile1->setObjectName(QStringLiteral("OpenFile1"));
     OpenFile1->setShortcut(QKeySequence::Open);
+    // Ctrl+O, F1 and Ctrl+Q from every window of the program.
+    OpenFile1->setShortcutContext(Qt::ApplicationShortcut);
     connect(OpenFile1, &QAction::triggered, this, [this] { Run(&TForm1::Button3Click); });
     PostsPerDay1 = File1->addAction(QStringLiteral("Posts per Day"));
     PostsPerDay1->setObjectName(QStringLiteral("PostsPerDay1"));
@@ -165,10 +173,12 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     Exit1 = File1->addAction(QStringLiteral("Exit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
     Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    Exit1->setShortcutContext(Qt::ApplicationShortcut);
     connect(Exit1, &QAction::triggered, this, [this] { errorBox_.Run(this, [this] { Button2Click(); }); });
     Help1 = menuBar()->addAction(QStringLiteral("Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
     Help1->setShortcut(QKeySequence::HelpContents);
+    Help1->setShortcutContext(Qt::ApplicationShortcut);
     connect(Help1, &QAction::triggered, this, [this] { errorBox_.Run(this, [this] { ShowHelp(); }); });
 
     OpenDialog1 = new QFileDialog(this);
@@ -209,15 +219,13 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
 
     Button1 = NewButton(QStringLiteral("Button1"), QStringLiteral("00.00 - 00.00"), QRect(8, 8, 113, 25), Panel2);
     Button1->setFont(DesignFont(kComicSans, 13, true));
-    SetTextColour(Button1, kNavy);
     connect(Button1, &QPushButton::clicked, this, [this] { Run(&TForm1::ReadOld); });
 
     Button2 = NewButton(QStringLiteral("Button2"), QStringLiteral("Close"), QRect(344, 8, 75, 25), Panel2);
     Button2->setFont(DesignFont(kComicSans, 13, true));
-    SetTextColour(Button2, kNavy);
     connect(Button2, &QPushButton::clicked, this, [this] { errorBox_.Run(this, [this] { Button2Click(); }); });
 
-    // This button writes in the window's own font, white on the button face.
+    // This button writes in the window's own font.
     Button4 = NewButton(QStringLiteral("Button4"), QStringLiteral("23.00 - 23.00"), QRect(152, 8, 113, 25), Panel2);
     connect(Button4, &QPushButton::clicked, this, [this] { Run(&TForm1::Button4Click); });
 
@@ -357,10 +365,10 @@ void TForm1::PostsPerDay1Click()
         errorBox_.Show(this, "Open an export file first");
         return;
     }
-    CountOverview(postsPerDay_ ? postsPerDay_->Zone() : std::nullopt);
+    CountOverview(postsPerDay_ ? postsPerDay_->Zone() : std::nullopt, true);
 }
 
-void TForm1::CountOverview(const std::optional<ClockZone>& zone)
+void TForm1::CountOverview(const std::optional<ClockZone>& zone, bool bringForward)
 {
     if (!postsPerDay_) {
         postsPerDay_ = new TForm4(errorBox_, this);
@@ -369,6 +377,10 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone)
             Edit3->setText(previousDay);
             // The count beside the boxes was of other days.
             Edit4->clear();
+            // The boxes just filled are to be seen, whatever lies over them.
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            raise();
+            activateWindow();
         });
         connect(postsPerDay_, &TForm4::ZoneChosen, this, [this](const std::optional<ClockZone>& chosen) {
             if (!runner_->Busy()) {
@@ -394,8 +406,13 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone)
         [source, zone](const ScanControl& control) {
             return zone ? CountDays(*source, *zone, control) : CountDays(*source, control);
         },
-        [this](const DaysOverview& overview) {
+        [this, bringForward](const DaysOverview& overview) {
             postsPerDay_->ShowOverview(Edit1->text(), overview);
+            // Refreshed for another file or clock, it stays where it is.
+            if (!bringForward)
+                return;
+            if (!postsPerDay_->isVisible())
+                PlaceBeside(postsPerDay_, this, postsPerDay_->sizeHint());
             postsPerDay_->setWindowState(postsPerDay_->windowState() & ~Qt::WindowMinimized);
             postsPerDay_->show();
             postsPerDay_->raise();

@@ -99,7 +99,9 @@ private:
     // Runs a command through the error box, unless a count is still running.
     void Run(void (TForm1::*command)());
     std::shared_ptr<ByteSource> OpenSource();
-    void CountOverview(const std::optional<ClockZone>& zone);
+    // bringForward: the person asked for Posts per Day, which comes up beside
+    // this window; otherwise it only shows the new figures.
+    void CountOverview(const std::optional<ClockZone>& zone, bool bringForward = false);
     void ShowHelp();
 
     Collaborators collaborators_;

@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QShortcut>
 #include <QTableView>
@@ -98,7 +99,7 @@ TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window
     setWindowTitle(QStringLiteral("The Tallywick - Posts per Day"));
     // Only the main window's closing ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
-    resize(840, 640);
+    resize(sizeHint());
     PlaceOnScreen(this, QPoint(200, 60));
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
@@ -125,6 +126,8 @@ TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setMinimumContentsLength(18);
     ComboBox1->setAccessibleName(QStringLiteral("Time zone"));
+    // On Linux a combo box is named by its text; its box says what it is.
+    ComboBox1->lineEdit()->setAccessibleName(QStringLiteral("Time zone"));
     ComboBox1->setToolTip(QStringLiteral("A zone such as Europe/Amsterdam, UTC, or an offset such as +0100"));
     ComboBox1->addItem(QStringLiteral("Local (%1)").arg(QString::fromStdString(ClockZone::Local().Name())),
                        QStringLiteral("local"));
@@ -179,7 +182,9 @@ TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->verticalHeader()->hide();
-    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Whole headers, however narrow the window: it scrolls sideways instead.
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    StringGrid1->horizontalHeader()->setStretchLastSection(true);
     StringGrid1->setAccessibleName(QStringLiteral("Posts per day table"));
     connect(StringGrid1, &QTableView::clicked, this,
             [this](const QModelIndex& index) { errorBox_.Run(this, [this, index] { SelectRow(index.row()); }); });
@@ -195,6 +200,13 @@ TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setTextFormat(Qt::PlainText);
+    // Its line is there when empty too, so that a message does not move the chart.
+    Label3->setMinimumHeight(Label3->fontMetrics().lineSpacing());
+
+    // The clock of the table's first figures, named once above it.
+    Label4 = new QLabel(this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setTextFormat(Qt::PlainText);
 
     // Rows that stay narrow enough for a small screen at a large scale.
     auto* countByRows = new QGridLayout;
@@ -214,14 +226,30 @@ TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window
 
     Label3->setWordWrap(true);
 
-    auto* layout = new QVBoxLayout(this);
+    // On a screen too small for all of it, the window scrolls.
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
     layout->addWidget(Label1);
     layout->addLayout(countByRows);
     layout->addLayout(chartRow);
     layout->addWidget(Label3);
     layout->addWidget(Chart1, 3);
+    layout->addWidget(Label4);
     layout->addWidget(StringGrid1, 2);
     layout->addWidget(Label2);
+    // The chart and the table share what height there is, each kept to its
+    // least; only below that does the window scroll.
+    Chart1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    StringGrid1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    StringGrid1->setMinimumHeight(StringGrid1->verticalHeader()->defaultSectionSize() * 4);
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("ScrollBox1"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(content);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->addWidget(scroller);
     Clear();
 }
 
@@ -294,6 +322,10 @@ void TForm4::Show(const DaysOverview& overview, bool byClock)
                                  : QStringLiteral("%1: %2 to %3").arg(fileName_, DayText(days.front().day),
                                                                        DayText(days.back().day)));
     Button1->setEnabled(true);
+    Label4->setVisible(DaysModel1->ByClock());
+    if (DaysModel1->ByClock())
+        Label4->setText(QStringLiteral("By the clock in %1, then as written:")
+                            .arg(QString::fromStdString(overview.zone->Name())));
     FillChart();
     FillNote();
     StringGrid1->scrollToTop();
@@ -305,6 +337,7 @@ void TForm4::ShowNothing(const QString& title)
     Label1->setText(title);
     Label2->clear();
     Button1->setEnabled(false);
+    Label4->hide();
     FillChart();
 }
 

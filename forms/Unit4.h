@@ -34,6 +34,9 @@ public:
     explicit TForm4(ErrorBox& errorBox, QWidget* parent = nullptr);
     ~TForm4() override;
 
+    // The size it opens in where the screen has room.
+    QSize sizeHint() const override { return {840, 640}; }
+
     // Shows overview, the days of the export named fileName, from the top, by
     // the clock chosen: as written from any overview, by a zone only from an
     // overview by that zone (until one comes, nothing).
@@ -94,4 +97,5 @@ private:
     QTableView* StringGrid1;
     QLabel* Label2;
     QLabel* Label3;
+    QLabel* Label4;
 };

@@ -262,6 +262,9 @@ private slots:
     void postsPerDayCopiesWhatTheCounterWrites();
     void zoneChangeDuringACountRecounts_data();
     void zoneChangeDuringACountRecounts();
+    void postsPerDayBesideTheMainWindow();
+    void shortcutsFromEveryWindow_data();
+    void shortcutsFromEveryWindow();
     void keyboard();
     void fileFromOutside_data();
     void fileFromOutside();
@@ -380,9 +383,12 @@ void TestForm1::componentLook_data()
     QTest::newRow("Edit3") << "Edit3" << 13 << true << navy;
     QTest::newRow("Label2") << "Label2" << 13 << true << navy;
     QTest::newRow("Label3") << "Label3" << 13 << true << navy;
-    QTest::newRow("Button1") << "Button1" << 13 << true << navy;
-    QTest::newRow("Button2") << "Button2" << 13 << true << navy;
-    QTest::newRow("Button4 in the window's font") << "Button4" << 13 << true << QColor(Qt::white);
+    // A push button's caption is in the desktop's button-text colour, as the
+    // desktop draws every caption, whatever the font's colour.
+    const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
+    QTest::newRow("Button1") << "Button1" << 13 << true << buttonText;
+    QTest::newRow("Button2") << "Button2" << 13 << true << buttonText;
+    QTest::newRow("Button4 in the window's font") << "Button4" << 13 << true << buttonText;
     QTest::newRow("Edit4") << "Edit4" << 16 << true << QColor(0, 0, 255);
     QTest::newRow("Label1") << "Label1" << 16 << false << navy;
 }
@@ -1206,6 +1212,84 @@ void TestForm1::zoneChangeDuringACountRecounts()
              Counter({QStringLiteral("--days"), QStringLiteral("--zone"), QStringLiteral("+0530"), path}));
     if (running == QLatin1String("Button1"))
         QCOMPARE(w.box("Edit4")->text(), QStringLiteral("4"));
+    QVERIFY(w.errorBoxes().empty());
+}
+
+void TestForm1::postsPerDayBesideTheMainWindow()
+{
+    Windows w;
+    w.form1.show();
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    w.open(write(QStringLiteral("beside.txt"), kExport));
+    w.press("PostsPerDay1");
+    auto* form4 = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
+    QVERIFY(form4 && form4->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(form4));
+    const QRect screen = w.form1.screen()->availableGeometry();
+    QVERIFY(screen.contains(form4->frameGeometry()));
+    // Where the screen has room beside it (at a scale of 1 on 1366x768 and
+    // larger), the main window's boxes stay in view.
+    if (screen.width() >= 1366 && screen.height() >= 768)
+        QVERIFY2(!form4->frameGeometry().intersects(w.form1.frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2 at %3,%4").arg(form4->width()).arg(form4->height())
+                                .arg(form4->x()).arg(form4->y())));
+
+    // Another file refreshes it where it is, and the keys stay with the main window.
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    w.fakes.chooser.answers.push_back(write(QStringLiteral("beside2.txt"), kExport));
+    QTest::keyClick(&w.form1, Qt::Key_O, Qt::ControlModifier);
+    w.waitForCount();
+    QCOMPARE(QApplication::activeWindow(), &w.form1);
+    QCOMPARE(QApplication::focusWidget(), w.box("Edit2"));
+
+    // A day picked there brings the main window forward with its boxes filled.
+    QApplication::setActiveWindow(form4);
+    QVERIFY(QTest::qWaitForWindowActive(form4));
+    auto* table = form4->findChild<QTableView*>(QStringLiteral("StringGrid1"));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 0)).center());
+    QCOMPARE(w.box("Edit2")->text(), kFri);
+    QTRY_COMPARE(QApplication::activeWindow(), &w.form1);
+}
+
+void TestForm1::shortcutsFromEveryWindow_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QKeySequence>("keys");
+    for (const char* window : {"Form4", "Form3"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, Ctrl+O").arg(window))) << window << QKeySequence(QKeySequence::Open);
+        if (QLatin1String(window) != QLatin1String("Form3"))
+            QTest::newRow(qPrintable(QStringLiteral("%1, F1").arg(window))) << window << QKeySequence(Qt::Key_F1);
+        QTest::newRow(qPrintable(QStringLiteral("%1, Ctrl+Q").arg(window)))
+            << window << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    }
+}
+
+void TestForm1::shortcutsFromEveryWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(QKeySequence, keys);
+    Windows w;
+    w.form1.show();
+    w.open(write(QStringLiteral("keys.txt"), kExport));
+    w.press("PostsPerDay1");
+    QWidget* from = window == QLatin1String("Form3") ? static_cast<QWidget*>(&w.form3)
+                                                     : w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
+    w.form3.hide();
+    from->show();
+    QApplication::setActiveWindow(from);
+    QVERIFY(QTest::qWaitForWindowActive(from));
+    w.fakes.chooser.answers.push_back(std::nullopt);
+
+    QTest::keySequence(from, keys);
+
+    if (keys == QKeySequence(QKeySequence::Open))
+        QVERIFY(w.fakes.chooser.answers.empty());
+    else if (keys == QKeySequence(Qt::Key_F1))
+        QVERIFY(w.form3.isVisible());
+    else
+        QVERIFY(w.form1.isHidden());
     QVERIFY(w.errorBoxes().empty());
 }
 

@@ -1,6 +1,8 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -110,6 +112,10 @@ private slots:
     void typedZoneTakesEffect();
     void figuresNeverShowAnotherZone();
     void asWrittenAfterAZoneIsAsWritten();
+    void headersAreWhole_data();
+    void headersAreWhole();
+    void copyingDoesNotMoveTheChart();
+    void zoneBoxIsNamed();
     void notes_data();
     void notes();
     void clearedAndRefilled();
@@ -253,7 +259,9 @@ void TestPostsPerDay::countingByAZone()
     QCOMPARE(w.form.Zone()->Name(), "UTC");
     w.form.ShowOverview("export.txt", Overview(kSample, "UTC"));
     QCOMPARE(w.table()->model()->columnCount(), 5);
-    QCOMPARE(w.table()->model()->headerData(1, Qt::Horizontal).toString(), QString("00.00 - 00.00 in UTC"));
+    QCOMPARE(w.table()->model()->headerData(1, Qt::Horizontal).toString(), QString("00.00 - 00.00"));
+    QCOMPARE(w.table()->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+             QString("00.00 - 00.00 in UTC"));
     QCOMPARE(w.table()->model()->headerData(3, Qt::Horizontal).toString(), QString("00.00 - 00.00 as written"));
     // Sun 08 Apr: 09:00 +0100 is 08:00 UTC, and the ctime line is read as UTC.
     QCOMPARE(w.cell(2, 1), QString("2"));
@@ -325,7 +333,8 @@ void TestPostsPerDay::typedZoneTakesEffect()
 
     w.form.ShowOverview("export.txt", Overview(kSample, zone.toLatin1().constData()));
     QCOMPARE(w.zones()->currentText(), zone);
-    QVERIFY2(w.header(1).contains(zone), qPrintable(w.header(1)));
+    QCOMPARE(w.find<QLabel>("Label4")->text(), "By the clock in " + zone + ", then as written:");
+    QVERIFY(w.find<QLabel>("Label4")->isVisible());
     QVERIFY2(w.find<QLabel>("Label2")->text().contains("By the clock in " + zone), qPrintable(zone));
     QVERIFY(w.copied().startsWith("day,midnight_to_midnight_in_" + zone + ","));
     // Leaving the box again asks for nothing more.
@@ -378,6 +387,62 @@ void TestPostsPerDay::asWrittenAfterAZoneIsAsWritten()
     QCOMPARE(w.copied(), asWritten);
     QCOMPARE(w.find<QLabel>("Label2")->text(), note);
     QCOMPARE(w.find<DaysChart>("Chart1")->Bars().size(), std::size_t{3});
+}
+
+void TestPostsPerDay::headersAreWhole_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::newRow("as written") << QString();
+    QTest::newRow("a long zone name") << "America/Argentina/ComodRivadavia";
+}
+
+void TestPostsPerDay::headersAreWhole()
+{
+    QFETCH(QString, zone);
+    Window w;
+    w.showActive();
+    if (!zone.isEmpty())
+        w.showByZone(kSample, qPrintable(zone));
+    else
+        w.form.ShowOverview("export.txt", Overview(kSample));
+    // As narrow as the window goes.
+    w.form.resize(w.form.minimumSizeHint());
+    QHeaderView* header = w.table()->horizontalHeader();
+    QTRY_VERIFY(header->isVisible());
+    for (int column = 0; column < header->count(); ++column) {
+        QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                 qPrintable(QStringLiteral("%1: %2 < %3")
+                                .arg(w.header(column))
+                                .arg(header->sectionSize(column))
+                                .arg(header->sectionSizeHint(column))));
+    }
+    // The zone is named once, above the table.
+    auto* named = w.find<QLabel>("Label4");
+    QVERIFY(named);
+    QCOMPARE(named->isVisible(), !zone.isEmpty());
+}
+
+void TestPostsPerDay::copyingDoesNotMoveTheChart()
+{
+    Window w;
+    w.form.ShowOverview("export.txt", Overview(kSample));
+    w.showActive();
+    auto* chart = w.find<DaysChart>("Chart1");
+    const QRect before = chart->geometry();
+    QVERIFY(w.copied().startsWith("day,"));
+    QCOMPARE(w.find<QLabel>("Label3")->text(), QString("3 days copied."));
+    QApplication::processEvents();
+    QCOMPARE(chart->geometry(), before);
+}
+
+void TestPostsPerDay::zoneBoxIsNamed()
+{
+    Window w;
+    w.showActive();
+    // The box that takes the typing is what a screen reader names.
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(w.zones()->lineEdit());
+    QVERIFY(box);
+    QCOMPARE(box->text(QAccessible::Name), QString("Time zone"));
 }
 
 void TestPostsPerDay::notes_data()
