@@ -55,3 +55,9 @@ void CountRunner::Stop()
     watcher->deleteLater();
     HideProgress();
 }
+
+void CountRunner::Cancel()
+{
+    if (running_)
+        running_->cancel();
+}

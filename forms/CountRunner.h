@@ -48,6 +48,11 @@ public:
     // callbacks are not called.
     void Stop();
 
+    // Asks the count that runs, if any, to stop, and returns at once: it ends
+    // later as a cancelled count does, with cancelled(), unless its result or
+    // failure was in already.
+    void Cancel();
+
 signals:
     // A count has ended, whichever way, and its callback has run.
     void Finished();

@@ -73,13 +73,16 @@ QVariant DaysModel::data(const QModelIndex& index, int role) const
 
 QVariant DaysModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return QAbstractTableModel::headerData(section, orientation, role);
     if (section == 0)
         return QStringLiteral("Day");
     const QString period = section == 1 || section == 3 ? QStringLiteral("00.00 - 00.00") : QStringLiteral("23.00 - 23.00");
     if (!byClock_)
         return period;
-    return section <= 2 ? QStringLiteral("%1 in %2").arg(period, QString::fromStdString(overview_.zone->Name()))
-                        : QStringLiteral("%1 as written").arg(period);
+    // The zone's name can be long: the window names it once above the table.
+    if (section <= 2)
+        return role == Qt::ToolTipRole ? QStringLiteral("%1 in %2").arg(period, QString::fromStdString(overview_.zone->Name()))
+                                       : period;
+    return QStringLiteral("%1 as written").arg(period);
 }

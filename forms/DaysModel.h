@@ -5,8 +5,9 @@
 #include "DaysTally.h"
 
 // The rows of a DaysOverview for a table view: the day and its figures. Counted
-// by a clock, the clock's two figures come first, then those as written, and a
-// clock's figure that differs from the one as written stands out.
+// by a clock, the clock's two figures come first (their headers name the zone
+// only in their tool tips), then those as written, and a clock's figure that
+// differs from the one as written stands out.
 class DaysModel : public QAbstractTableModel {
     Q_OBJECT
 

@@ -12,6 +12,7 @@ class FileChooser {
 public:
     virtual ~FileChooser() = default;
 
-    // Shows dialog modally; the chosen path, or nothing when the person cancels.
+    // Shows dialog modally, and leaves nothing of it on screen; the chosen
+    // path, or nothing when the person cancels.
     virtual std::optional<QString> Choose(QFileDialog& dialog);
 };

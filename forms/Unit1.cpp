@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +21,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTreeView>
 #include <QUrl>
 
 #include "ClockZone.h"
@@ -70,12 +74,32 @@ QLabel* NewLabel(const QString& name, const QString& text, const QRect& geometry
     return label;
 }
 
+// A push button writes its caption in the desktop's button-text colour,
+// whatever colour its font or its window has.
 QPushButton* NewButton(const QString& name, const QString& text, const QRect& geometry, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setGeometry(geometry);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, QGuiApplication::palette().color(QPalette::ButtonText));
+    button->setPalette(palette);
     return button;
+}
+
+// Opens dialog large enough for a file's name, size, type and date, each
+// column as wide as what it shows in the folder.
+void ShowWholeColumns(QFileDialog* dialog)
+{
+    dialog->resize(820, 500);
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!files || !details)
+        return;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, details, [details] {
+        for (int column = 1; column < details->header()->count(); ++column)
+            details->resizeColumnToContents(column);
+    });
 }
 
 std::string TextOf(const QLineEdit* box)
@@ -112,6 +136,14 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("The Tallywick"));
     setAcceptDrops(true);
+    connect(runner_, &CountRunner::Finished, this, [this] {
+        countingOverview_ = false;
+        if (!nextOverview_)
+            return;
+        const std::optional<ClockZone> zone = *nextOverview_;
+        nextOverview_.reset();
+        errorBox_.Run(this, [this, zone] { CountOverview(zone); });
+    });
     connect(runner_, &CountRunner::Finished, this, &TForm1::CountFinished);
 
     // The window's own colour and font belong to its client area: the menu bar
@@ -130,6 +162,8 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     OpenFile1 = File1->addAction(QStringLiteral("Open File"));
     OpenFile1->setObjectName(QStringLiteral("OpenFile1"));
     OpenFile1->setShortcut(QKeySequence::Open);
+    // Ctrl+O, F1 and Ctrl+Q from every window of the program.
+    OpenFile1->setShortcutContext(Qt::ApplicationShortcut);
     connect(OpenFile1, &QAction::triggered, this, [this] { Run(&TForm1::Button3Click); });
     PostsPerDay1 = File1->addAction(QStringLiteral("Posts per Day"));
     PostsPerDay1->setObjectName(QStringLiteral("PostsPerDay1"));
@@ -139,10 +173,12 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     Exit1 = File1->addAction(QStringLiteral("Exit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
     Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    Exit1->setShortcutContext(Qt::ApplicationShortcut);
     connect(Exit1, &QAction::triggered, this, [this] { errorBox_.Run(this, [this] { Button2Click(); }); });
     Help1 = menuBar()->addAction(QStringLiteral("Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
     Help1->setShortcut(QKeySequence::HelpContents);
+    Help1->setShortcutContext(Qt::ApplicationShortcut);
     connect(Help1, &QAction::triggered, this, [this] { errorBox_.Run(this, [this] { ShowHelp(); }); });
 
     OpenDialog1 = new QFileDialog(this);
@@ -152,7 +188,9 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setNameFilters({QStringLiteral("Exported news files (*.txt)"), QStringLiteral("All files (*)")});
+    OpenDialog1->setNameFilters({QStringLiteral("Exported news files (*.txt mbox *.mbox *.mbx *.gz *.bz2 *.xz *.zst)"),
+                                 QStringLiteral("All files (*)")});
+    ShowWholeColumns(OpenDialog1);
 
     Panel1 = NewPanel(QStringLiteral("Panel1"), QRect(0, 0, 432, 113), client);
 
@@ -181,15 +219,13 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
 
     Button1 = NewButton(QStringLiteral("Button1"), QStringLiteral("00.00 - 00.00"), QRect(8, 8, 113, 25), Panel2);
     Button1->setFont(DesignFont(kComicSans, 13, true));
-    SetTextColour(Button1, kNavy);
     connect(Button1, &QPushButton::clicked, this, [this] { Run(&TForm1::ReadOld); });
 
     Button2 = NewButton(QStringLiteral("Button2"), QStringLiteral("Close"), QRect(344, 8, 75, 25), Panel2);
     Button2->setFont(DesignFont(kComicSans, 13, true));
-    SetTextColour(Button2, kNavy);
     connect(Button2, &QPushButton::clicked, this, [this] { errorBox_.Run(this, [this] { Button2Click(); }); });
 
-    // This button writes in the window's own font, white on the button face.
+    // This button writes in the window's own font.
     Button4 = NewButton(QStringLiteral("Button4"), QStringLiteral("23.00 - 23.00"), QRect(152, 8, 113, 25), Panel2);
     connect(Button4, &QPushButton::clicked, this, [this] { Run(&TForm1::Button4Click); });
 
@@ -246,10 +282,17 @@ void TForm1::Button3Click()
 {
     // First in the folder the program was started from; after a choice, in
     // the folder of the file last chosen, which the dialog offers again.
-    if (NewsFileName.empty())
+    if (NewsFileName.empty()) {
         OpenDialog1->setDirectory(QDir::currentPath());
-    else
+    } else {
         OpenDialog1->selectFile(QFile::decodeName(NewsFileName.c_str()));
+        // Offered so that typing replaces it.
+        if (auto* name = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            name->setFocus();
+            name->selectAll();
+        }
+    }
+    FitOnScreen(OpenDialog1, screen());
     if (const std::optional<QString> chosen = collaborators_.chooser->Choose(*OpenDialog1))
         ChooseFile(*chosen);
 }
@@ -322,10 +365,10 @@ void TForm1::PostsPerDay1Click()
         errorBox_.Show(this, "Open an export file first");
         return;
     }
-    CountOverview(postsPerDay_ ? postsPerDay_->Zone() : std::nullopt);
+    CountOverview(postsPerDay_ ? postsPerDay_->Zone() : std::nullopt, true);
 }
 
-void TForm1::CountOverview(const std::optional<ClockZone>& zone)
+void TForm1::CountOverview(const std::optional<ClockZone>& zone, bool bringForward)
 {
     if (!postsPerDay_) {
         postsPerDay_ = new TForm4(errorBox_, this);
@@ -334,10 +377,21 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone)
             Edit3->setText(previousDay);
             // The count beside the boxes was of other days.
             Edit4->clear();
+            // The boxes just filled are to be seen, whatever lies over them.
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            raise();
+            activateWindow();
         });
         connect(postsPerDay_, &TForm4::ZoneChosen, this, [this](const std::optional<ClockZone>& chosen) {
-            if (!runner_->Busy())
+            if (!runner_->Busy()) {
                 errorBox_.Run(this, [this, chosen] { CountOverview(chosen); });
+                return;
+            }
+            // Counted once the count that runs has ended; one of Posts per
+            // Day's own is of a clock no longer chosen, and ends now.
+            nextOverview_ = chosen;
+            if (countingOverview_)
+                runner_->Cancel();
         });
     }
     std::shared_ptr<ByteSource> source;
@@ -352,8 +406,13 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone)
         [source, zone](const ScanControl& control) {
             return zone ? CountDays(*source, *zone, control) : CountDays(*source, control);
         },
-        [this](const DaysOverview& overview) {
+        [this, bringForward](const DaysOverview& overview) {
             postsPerDay_->ShowOverview(Edit1->text(), overview);
+            // Refreshed for another file or clock, it stays where it is.
+            if (!bringForward)
+                return;
+            if (!postsPerDay_->isVisible())
+                PlaceBeside(postsPerDay_, this, postsPerDay_->sizeHint());
             postsPerDay_->setWindowState(postsPerDay_->windowState() & ~Qt::WindowMinimized);
             postsPerDay_->show();
             postsPerDay_->raise();
@@ -363,7 +422,12 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone)
             errorBox_.Run(this, [this] { postsPerDay_->Clear(); });
             errorBox_.Report(this, failure);
         },
-        [this] { postsPerDay_->Clear(); });
+        [this] {
+            // Unless another clock's count follows at once.
+            if (!nextOverview_)
+                postsPerDay_->Clear();
+        });
+    countingOverview_ = true;
 }
 
 void TForm1::ShowHelp()

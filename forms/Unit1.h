@@ -7,10 +7,10 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "ClockZone.h"
 #include "ErrorBox.h"
 
 class ByteSource;
-class ClockZone;
 class CountRunner;
 class FileChooser;
 class MessagePresenter;
@@ -99,7 +99,9 @@ private:
     // Runs a command through the error box, unless a count is still running.
     void Run(void (TForm1::*command)());
     std::shared_ptr<ByteSource> OpenSource();
-    void CountOverview(const std::optional<ClockZone>& zone);
+    // bringForward: the person asked for Posts per Day, which comes up beside
+    // this window; otherwise it only shows the new figures.
+    void CountOverview(const std::optional<ClockZone>& zone, bool bringForward = false);
     void ShowHelp();
 
     Collaborators collaborators_;
@@ -109,6 +111,9 @@ private:
     TForm3* helpWindow_ = nullptr;     // Form3; not owned
     TForm2* warningWindow_ = nullptr;  // Form2; not owned
     TForm4* postsPerDay_ = nullptr;    // made on first use; a child window
+    bool countingOverview_ = false;    // whether the count that runs is Posts per Day's
+    // The clock Posts per Day asked for while a count ran: counted when it ends.
+    std::optional<std::optional<ClockZone>> nextOverview_;
 
     QMenu* File1;
     QAction* OpenFile1;

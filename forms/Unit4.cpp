@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QShortcut>
 #include <QTableView>
@@ -75,7 +76,7 @@ TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window
     setWindowTitle(QStringLiteral("The Tallywick - Posts per Day"));
     // Only the main window's closing ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
-    resize(840, 640);
+    resize(sizeHint());
     PlaceOnScreen(this, QPoint(200, 60));
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
@@ -102,6 +103,8 @@ TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setMinimumContentsLength(18);
     ComboBox1->setAccessibleName(QStringLiteral("Time zone"));
+    // On Linux a combo box is named by its text; its box says what it is.
+    ComboBox1->lineEdit()->setAccessibleName(QStringLiteral("Time zone"));
     ComboBox1->setToolTip(QStringLiteral("A zone such as Europe/Amsterdam, UTC, or an offset such as +0100"));
     ComboBox1->addItem(QStringLiteral("Local (%1)").arg(QString::fromStdString(ClockZone::Local().Name())),
                        QStringLiteral("local"));
@@ -110,7 +113,13 @@ TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window
         if (ClockZone::Find(zone))
             ComboBox1->addItem(QString::fromLatin1(zone), QString::fromLatin1(zone));
     }
+    chosenZone_ = ZoneInBox();
+    chosenZoneText_ = ComboBox1->currentText();
+    // A zone from the list takes effect when chosen, a typed one on Enter or
+    // on leaving the box.
     connect(ComboBox1, &QComboBox::activated, this, [this] { errorBox_.Run(this, [this] { ComboBox1Change(); }); });
+    connect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { errorBox_.Run(this, [this] { ComboBox1Change(); }); });
 
     RadioButton1 = new QRadioButton(QStringLiteral("00.00 - 00.00"), this);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
@@ -150,7 +159,9 @@ TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->verticalHeader()->hide();
-    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Whole headers, however narrow the window: it scrolls sideways instead.
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    StringGrid1->horizontalHeader()->setStretchLastSection(true);
     StringGrid1->setAccessibleName(QStringLiteral("Posts per day table"));
     connect(StringGrid1, &QTableView::clicked, this,
             [this](const QModelIndex& index) { errorBox_.Run(this, [this, index] { SelectRow(index.row()); }); });
@@ -166,6 +177,13 @@ TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setTextFormat(Qt::PlainText);
+    // Its line is there when empty too, so that a message does not move the chart.
+    Label3->setMinimumHeight(Label3->fontMetrics().lineSpacing());
+
+    // The clock of the table's first figures, named once above it.
+    Label4 = new QLabel(this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setTextFormat(Qt::PlainText);
 
     // Rows that stay narrow enough for a small screen at a large scale.
     auto* countByRows = new QGridLayout;
@@ -185,35 +203,62 @@ TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window
 
     Label3->setWordWrap(true);
 
-    auto* layout = new QVBoxLayout(this);
+    // On a screen too small for all of it, the window scrolls.
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
     layout->addWidget(Label1);
     layout->addLayout(countByRows);
     layout->addLayout(chartRow);
     layout->addWidget(Label3);
     layout->addWidget(Chart1, 3);
+    layout->addWidget(Label4);
     layout->addWidget(StringGrid1, 2);
     layout->addWidget(Label2);
+    // The chart and the table share what height there is, each kept to its
+    // least; only below that does the window scroll.
+    Chart1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    StringGrid1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    StringGrid1->setMinimumHeight(StringGrid1->verticalHeader()->defaultSectionSize() * 4);
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("ScrollBox1"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(content);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->addWidget(scroller);
     Clear();
+}
+
+TForm4::~TForm4()
+{
+    // The box loses the focus as the window goes, and what it had typed must
+    // not reach a window that is half gone.
+    ComboBox1->lineEdit()->disconnect(this);
 }
 
 void TForm4::ShowOverview(const QString& fileName, const DaysOverview& overview)
 {
     fileName_ = fileName;
-    Show(overview);
+    overview_ = overview;
+    Label3->clear();
+    ShowChosenClock();
 }
 
 void TForm4::Clear()
 {
     fileName_.clear();
-    Show(DaysOverview{});
-    Label1->setText(QStringLiteral("No export counted"));
-    Label2->clear();
+    overview_ = DaysOverview{};
+    ShowNothing(QStringLiteral("No export counted"));
 }
 
 std::optional<ClockZone> TForm4::Zone() const
 {
-    if (!RadioButton4->isChecked())
-        return std::nullopt;
+    return RadioButton4->isChecked() ? chosenZone_ : std::nullopt;
+}
+
+std::optional<ClockZone> TForm4::ZoneInBox() const
+{
     // A zone from the list is known by its item's data; anything else is typed.
     const int item = ComboBox1->findText(ComboBox1->currentText());
     const QString name = item >= 0 ? ComboBox1->itemData(item).toString() : ComboBox1->currentText().trimmed();
@@ -225,17 +270,52 @@ TForm4::Totals TForm4::ChosenTotals() const
     return static_cast<Totals>(std::max(0, ComboBox2->currentIndex()));
 }
 
-void TForm4::Show(const DaysOverview& overview)
+// Shows the figures of the clock chosen; false when the overview in hand is by
+// another zone, which has none of them, and nothing is shown.
+bool TForm4::ShowChosenClock()
 {
-    DaysModel1->SetOverview(overview, RadioButton4->isChecked());
+    const std::optional<ClockZone> zone = Zone();
+    if (!zone) {
+        // Every overview holds the figures as written, though one by a zone
+        // lists the days of its clock too.
+        Show(overview_.zone ? AsWritten(overview_) : overview_, false);
+        return true;
+    }
+    if (overview_.zone && overview_.zone->Name() == zone->Name()) {
+        Show(overview_, true);
+        return true;
+    }
+    ShowNothing(fileName_.isEmpty() ? QStringLiteral("No export counted")
+                                    : QStringLiteral("%1: counting by %2 ...")
+                                          .arg(fileName_, QString::fromStdString(zone->Name())));
+    return false;
+}
+
+void TForm4::Show(const DaysOverview& overview, bool byClock)
+{
+    DaysModel1->SetOverview(overview, byClock);
     const auto& days = overview.days;
     Label1->setText(days.empty() ? QStringLiteral("%1: no day found").arg(fileName_)
                                  : QStringLiteral("%1: %2 to %3").arg(fileName_, DayText(days.front().day),
                                                                        DayText(days.back().day)));
-    Label3->clear();
+    Button1->setEnabled(true);
+    Label4->setVisible(DaysModel1->ByClock());
+    if (DaysModel1->ByClock())
+        Label4->setText(QStringLiteral("By the clock in %1, then as written:")
+                            .arg(QString::fromStdString(overview.zone->Name())));
     FillChart();
     FillNote();
     StringGrid1->scrollToTop();
+}
+
+void TForm4::ShowNothing(const QString& title)
+{
+    DaysModel1->SetOverview(DaysOverview{}, false);
+    Label1->setText(title);
+    Label2->clear();
+    Button1->setEnabled(false);
+    Label4->hide();
+    FillChart();
 }
 
 void TForm4::FillChart()
@@ -285,34 +365,43 @@ void TForm4::RadioButton1Click()
 
 void TForm4::RadioButton3Click()
 {
-    if (!RadioButton4->isChecked()) {
-        // The figures as written are in every overview: nothing to count again.
-        Show(DaysModel1->Overview());
+    if (RadioButton4->isChecked() && !chosenZone_) {
+        ComboBox1Change();
         return;
     }
-    ComboBox1Change();
+    Label3->clear();
+    if (!ShowChosenClock())
+        emit ZoneChosen(Zone());
 }
 
 void TForm4::ComboBox1Change()
 {
+    const std::optional<ClockZone> typed = ZoneInBox();
+    if (!typed) {
+        // Told at once, and the figures stay with the name of their zone.
+        Label3->setText(QStringLiteral("Unknown zone \"%1\": give UTC, an offset such as +0100, or a name such as "
+                                       "Europe/Amsterdam.")
+                            .arg(ComboBox1->currentText()));
+        ComboBox1->setEditText(chosenZoneText_);
+        ComboBox1->lineEdit()->selectAll();
+        return;
+    }
+    // A typed zone is named as its figures name it: "+05:30" as "+0530".
+    if (ComboBox1->findText(ComboBox1->currentText()) < 0)
+        ComboBox1->setEditText(QString::fromStdString(typed->Name()));
+    chosenZoneText_ = ComboBox1->currentText();
+    const bool unchanged = RadioButton4->isChecked() && chosenZone_ && chosenZone_->Name() == typed->Name();
+    chosenZone_ = typed;
+    if (unchanged)
+        return;
+    Label3->clear();
     {
         // Choosing a zone is choosing to count by it.
         const QSignalBlocker quiet(RadioButton4);
         RadioButton4->setChecked(true);
     }
-    const std::optional<ClockZone> chosen = Zone();
-    if (!chosen) {
-        Label3->setText(QStringLiteral("Unknown zone \"%1\": give UTC, an offset such as +0100, or a name such as "
-                                       "Europe/Amsterdam.")
-                            .arg(ComboBox1->currentText()));
-        return;
-    }
-    const auto& current = DaysModel1->Overview().zone;
-    if (current && current->Name() == chosen->Name()) {
-        Show(DaysModel1->Overview());
-        return;
-    }
-    emit ZoneChosen(chosen);
+    if (!ShowChosenClock())
+        emit ZoneChosen(chosenZone_);
 }
 
 void TForm4::ComboBox2Change()

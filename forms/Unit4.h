@@ -33,8 +33,14 @@ public:
 
     // errorBox shows what goes wrong in this window's commands.
     explicit TForm4(ErrorBox& errorBox, QWidget* parent = nullptr);
+    ~TForm4() override;
 
-    // Shows overview, the days of the export named fileName, from the top.
+    // The size it opens in where the screen has room.
+    QSize sizeHint() const override { return {840, 640}; }
+
+    // Shows overview, the days of the export named fileName, from the top, by
+    // the clock chosen: as written from any overview, by a zone only from an
+    // overview by that zone (until one comes, nothing).
     void ShowOverview(const QString& fileName, const DaysOverview& overview);
 
     // Shows nothing: no file's days rather than an older file's.
@@ -46,7 +52,8 @@ public:
 signals:
     // The person picked a day: its text and the day before, as the boxes want them.
     void DaySelected(const QString& day, const QString& previousDay);
-    // The person chose another clock to count by, which needs a new overview.
+    // The person chose a zone whose figures this window does not hold: it
+    // shows none until an overview by that zone comes.
     void ZoneChosen(const std::optional<ClockZone>& zone);
 
 private:
@@ -59,13 +66,21 @@ private:
     void Chart1BarClick(int index);
     void SelectRow(int row);
 
-    void Show(const DaysOverview& overview);
+    std::optional<ClockZone> ZoneInBox() const;
+    bool ShowChosenClock();
+    void Show(const DaysOverview& overview, bool byClock);
+    void ShowNothing(const QString& title);
     void FillChart();
     void FillNote();
     Totals ChosenTotals() const;
 
     ErrorBox& errorBox_;
     QString fileName_;
+    DaysOverview overview_;  // the last overview of fileName_, by whichever clock
+    // The zone the box names, and the text it names it by: what the box goes
+    // back to when a zone typed there is not known.
+    std::optional<ClockZone> chosenZone_;
+    QString chosenZoneText_;
     // The rows of the table each bar of the chart stands for: [first, last].
     std::vector<std::pair<int, int>> barRows_;
 
@@ -83,4 +98,5 @@ private:
     QTableView* StringGrid1;
     QLabel* Label2;
     QLabel* Label3;
+    QLabel* Label4;
 };

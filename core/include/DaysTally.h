@@ -133,3 +133,8 @@ private:
 // given a zone, by its clock. Throws what a scan throws.
 DaysOverview CountDays(ByteSource& source, const ScanControl& control = {});
 DaysOverview CountDays(ByteSource& source, const ClockZone& zone, const ScanControl& control = {});
+
+// The overview as counted without a zone, from one counted by a zone: exactly
+// what CountDays without the zone gives for the same data, its rows and quiet
+// days included, without a second pass over the file.
+DaysOverview AsWritten(const DaysOverview& overview);

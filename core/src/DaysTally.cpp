@@ -79,6 +79,22 @@ LineShape ShapeByClock(DateShape shape) noexcept
     }
 }
 
+// counted, the days some line added to in order, and between two of them that
+// are at most kLongestQuietStretch + 1 days apart the quiet days.
+std::vector<DayRow> WithQuietDays(const std::vector<DayRow>& counted)
+{
+    std::vector<DayRow> rows;
+    rows.reserve(counted.size());
+    for (std::size_t i = 0; i < counted.size(); ++i) {
+        if (i > 0 && counted[i].day - counted[i - 1].day <= days(DaysOverview::kLongestQuietStretch + 1)) {
+            for (sys_days quiet = counted[i - 1].day + days(1); quiet < counted[i].day; quiet += days(1))
+                rows.push_back(DayRow{quiet, {}, {}});
+        }
+        rows.push_back(counted[i]);
+    }
+    return rows;
+}
+
 std::int64_t Lines(const std::vector<LineGroup>& groups) noexcept
 {
     std::int64_t lines = 0;
@@ -232,19 +248,12 @@ DaysOverview DaysTally::Result() const
     overview.unreadable = unreadable_;
     overview.readAsUtc = readAsUtc_;
 
-    std::vector<std::int32_t> numbers;
-    numbers.reserve(days_.size());
-    for (const auto& entry : days_)
-        numbers.push_back(entry.first);
-    std::sort(numbers.begin(), numbers.end());
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        if (i > 0 && numbers[i] - numbers[i - 1] <= DaysOverview::kLongestQuietStretch + 1) {
-            for (std::int32_t quiet = numbers[i - 1] + 1; quiet < numbers[i]; ++quiet)
-                overview.days.push_back(DayRow{sys_days(days(quiet)), {}, {}});
-        }
-        const Figures& figures = days_.at(numbers[i]);
-        overview.days.push_back(DayRow{sys_days(days(numbers[i])), figures.asWritten, figures.byClock});
-    }
+    std::vector<DayRow> counted;
+    counted.reserve(days_.size());
+    for (const auto& [number, figures] : days_)
+        counted.push_back(DayRow{sys_days(days(number)), figures.asWritten, figures.byClock});
+    std::sort(counted.begin(), counted.end(), [](const DayRow& a, const DayRow& b) { return a.day < b.day; });
+    overview.days = WithQuietDays(counted);
     return overview;
 }
 
@@ -260,4 +269,19 @@ DaysOverview CountDays(ByteSource& source, const ClockZone& zone, const ScanCont
     DaysTally tally(zone);
     ScanDateLines(source, tally, control);
     return tally.Result();
+}
+
+DaysOverview AsWritten(const DaysOverview& overview)
+{
+    DaysOverview written;
+    written.dateLines = overview.dateLines;
+    written.unmatched = overview.unmatched;
+    // Every day a line added to as written has a figure above 0 as written.
+    std::vector<DayRow> counted;
+    for (const DayRow& row : overview.days) {
+        if (row.asWritten.midnightToMidnight != 0 || row.asWritten.elevenToEleven != 0)
+            counted.push_back(DayRow{row.day, row.asWritten, {}});
+    }
+    written.days = WithQuietDays(counted);
+    return written;
 }

@@ -232,6 +232,37 @@ TEST(DaysTally, ByClock)
     }
 }
 
+TEST(DaysTally, AsWrittenFromAClockIsTheCountWithoutOne)
+{
+    // Each shows a way the clock's days differ from the days as written.
+    const struct {
+        const char* what;
+        std::string data;
+    } cases[] = {
+        {"a day only the clock has: a line in ctime form",
+         "Date: Fri, 06 Apr 2001 10:00:00 +0000\nDate: Sun Apr  8 09:00:00 2001\n"},
+        {"a clock's day that fills a long silence as written",
+         "Date: Mon, 01 Jan 2001 10:00:00 +0000\nDate: Thu, 15 Feb 2001 10:00:00 +0000\n"
+         "Date: Sat Jan 20 10:00:00 2001\n"},
+        {"a day only as written: a line without a zone", "Date: Sat, 20 Jan 2001 10:00:00\n"},
+        {"a late post on a day the clock moves", "Date: Fri, 06 Apr 2001 23:30:00 -0400\n"},
+        {"no date lines that name a day", "Date: Sun Apr  8 09:00:00 2001\nDate: nothing\n"},
+        {"no date lines", "Subject: hello\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* zone : {"UTC", "Pacific/Kiritimati", "-1200"}) {
+            const DaysOverview written = Overview(c.data);
+            const DaysOverview derived = AsWritten(OverviewByClock(c.data, zone));
+            EXPECT_EQ(DaysCsv(derived), DaysCsv(written)) << c.what << " in " << zone;
+            EXPECT_EQ(derived.dateLines, written.dateLines) << c.what;
+            EXPECT_EQ(derived.UnmatchedLines(), written.UnmatchedLines()) << c.what;
+            EXPECT_FALSE(derived.zone) << c.what;
+            EXPECT_EQ(derived.UnreadableLines(), 0) << c.what;
+            EXPECT_EQ(derived.readAsUtc, 0) << c.what;
+        }
+    }
+}
+
 TEST(DaysTally, Csv)
 {
     EXPECT_EQ(DaysCsv(Overview("Date: Fri, 06 Apr 2001 23:10:00\n")),

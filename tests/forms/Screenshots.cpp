@@ -53,6 +53,8 @@ bool Save(QWidget& window, const QDir& folder, const char* name)
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return false;
+    // Laid out for the size it has now, not the one it opened in.
+    QApplication::processEvents();
     const QString path = folder.filePath(QString::fromLatin1(name));
     if (!window.grab().save(path))
         return false;

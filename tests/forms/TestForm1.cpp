@@ -7,26 +7,31 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "EInOutError.h"
 #include "FakeCollaborators.h"
@@ -137,6 +142,67 @@ void WhenModal(std::function<void(QWidget*)> handle)
     timer->start(0);
 }
 
+// What tallywick-count writes on its standard output for arguments.
+QString Counter(const QStringList& arguments)
+{
+    QProcess counter;
+    counter.start(QStringLiteral(TALLYWICK_COUNT), arguments);
+    if (!counter.waitForFinished() || counter.exitStatus() != QProcess::NormalExit || counter.exitCode() != 0)
+        qFatal("tallywick-count %s failed", qPrintable(arguments.join(QLatin1Char(' '))));
+    return QString::fromUtf8(counter.readAllStandardOutput());
+}
+
+// Posts per Day as the main window made it, made the active window.
+TForm4* ActivePostsPerDay(const TForm1& form)
+{
+    auto* form4 = form.findChild<TForm4*>(QStringLiteral("Form4"));
+    if (!form4)
+        return nullptr;
+    QApplication::setActiveWindow(form4);
+    return QTest::qWaitForWindowActive(form4) ? form4 : nullptr;
+}
+
+// Types a zone into Posts per Day's zone box as a person does, then Enter or
+// a click elsewhere.
+void TypeZone(TForm4* form4, const QString& zone, bool enter)
+{
+    QLineEdit* edit = form4->findChild<QComboBox*>(QStringLiteral("ComboBox1"))->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, zone);
+    if (enter)
+        QTest::keyClick(edit, Qt::Key_Return);
+    else
+        form4->findChild<QTableView*>(QStringLiteral("StringGrid1"))->setFocus();
+}
+
+// What Copy as CSV in Posts per Day copies.
+QString Copied(TForm4* form4)
+{
+    QApplication::clipboard()->clear();
+    form4->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    return QApplication::clipboard()->text();
+}
+
+// Types text into window as the keyboard does, to whichever widget of the
+// program the key goes to from there.
+void TypeInto(QWindow* window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+// The popup windows on screen: a list of suggestions, a menu.
+QWidgetList ShownPopups()
+{
+    QWidgetList popups;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowType() == Qt::Popup)
+            popups << widget;
+    }
+    return popups;
+}
+
 QProgressDialog* ShownProgress(const TForm1& form)
 {
     auto* dialog = form.findChild<QProgressDialog*>(QStringLiteral("ProgressDialog1"));
@@ -169,6 +235,9 @@ private slots:
     void reopeningBlanksBoxes();
     void openDialogStartsInWorkingFolderAndRemembers();
     void openDialogAcceptsMissingName();
+    void openDialogLeavesNothingBehind_data();
+    void openDialogLeavesNothingBehind();
+    void reopenedDialogReplacesTheName();
 
     void counts_data();
     void counts();
@@ -190,6 +259,12 @@ private slots:
     void postsPerDayShowsEveryDayAndFillsTheBoxes();
     void postsPerDayNeverShowsAnotherFile();
     void postsPerDayWithoutFileIsNotOffered();
+    void postsPerDayCopiesWhatTheCounterWrites();
+    void zoneChangeDuringACountRecounts_data();
+    void zoneChangeDuringACountRecounts();
+    void postsPerDayBesideTheMainWindow();
+    void shortcutsFromEveryWindow_data();
+    void shortcutsFromEveryWindow();
     void keyboard();
     void fileFromOutside_data();
     void fileFromOutside();
@@ -308,9 +383,12 @@ void TestForm1::componentLook_data()
     QTest::newRow("Edit3") << "Edit3" << 13 << true << navy;
     QTest::newRow("Label2") << "Label2" << 13 << true << navy;
     QTest::newRow("Label3") << "Label3" << 13 << true << navy;
-    QTest::newRow("Button1") << "Button1" << 13 << true << navy;
-    QTest::newRow("Button2") << "Button2" << 13 << true << navy;
-    QTest::newRow("Button4 in the window's font") << "Button4" << 13 << true << QColor(Qt::white);
+    // A push button's caption is in the desktop's button-text colour, as the
+    // desktop draws every caption, whatever the font's colour.
+    const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
+    QTest::newRow("Button1") << "Button1" << 13 << true << buttonText;
+    QTest::newRow("Button2") << "Button2" << 13 << true << buttonText;
+    QTest::newRow("Button4 in the window's font") << "Button4" << 13 << true << buttonText;
     QTest::newRow("Edit4") << "Edit4" << 16 << true << QColor(0, 0, 255);
     QTest::newRow("Label1") << "Label1" << 16 << false << navy;
 }
@@ -504,11 +582,12 @@ void TestForm1::openDialogStartsInWorkingFolderAndRemembers()
     auto* dialog = w.form1.findChild<QFileDialog*>("OpenDialog1");
     QVERIFY(dialog);
     QCOMPARE(dialog->nameFilters(),
-             QStringList({QStringLiteral("Exported news files (*.txt)"), QStringLiteral("All files (*)")}));
+             QStringList({QStringLiteral("Exported news files (*.txt mbox *.mbox *.mbx *.gz *.bz2 *.xz *.zst)"),
+                          QStringLiteral("All files (*)")}));
     QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
     QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
-    QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("Exported news files (*.txt)"));
+    QVERIFY(dialog->selectedNameFilter().startsWith(QLatin1String("Exported news files (*.txt ")));
 
     w.cancelOpen();
     QCOMPARE(dialog->directory().absolutePath(), QDir::current().absolutePath());
@@ -545,6 +624,73 @@ void TestForm1::openDialogAcceptsMissingName()
     QCOMPARE(filters.size(), 2);
     QCOMPARE(w.box("Edit1")->text(), QStringLiteral("not-there.txt"));
     QCOMPARE(w.form1.GetNewsFileName(), QFile::encodeName(missing).toStdString());
+}
+
+void TestForm1::openDialogLeavesNothingBehind_data()
+{
+    QTest::addColumn<bool>("enter");
+    QTest::newRow("Enter") << true;
+    // As under a window manager that hands the focus back later: the dialog
+    // has gone while its list of suggestions still has the keyboard.
+    QTest::newRow("closed with its suggestions open") << false;
+}
+
+void TestForm1::openDialogLeavesNothingBehind()
+{
+    QFETCH(bool, enter);
+    Windows w(false);
+    w.form1.show();
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    write(QStringLiteral("completed.txt"), kExport);
+    QDir::setCurrent(dir_.path());
+    bool suggested = false;
+    WhenModal([&](QWidget* modal) {
+        TypeInto(modal->windowHandle(), QStringLiteral("completed.txt"));
+        // The dialog suggests the names that begin so, in a list under the box.
+        QTRY_VERIFY(!ShownPopups().isEmpty());
+        suggested = true;
+        if (enter)
+            QTest::keyClick(modal->windowHandle(), Qt::Key_Return);
+        else
+            QMetaObject::invokeMethod(modal, "accept");
+    });
+    QTest::keyClick(w.form1.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(suggested);
+    QCOMPARE(w.box("Edit1")->text(), QStringLiteral("completed.txt"));
+
+    // Every key after it goes to the main window, and nothing of the dialog stays.
+    QVERIFY(ShownPopups().isEmpty());
+    TypeInto(w.form1.windowHandle(), QStringLiteral("Tue, 04 Mar 2003"));
+    QCOMPARE(w.box("Edit2")->text(), QStringLiteral("Tue, 04 Mar 2003"));
+    QVERIFY(ShownPopups().isEmpty());
+}
+
+void TestForm1::reopenedDialogReplacesTheName()
+{
+    Windows w(false);
+    w.form1.show();
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    const QString first = write(QStringLiteral("first name.txt"), kExport);
+    write(QStringLiteral("second.txt"), kExport);
+    w.form1.ChooseFile(first);
+    QSize size;
+    WhenModal([&](QWidget* modal) {
+        size = modal->size();
+        QApplication::setActiveWindow(modal);
+        QVERIFY(QTest::qWaitForWindowActive(modal));
+        // Typing replaces the name offered again.
+        TypeInto(modal->windowHandle(), QStringLiteral("second.txt"));
+        QTest::keyClick(modal->windowHandle(), Qt::Key_Return);
+    });
+    QTest::keyClick(w.form1.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(w.box("Edit1")->text(), QStringLiteral("second.txt"));
+    // Large enough for the name, size, type and date of a file, where the
+    // screen has room.
+    const QRect screen = w.form1.screen()->availableGeometry();
+    QVERIFY2(size.width() >= std::min(760, screen.width() - 16) && size.height() >= std::min(460, screen.height() - 48),
+             qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
 }
 
 void TestForm1::counts_data()
@@ -991,6 +1137,160 @@ void TestForm1::postsPerDayWithoutFileIsNotOffered()
     w.action("PostsPerDay1")->trigger();
     QVERIFY(w.errorBoxes().empty());
     QVERIFY(!w.form1.findChild<TForm4*>(QStringLiteral("Form4")));
+}
+
+void TestForm1::postsPerDayCopiesWhatTheCounterWrites()
+{
+    // Besides the export's days: a day that only a clock finds (a line in
+    // ctime form), which also splits a silence of 52 days as written.
+    const QString path = write(QStringLiteral("csv.txt"), kExport + "Date: Tue, 29 May 2001 23:30:00 -0400\n"
+                                                                    "Date: Wed May  2 10:00:00 2001\n");
+    Windows w;
+    w.open(path);
+    w.press("PostsPerDay1");
+    TForm4* form4 = ActivePostsPerDay(w.form1);
+    QVERIFY(form4);
+    const QString asWritten = Counter({QStringLiteral("--days"), path});
+    QCOMPARE(Copied(form4), asWritten);
+
+    TypeZone(form4, QStringLiteral("UTC"), true);
+    w.waitForCount();
+    QCOMPARE(Copied(form4), Counter({QStringLiteral("--days"), QStringLiteral("--zone"), QStringLiteral("UTC"), path}));
+    TypeZone(form4, QStringLiteral("+05:30"), false);
+    w.waitForCount();
+    QCOMPARE(Copied(form4),
+             Counter({QStringLiteral("--days"), QStringLiteral("--zone"), QStringLiteral("+05:30"), path}));
+
+    form4->findChild<QRadioButton*>(QStringLiteral("RadioButton3"))->click();
+    QVERIFY(!w.form1.IsCounting());
+    QCOMPARE(Copied(form4), asWritten);
+    QVERIFY(w.errorBoxes().empty());
+}
+
+void TestForm1::zoneChangeDuringACountRecounts_data()
+{
+    QTest::addColumn<QString>("running");
+    QTest::newRow("a count by another zone") << "ComboBox1";
+    QTest::newRow("a count of the buttons") << "Button1";
+}
+
+void TestForm1::zoneChangeDuringACountRecounts()
+{
+    QFETCH(QString, running);
+    const QString path = write(QStringLiteral("recount.txt"), kExport);
+    Windows w;
+    w.open(path);
+    w.press("PostsPerDay1");
+    TForm4* form4 = ActivePostsPerDay(w.form1);
+    QVERIFY(form4);
+
+    // The first count waits until the test lets it read; later ones read the file.
+    std::promise<void> gate;
+    const std::shared_future<void> opened = gate.get_future().share();
+    int opens = 0;
+    w.fakes.opener.open = [&](const std::string& name) -> std::unique_ptr<ByteSource> {
+        if (opens++ > 0)
+            return SourceOpener().Open(name);
+        FakeSource::Options options;
+        options.gate = opened;
+        return std::make_unique<FakeSource>(kExport.toStdString(), options);
+    };
+    if (running == QLatin1String("Button1")) {
+        w.box("Edit2")->setText(kFri);
+        w.button("Button1")->click();
+    } else {
+        TypeZone(form4, QStringLiteral("UTC"), true);
+    }
+    QVERIFY(w.form1.IsCounting());
+
+    TypeZone(form4, QStringLiteral("+0530"), true);
+    gate.set_value();
+    auto* table = form4->findChild<QTableView*>(QStringLiteral("StringGrid1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.form1.IsCounting() && table->model()->rowCount() > 0, 10000);
+    QCOMPARE(opens, 2);
+    QCOMPARE(Copied(form4),
+             Counter({QStringLiteral("--days"), QStringLiteral("--zone"), QStringLiteral("+0530"), path}));
+    if (running == QLatin1String("Button1"))
+        QCOMPARE(w.box("Edit4")->text(), QStringLiteral("4"));
+    QVERIFY(w.errorBoxes().empty());
+}
+
+void TestForm1::postsPerDayBesideTheMainWindow()
+{
+    Windows w;
+    w.form1.show();
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    w.open(write(QStringLiteral("beside.txt"), kExport));
+    w.press("PostsPerDay1");
+    auto* form4 = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
+    QVERIFY(form4 && form4->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(form4));
+    const QRect screen = w.form1.screen()->availableGeometry();
+    QVERIFY(screen.contains(form4->frameGeometry()));
+    // Where the screen has room beside it (at a scale of 1 on 1366x768 and
+    // larger), the main window's boxes stay in view.
+    if (screen.width() >= 1366 && screen.height() >= 768)
+        QVERIFY2(!form4->frameGeometry().intersects(w.form1.frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2 at %3,%4").arg(form4->width()).arg(form4->height())
+                                .arg(form4->x()).arg(form4->y())));
+
+    // Another file refreshes it where it is, and the keys stay with the main window.
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    w.fakes.chooser.answers.push_back(write(QStringLiteral("beside2.txt"), kExport));
+    QTest::keyClick(&w.form1, Qt::Key_O, Qt::ControlModifier);
+    w.waitForCount();
+    QCOMPARE(QApplication::activeWindow(), &w.form1);
+    QCOMPARE(QApplication::focusWidget(), w.box("Edit2"));
+
+    // A day picked there brings the main window forward with its boxes filled.
+    QApplication::setActiveWindow(form4);
+    QVERIFY(QTest::qWaitForWindowActive(form4));
+    auto* table = form4->findChild<QTableView*>(QStringLiteral("StringGrid1"));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 0)).center());
+    QCOMPARE(w.box("Edit2")->text(), kFri);
+    QTRY_COMPARE(QApplication::activeWindow(), &w.form1);
+}
+
+void TestForm1::shortcutsFromEveryWindow_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QKeySequence>("keys");
+    for (const char* window : {"Form4", "Form3"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, Ctrl+O").arg(window))) << window << QKeySequence(QKeySequence::Open);
+        if (QLatin1String(window) != QLatin1String("Form3"))
+            QTest::newRow(qPrintable(QStringLiteral("%1, F1").arg(window))) << window << QKeySequence(Qt::Key_F1);
+        QTest::newRow(qPrintable(QStringLiteral("%1, Ctrl+Q").arg(window)))
+            << window << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    }
+}
+
+void TestForm1::shortcutsFromEveryWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(QKeySequence, keys);
+    Windows w;
+    w.form1.show();
+    w.open(write(QStringLiteral("keys.txt"), kExport));
+    w.press("PostsPerDay1");
+    QWidget* from = window == QLatin1String("Form3") ? static_cast<QWidget*>(&w.form3)
+                                                     : w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
+    w.form3.hide();
+    from->show();
+    QApplication::setActiveWindow(from);
+    QVERIFY(QTest::qWaitForWindowActive(from));
+    w.fakes.chooser.answers.push_back(std::nullopt);
+
+    QTest::keySequence(from, keys);
+
+    if (keys == QKeySequence(QKeySequence::Open))
+        QVERIFY(w.fakes.chooser.answers.empty());
+    else if (keys == QKeySequence(Qt::Key_F1))
+        QVERIFY(w.form3.isVisible());
+    else
+        QVERIFY(w.form1.isHidden());
+    QVERIFY(w.errorBoxes().empty());
 }
 
 void TestForm1::keyboard()

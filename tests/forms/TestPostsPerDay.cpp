@@ -1,7 +1,10 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -48,7 +51,45 @@ struct Window {
         return form.findChild<T*>(QString::fromLatin1(name));
     }
     QTableView* table() const { return find<QTableView>("StringGrid1"); }
+    QComboBox* zones() const { return find<QComboBox>("ComboBox1"); }
     QString cell(int row, int column) const { return table()->model()->index(row, column).data().toString(); }
+    QString header(int column) const { return table()->model()->headerData(column, Qt::Horizontal).toString(); }
+
+    // What Copy as CSV copies.
+    QString copied() const
+    {
+        QApplication::clipboard()->clear();
+        find<QPushButton>("Button1")->click();
+        return QApplication::clipboard()->text();
+    }
+
+    void showActive()
+    {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    }
+
+    // Types text into the zone box as a person does, then Enter or a click
+    // elsewhere.
+    void typeZone(const QString& text, bool enter)
+    {
+        QLineEdit* edit = zones()->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        if (enter)
+            QTest::keyClick(edit, Qt::Key_Return);
+        else
+            table()->setFocus();
+    }
+
+    // Counting by zone, its overview shown as the main window hands it over.
+    void showByZone(const std::string& data, const char* zone)
+    {
+        typeZone(QString::fromLatin1(zone), true);
+        form.ShowOverview("export.txt", Overview(data, zone));
+    }
 };
 
 }  // namespace
@@ -67,6 +108,14 @@ private slots:
     void clickingABarPicksItsDay();
     void countingByAZone();
     void unknownZoneIsNamedNotCounted();
+    void typedZoneTakesEffect_data();
+    void typedZoneTakesEffect();
+    void figuresNeverShowAnotherZone();
+    void asWrittenAfterAZoneIsAsWritten();
+    void headersAreWhole_data();
+    void headersAreWhole();
+    void copyingDoesNotMoveTheChart();
+    void zoneBoxIsNamed();
     void notes_data();
     void notes();
     void clearedAndRefilled();
@@ -210,7 +259,9 @@ void TestPostsPerDay::countingByAZone()
     QCOMPARE(w.form.Zone()->Name(), "UTC");
     w.form.ShowOverview("export.txt", Overview(kSample, "UTC"));
     QCOMPARE(w.table()->model()->columnCount(), 5);
-    QCOMPARE(w.table()->model()->headerData(1, Qt::Horizontal).toString(), QString("00.00 - 00.00 in UTC"));
+    QCOMPARE(w.table()->model()->headerData(1, Qt::Horizontal).toString(), QString("00.00 - 00.00"));
+    QCOMPARE(w.table()->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+             QString("00.00 - 00.00 in UTC"));
     QCOMPARE(w.table()->model()->headerData(3, Qt::Horizontal).toString(), QString("00.00 - 00.00 as written"));
     // Sun 08 Apr: 09:00 +0100 is 08:00 UTC, and the ctime line is read as UTC.
     QCOMPARE(w.cell(2, 1), QString("2"));
@@ -238,17 +289,160 @@ void TestPostsPerDay::countingByAZone()
 void TestPostsPerDay::unknownZoneIsNamedNotCounted()
 {
     Window w;
-    w.form.ShowOverview("export.txt", Overview(kSample));
+    w.showActive();
+    w.showByZone(kSample, "UTC");
     QSignalSpy chosen(&w.form, &TForm4::ZoneChosen);
-    auto* zones = w.find<QComboBox>("ComboBox1");
-    zones->setEditText("Mars/Olympus");
-    emit zones->activated(-1);
+    w.typeZone("Mars/Olympus", true);
     QCOMPARE(chosen.count(), 0);
-    QVERIFY(w.find<QLabel>("Label3")->text().startsWith("Unknown zone \"Mars/Olympus\""));
-    zones->setEditText("+0530");
-    emit zones->activated(-1);
+    const QString told = w.find<QLabel>("Label3")->text();
+    QVERIFY2(told.startsWith("Unknown zone \"Mars/Olympus\""), qPrintable(told));
+    // The figures by UTC stay, and so does the box's name for them.
+    QCOMPARE(w.zones()->currentText(), QString("UTC"));
+    QCOMPARE(w.form.Zone()->Name(), "UTC");
+    QCOMPARE(w.table()->model()->rowCount(), 3);
+    QVERIFY(w.copied().startsWith("day,midnight_to_midnight_in_UTC,"));
+}
+
+void TestPostsPerDay::typedZoneTakesEffect_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enter");
+    QTest::addColumn<QString>("zone");
+    QTest::newRow("an offset, Enter") << "+0530" << true << "+0530";
+    QTest::newRow("an offset, leaving the box") << "+05:30" << false << "+0530";
+    QTest::newRow("a zone of the database, Enter")
+        << "America/Argentina/Buenos_Aires" << true << "America/Argentina/Buenos_Aires";
+    QTest::newRow("a zone of the database, leaving the box")
+        << "America/Argentina/Buenos_Aires" << false << "America/Argentina/Buenos_Aires";
+    QTest::newRow("a listed zone typed") << "Asia/Tokyo" << true << "Asia/Tokyo";
+}
+
+void TestPostsPerDay::typedZoneTakesEffect()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, enter);
+    QFETCH(QString, zone);
+    Window w;
+    w.showActive();
+    w.showByZone(kSample, "UTC");
+    QSignalSpy chosen(&w.form, &TForm4::ZoneChosen);
+    w.typeZone(typed, enter);
     QCOMPARE(chosen.count(), 1);
-    QCOMPARE(chosen.at(0).at(0).value<std::optional<ClockZone>>()->Name(), "+0530");
+    QCOMPARE(QString::fromStdString(chosen.at(0).at(0).value<std::optional<ClockZone>>()->Name()), zone);
+    QCOMPARE(QString::fromStdString(w.form.Zone()->Name()), zone);
+
+    w.form.ShowOverview("export.txt", Overview(kSample, zone.toLatin1().constData()));
+    QCOMPARE(w.zones()->currentText(), zone);
+    QCOMPARE(w.find<QLabel>("Label4")->text(), "By the clock in " + zone + ", then as written:");
+    QVERIFY(w.find<QLabel>("Label4")->isVisible());
+    QVERIFY2(w.find<QLabel>("Label2")->text().contains("By the clock in " + zone), qPrintable(zone));
+    QVERIFY(w.copied().startsWith("day,midnight_to_midnight_in_" + zone + ","));
+    // Leaving the box again asks for nothing more.
+    w.zones()->lineEdit()->setFocus();
+    w.table()->setFocus();
+    QCOMPARE(chosen.count(), 1);
+}
+
+void TestPostsPerDay::figuresNeverShowAnotherZone()
+{
+    Window w;
+    w.showActive();
+    w.showByZone(kSample, "UTC");
+    QSignalSpy chosen(&w.form, &TForm4::ZoneChosen);
+    w.typeZone("+0530", true);
+    QCOMPARE(chosen.count(), 1);
+    // Until the count by +0530 is in, nothing by UTC is shown, even an
+    // overview by UTC that was still on its way.
+    for (int late = 0; late < 2; ++late) {
+        QCOMPARE(w.table()->model()->rowCount(), 0);
+        QVERIFY2(!w.header(1).contains("UTC"), qPrintable(w.header(1)));
+        QVERIFY(!w.find<QLabel>("Label2")->text().contains("UTC"));
+        QVERIFY(!w.find<QPushButton>("Button1")->isEnabled());
+        QVERIFY(w.find<DaysChart>("Chart1")->Bars().empty());
+        w.form.ShowOverview("export.txt", Overview(kSample, "UTC"));
+    }
+    w.form.ShowOverview("export.txt", Overview(kSample, "+0530"));
+    QCOMPARE(w.table()->model()->rowCount(), 3);
+    QVERIFY(w.copied().startsWith("day,midnight_to_midnight_in_+0530,"));
+}
+
+void TestPostsPerDay::asWrittenAfterAZoneIsAsWritten()
+{
+    // By UTC: the ctime line adds 20 Jan, and the silence of 45 days as
+    // written is then two short ones, listed day by day.
+    const std::string data = "Date: Mon, 01 Jan 2001 10:00:00 +0000\n"
+                             "Date: Thu, 15 Feb 2001 23:30:00 -0400\n"
+                             "Date: Sat Jan 20 10:00:00 2001\n";
+    Window w;
+    w.showActive();
+    w.form.ShowOverview("export.txt", Overview(data));
+    const QString asWritten = w.copied();
+    QCOMPARE(asWritten, QString::fromStdString(DaysCsv(Overview(data))));
+    const QString note = w.find<QLabel>("Label2")->text();
+
+    w.showByZone(data, "UTC");
+    QCOMPARE(w.table()->model()->rowCount(), 47);
+    w.find<QRadioButton>("RadioButton3")->click();
+    QCOMPARE(w.table()->model()->rowCount(), 3);
+    QCOMPARE(w.copied(), asWritten);
+    QCOMPARE(w.find<QLabel>("Label2")->text(), note);
+    QCOMPARE(w.find<DaysChart>("Chart1")->Bars().size(), std::size_t{3});
+}
+
+void TestPostsPerDay::headersAreWhole_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::newRow("as written") << QString();
+    QTest::newRow("a long zone name") << "America/Argentina/ComodRivadavia";
+}
+
+void TestPostsPerDay::headersAreWhole()
+{
+    QFETCH(QString, zone);
+    Window w;
+    w.showActive();
+    if (!zone.isEmpty())
+        w.showByZone(kSample, qPrintable(zone));
+    else
+        w.form.ShowOverview("export.txt", Overview(kSample));
+    // As narrow as the window goes.
+    w.form.resize(w.form.minimumSizeHint());
+    QHeaderView* header = w.table()->horizontalHeader();
+    QTRY_VERIFY(header->isVisible());
+    for (int column = 0; column < header->count(); ++column) {
+        QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                 qPrintable(QStringLiteral("%1: %2 < %3")
+                                .arg(w.header(column))
+                                .arg(header->sectionSize(column))
+                                .arg(header->sectionSizeHint(column))));
+    }
+    // The zone is named once, above the table.
+    auto* named = w.find<QLabel>("Label4");
+    QVERIFY(named);
+    QCOMPARE(named->isVisible(), !zone.isEmpty());
+}
+
+void TestPostsPerDay::copyingDoesNotMoveTheChart()
+{
+    Window w;
+    w.form.ShowOverview("export.txt", Overview(kSample));
+    w.showActive();
+    auto* chart = w.find<DaysChart>("Chart1");
+    const QRect before = chart->geometry();
+    QVERIFY(w.copied().startsWith("day,"));
+    QCOMPARE(w.find<QLabel>("Label3")->text(), QString("3 days copied."));
+    QApplication::processEvents();
+    QCOMPARE(chart->geometry(), before);
+}
+
+void TestPostsPerDay::zoneBoxIsNamed()
+{
+    Window w;
+    w.showActive();
+    // The box that takes the typing is what a screen reader names.
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(w.zones()->lineEdit());
+    QVERIFY(box);
+    QCOMPARE(box->text(QAccessible::Name), QString("Time zone"));
 }
 
 void TestPostsPerDay::notes_data()
