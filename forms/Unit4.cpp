@@ -75,7 +75,7 @@ std::pair<sys_days, sys_days> BarSpan(sys_days day, TForm4::Totals totals)
     return {std::max(first, earliest), std::min(last, latest)};
 }
 
-// "10 with the date in another order, the first: Date: Fri Apr  2 ..."
+// "10 with a weekday that does not fit the date, the first: Date: Thu Apr  2 ..."
 QString GroupLines(const std::vector<LineGroup>& groups)
 {
     std::vector<LineGroup> largestFirst = groups;

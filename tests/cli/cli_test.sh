@@ -36,9 +36,9 @@ expect "unknown option" 2 '' "tallywick-count: unknown option '--frobnicate'*" -
 
 days_csv=$'day,midnight_to_midnight,eleven_to_eleven\r\n"Thu, 05 Apr 2001",1,0\r\n"Fri, 06 Apr 2001",3,3\r\n"Sat, 07 Apr 2001",0,1\r'
 expect "days overview" 0 "$days_csv" 'unmatched date lines: 0' -- --days "$work/crlf.txt"
-printf 'Date: Fri Apr  6 10:00:00 2001\nDate: \033[2J\nDate: Sat Apr  7 10:00:00 2001\n' >"$work/odd.txt"
-expect "days overview, unmatched lines by shape" 0 'day,midnight_to_midnight,eleven_to_eleven'$'\r' \
-    $'unmatched date lines: 3\n       2  the date in another order: Date: Fri Apr  6 10:00:00 2001\n       1  no date that can be read: Date: \\\\x1B\\[2J' \
+printf 'Date: Fri Apr  6 10:00:00 2001\nDate: \033[2J\nDate: Thu Apr  7 10:00:00 2001\nDate: soon\n' >"$work/odd.txt"
+expect "days overview, unmatched lines by shape" 0 $'day,midnight_to_midnight,eleven_to_eleven\r\n"Fri, 06 Apr 2001",1,1\r' \
+    $'unmatched date lines: 3\n       2  no date that can be read: Date: \\\\x1B\\[2J\n       1  a weekday that does not fit the date: Date: Thu Apr  7 10:00:00 2001' \
     -- --days "$work/odd.txt"
 : >"$work/empty.txt"
 expect "days overview of an empty file" 0 'day,midnight_to_midnight,eleven_to_eleven'$'\r' \
