@@ -22,6 +22,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class SourceOpener;
+struct DateKeys;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -101,6 +102,8 @@ private:
     std::shared_ptr<ByteSource> OpenSource();
     void CountOverview(const std::optional<ClockZone>& zone);
     void ShowHelp();
+    // Says which of the day boxes name no day, and so are compared as typed.
+    void ShowDayNote(const DateKeys& day, const DateKeys* previous);
 
     Collaborators collaborators_;
     ErrorBox errorBox_;
@@ -128,4 +131,5 @@ private:
     QPushButton* Button4;
     QLineEdit* Edit4;
     QLabel* Label1;
+    QLabel* dayNote_;  // beside the result: a typed day that names no day
 };
