@@ -57,7 +57,9 @@ public:
 
 private:
     std::string_view Slice(std::size_t column, std::size_t length) const noexcept;
+    // Whether the date in the head is laid out as exports write it.
     bool LaidOut() const noexcept;
+    // Rewrites the head with the day and hour that the date reader reads in line, if it reads them.
     void ReadAsWritten(std::string_view line) noexcept;
 
     char text_[kHeadSize];  // the head, mended; only the first size_ bytes are set
