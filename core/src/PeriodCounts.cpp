@@ -132,10 +132,13 @@ constexpr BytePattern kWeekdayHalf("???, 99 ");
 constexpr BytePattern kMonthAndYear("??? 9999");
 constexpr BytePattern kDayAndMonth("99 ??? 9");
 
-// The first three bytes of a word.
+// The first three bytes of a word, as a number below 2^24.
 constexpr std::uint32_t NameKey(std::uint64_t word) noexcept
 {
-    return static_cast<std::uint32_t>(word & Pack8({0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0}));
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<std::uint32_t>(word & 0xFFFFFF);
+    else
+        return static_cast<std::uint32_t>(word >> 40);
 }
 
 constexpr std::uint32_t NameKey(std::string_view name) noexcept
