@@ -61,6 +61,8 @@ private:
     bool LaidOut() const noexcept;
     // Rewrites the head with the day and hour that the date reader reads in line, if it reads them.
     void ReadAsWritten(std::string_view line) noexcept;
+    // The same for a line in the archivers' order and nothing else; false for any other line.
+    bool ReadArchiversLayout(std::string_view line) noexcept;
 
     char text_[kHeadSize];  // the head, mended; only the first size_ bytes are set
     std::size_t size_;      // at most kHeadSize

@@ -132,6 +132,11 @@ constexpr BytePattern kWeekdayHalf("???, 99 ");
 constexpr BytePattern kMonthAndYear("??? 9999");
 constexpr BytePattern kDayAndMonth("99 ??? 9");
 
+// "Fri Apr  6 10:00:00 2001" as three words; the day's tens may be a blank.
+constexpr BytePattern kCtimeNames("??? ??? ");
+constexpr BytePattern kCtimeDayAndTime("?9 99:99");
+constexpr BytePattern kCtimeSecondAndYear(":99 9999");
+
 // The first three bytes of a word, as a number below 2^24.
 constexpr std::uint32_t NameKey(std::uint64_t word) noexcept
 {
@@ -154,12 +159,18 @@ class NameSet {
 public:
     constexpr explicit NameSet(const std::array<std::string_view, N>& names) noexcept
     {
-        slots_.fill(UINT32_MAX);  // no three bytes give this key
-        for (const std::string_view name : names)
-            slots_[Slot(NameKey(name))] = NameKey(name);
+        for (std::size_t i = 0; i < N; ++i)
+            slots_[Slot(NameKey(names[i]))] = Entry{NameKey(names[i]), static_cast<int>(i)};
     }
 
-    constexpr bool Has(std::uint32_t key) const noexcept { return slots_[Slot(key)] == key; }
+    constexpr bool Has(std::uint32_t key) const noexcept { return slots_[Slot(key)].key == key; }
+
+    // Where the name with key stands in names; -1 for none.
+    constexpr int Index(std::uint32_t key) const noexcept
+    {
+        const Entry& entry = slots_[Slot(key)];
+        return entry.key == key ? entry.index : -1;
+    }
 
     // Whether every name kept a slot of its own.
     constexpr bool Holds(const std::array<std::string_view, N>& names) const noexcept
@@ -174,12 +185,21 @@ public:
 private:
     static constexpr std::uint32_t Slot(std::uint32_t key) noexcept { return key * Multiplier >> (32 - Bits); }
 
-    std::array<std::uint32_t, std::size_t{1} << Bits> slots_{};
+    struct Entry {
+        std::uint32_t key = UINT32_MAX;  // no three bytes give this key
+        int index = -1;
+    };
+    std::array<Entry, std::size_t{1} << Bits> slots_{};
 };
 
 constexpr NameSet<7, 0x131f, 3> kWeekdays(kWeekdayNames);
 constexpr NameSet<12, 0x67e5, 4> kMonths(kMonthNames);
 static_assert(kWeekdays.Holds(kWeekdayNames) && kMonths.Holds(kMonthNames));
+
+int TwoDigits(const char* p) noexcept
+{
+    return (p[0] - '0') * 10 + (p[1] - '0');
+}
 
 // Two digits of value, 0 to 99, at p.
 void WriteTwoDigits(char* p, unsigned value) noexcept
@@ -256,8 +276,49 @@ bool DateLine::LaidOut() const noexcept
     return false;
 }
 
+bool DateLine::ReadArchiversLayout(std::string_view line) noexcept
+{
+    // "Date: Fri Apr  6 10:00:00 2001" and nothing after it: what the date
+    // reader reads in it, at fixed places, in a fraction of its time.
+    if (line.size() != 30 || (line[5] != ' ' && line[5] != '\t'))
+        return false;
+    const char* date = line.data() + kDateStart;
+    if (!kCtimeNames.Fits(Load8(date)) || !kCtimeDayAndTime.Fits(Load8(date + 8)) ||
+        !kCtimeSecondAndYear.Fits(Load8(date + 16)) || !(date[8] == ' ' || IsDigit(date[8])))
+        return false;
+    const int weekdayIndex = kWeekdays.Index(NameKey(Load8(date)));
+    const int monthIndex = kMonths.Index(NameKey(Load8(date + 4)));
+    if (weekdayIndex < 0 || monthIndex < 0)
+        return false;
+    const int dayNumber = (date[8] == ' ' ? 0 : date[8] - '0') * 10 + (date[9] - '0');
+    const year_month_day ymd{year{TwoDigits(date + 20) * 100 + TwoDigits(date + 22)},
+                             month{static_cast<unsigned>(monthIndex) + 1}, day{static_cast<unsigned>(dayNumber)}};
+    if (!ymd.ok() || TwoDigits(date + 11) > 23 || TwoDigits(date + 14) > 59 || TwoDigits(date + 17) > 60)
+        return false;
+    // A weekday that does not fit leaves the line as it is, as the reader does.
+    if (weekday(sys_days(ymd)).c_encoding() == static_cast<unsigned>(weekdayIndex)) {
+        // "Date: Www, DD Mmm YYYY HH", every part copied from where the line has it.
+        char* p = text_ + kDateStart;
+        text_[kDateStart - 1] = ' ';
+        std::memcpy(p, date, 3);
+        std::memcpy(p + 3, ", ", 2);
+        p[5] = date[8] == ' ' ? '0' : date[8];
+        p[6] = date[9];
+        p[7] = ' ';
+        std::memcpy(p + 8, date + 4, 3);
+        p[11] = ' ';
+        std::memcpy(p + 12, date + 20, 4);
+        p[16] = ' ';
+        std::memcpy(p + 17, date + 11, 2);
+        size_ = kHeadSize;
+    }
+    return true;
+}
+
 void DateLine::ReadAsWritten(std::string_view line) noexcept
 {
+    if (ReadArchiversLayout(line))
+        return;
     // Without the blanks before it, the date takes the reader's quick way when it can.
     std::string_view field = line.substr(0, kLineRead).substr(DateLineText::kPrefix.size());
     while (!field.empty() && (field.front() == ' ' || field.front() == '\t'))

@@ -8,6 +8,7 @@
 
 #include "EInOutError.h"
 #include "FakeSource.h"
+#include "MailDate.h"
 #include "PeriodCounts.h"
 #include "Reference.h"
 #include "TextLineReader.h"
@@ -202,6 +203,34 @@ TEST(PeriodCounts, LinesInOtherLayoutsCountOnTheDayTheyName)
                 << c.line << ", blocks of " << size;
         }
     }
+}
+
+TEST(DateLine, ArchiversOrderReadsAsTheDateReaderReadsIt)
+{
+    // Most lines in the archivers' order are read at fixed places; with a
+    // blank more before the date the same line goes to the date reader.
+    const char* dates[] = {
+        "Fri Apr  6 10:00:00 2001", "Fri Apr 06 23:59:60 2001", "Sat Apr 30 00:00:00 2001", "Tue Feb 29 12:00:00 2000",
+        "Sat Jan  1 00:00:00 0000", "Fri Dec 31 23:59:59 9999", "Sun Dec 31 10:00:00 2000", "Thu Apr  6 10:00:00 2001",
+        "Thu Feb 29 12:00:00 2001", "Mon Apr 31 10:00:00 2001", "Sun Apr  0 10:00:00 2001", "Fri Apr  6 24:00:00 2001",
+        "Fri Apr  6 10:60:00 2001", "Fri Apr  6 10:00:61 2001", "fri apr  6 10:00:00 2001", "FRI APR  6 10:00:00 2001",
+        "Fri Apr  6 10:00:00 2001 ", "Fri Apr  6 10:00:00 01", "Fri Apr x6 10:00:00 2001", "Fri Apr  6 10:00:00 2001\t",
+        "Fri Apr  6 10.00:00 2001", "Fry Apr  6 10:00:00 2001", "Fri Abr  6 10:00:00 2001", "Fri Apr 6  10:00:00 2001",
+    };
+    for (const char* date : dates) {
+        const std::string text = std::string("Date: ") + date;
+        const DateLine fixed(text);
+        if (HasWrittenTime(ReadMailDate(date).shape)) {
+            const DateLine read(std::string("Date:  ") + date);
+            EXPECT_EQ(fixed.DateWithWeekday(), read.DateWithWeekday()) << date;
+            EXPECT_EQ(fixed.HourAfterWeekdayDate(), read.HourAfterWeekdayDate()) << date;
+        } else {
+            EXPECT_EQ(fixed.DateWithWeekday(), text.substr(6, 16)) << date;
+        }
+    }
+    const DateLine line("Date:\tFri Apr  6 23:30:00 2001");
+    EXPECT_EQ(line.DateWithWeekday(), "Fri, 06 Apr 2001");
+    EXPECT_EQ(line.HourAfterWeekdayDate(), "23");
 }
 
 TEST(PeriodCounts, LinesLaidOutAsTheExportDoesCountAsTheyStand)
