@@ -162,7 +162,7 @@ BENCHMARK(FindDateLineStarts)->ArgsProduct({{1, 0}, {0, 1, 2}});
 // Counts date lines' midnight tests.
 class Midnight final : public DateLineAccumulator {
 public:
-    std::size_t HeadSize() const override { return DateLine::kHeadSize; }
+    std::size_t HeadSize() const override { return DateLine::kLineRead; }
     std::unique_ptr<DateLineAccumulator> Fresh() const override { return std::make_unique<Midnight>(); }
     void Add(const DateLineText& line) override { count += MidnightTestsPassed(DateLine(line.text), kDay); }
     void Merge(DateLineAccumulator& later) override { count += static_cast<Midnight&>(later).count; }

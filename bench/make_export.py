@@ -3,7 +3,11 @@
 date order, headers and bodies as newsreaders save them. The same arguments
 always give the same bytes.
 
-Usage: make_export.py SIZE crlf|lf OUTPUT      (SIZE like 1G, 256M, 100k)
+Usage: make_export.py SIZE crlf|lf OUTPUT [archivers]     (SIZE like 1G, 256M, 100k)
+
+With archivers, every post's Date line is written in the order mail archivers
+use, "Date: Fri Apr  6 10:00:00 2001", with the day and time it has without:
+the same posts, which count the same on every day.
 """
 
 import datetime
@@ -92,14 +96,21 @@ def date_line(rng, day, seconds):
             WEEKDAYS[day.weekday()], day.day, month, day.year, hh, mm, ss, rng.choice(ZONES))
     if kind < 0.97:
         return "Date: %02d %s %d %02d:%02d:%02d GMT" % (day.day, month, day.year, hh, mm, ss)
-    # Newsreaders that drop the leading zero: neither key ever matches these.
+    # Newsreaders that drop the leading zero.
     return "Date: %s, %d %s %d %d:%02d:%02d %s" % (
         WEEKDAYS[day.weekday()], day.day, month, day.year, hh, mm, ss, rng.choice(ZONES))
 
 
+def archivers_date_line(day, seconds):
+    return "Date: %s %s %2d %02d:%02d:%02d %d" % (
+        WEEKDAYS[day.weekday()], MONTHS[day.month - 1], day.day, seconds // 3600, seconds // 60 % 60,
+        seconds % 60, day.year)
+
+
 def main():
-    if len(sys.argv) != 4 or sys.argv[2] not in ("crlf", "lf"):
+    if len(sys.argv) not in (4, 5) or sys.argv[2] not in ("crlf", "lf") or sys.argv[4:] not in ([], ["archivers"]):
         sys.exit(__doc__.strip())
+    archivers = sys.argv[4:] == ["archivers"]
     size = parse_size(sys.argv[1])
     eol = "\r\n" if sys.argv[2] == "crlf" else "\n"
     rng = random.Random(20010406)
@@ -138,8 +149,12 @@ def main():
             lines += body
             lines.append("")
             post = (eol.join(lines) + eol).encode("ascii")
-            out.write(post)
+            # The size of the post as newsreaders write it decides where both exports end.
             written += len(post)
+            if archivers:
+                lines[4] = archivers_date_line(day, seconds)  # the Date line
+                post = (eol.join(lines) + eol).encode("ascii")
+            out.write(post)
             number += 1
 
 

@@ -6,7 +6,10 @@
 #   - from the page cache, on every core and pinned to one core (taskset);
 #   - the three commands (a day; a day and the day before; --days) and the
 #     count by a time zone (--zone Europe/Amsterdam);
-#   - from the disk: the kernel forgets the file's pages before every run.
+#   - from the disk: the kernel forgets the file's pages before every run;
+#   - the same CRLF export with every post's Date line in the order mail
+#     archivers write (Date: Fri Apr  6 10:00:00 2001), against the export as
+#     newsreaders write it: the ratio is what reading every date line costs.
 # First it checks that tallywick-count, grep and ripgrep count the same.
 # Usage: bench/run.sh [--micro] [SIZE]     (SIZE like 1G, 256M; --micro also
 #        runs the Google Benchmark micro-benchmarks of the counting loop)
@@ -105,6 +108,35 @@ for variant in crlf lf; do
 done
 
 file=$data/export-$size-crlf.txt
+archived=$data/export-$size-crlf-archivers.txt
+if [[ ! -s $archived || $here/make_export.py -nt $archived ]]; then
+    echo "== Writing $archived"
+    python3 "$here/make_export.py" "$size" crlf "$archived.part" archivers
+    mv "$archived.part" "$archived"
+fi
+cat "$archived" "$file" >/dev/null
+for args in "$file|$day" "$file|$day|$previous" "--days|$file"; do
+    IFS='|' read -r -a mail <<<"$args"
+    IFS='|' read -r -a archivers <<<"${args/$file/$archived}"
+    if [[ $("$counter" "${mail[@]}" 2>/dev/null) != $("$counter" "${archivers[@]}" 2>/dev/null) ]]; then
+        echo "The export in the archivers' order counts otherwise: ${archivers[*]}" >&2
+        exit 1
+    fi
+done
+echo
+echo "== crlf export with every Date line in the archivers' order: the same counts as in the newsreaders' layout"
+for cores in all one; do
+    pin=""
+    [[ $cores == one ]] && pin="taskset -c 0 "
+    echo
+    echo "== $cores core(s): median of $rounds, the archivers' order as a ratio to the newsreaders' layout"
+    python3 "$here/paired.py" --rounds "$rounds" \
+        "DAY, newsreaders=${pin}$counter $file $q" "DAY, archivers=${pin}$counter $archived $q"
+    python3 "$here/paired.py" --rounds "$rounds" \
+        "days, newsreaders=${pin}$counter --days $file 2>/dev/null" \
+        "days, archivers=${pin}$counter --days $archived 2>/dev/null"
+done
+
 echo
 echo "== crlf export read from the disk (pages dropped before each run): median of $rounds"
 python3 "$here/paired.py" --rounds "$rounds" --warmup 0 --drop "$file" \

@@ -37,9 +37,12 @@ constexpr const char* kHelp =
     "With DAY alone, prints the posts dated DAY, midnight to midnight\n"
     "(the \"00.00 - 00.00\" button). With PREVIOUS too, prints the posts from\n"
     "23:00 of PREVIOUS to 23:00 of DAY (the \"23.00 - 23.00\" button).\n"
-    "Days are typed as the export writes them, e.g. \"Fri, 06 Apr 2001\"; a day\n"
-    "of the month may have one digit (\"Fri, 6 Apr 2001\"). FILE - reads standard\n"
-    "input. Files compressed with gzip, bzip2, xz or zstd are read as they are.\n"
+    "A day is typed as a mail date writes it (\"Fri, 06 Apr 2001\", \"6 apr 01\")\n"
+    "or as 2001-04-06. A Date line counts on the day and hour it writes, in\n"
+    "any layout whose date and time can be read (\"Fri Apr  6 10:00:00 2001\").\n"
+    "A DAY or PREVIOUS that names no day is compared as typed, and standard\n"
+    "error says so. FILE - reads standard input. Files compressed with gzip,\n"
+    "bzip2, xz or zstd are read as they are.\n"
     "\n"
     "  --days       print both counts for every day of the files, taken one after\n"
     "               another, as CSV (day,midnight_to_midnight,eleven_to_eleven).\n"
@@ -50,10 +53,10 @@ constexpr const char* kHelp =
     "  --zone ZONE  count by the clock instead: read each date line as a date,\n"
     "               time and zone, and count the posts whose moment falls on DAY\n"
     "               in ZONE: UTC, an offset such as +0100, a name of the zone\n"
-    "               database such as Europe/Amsterdam, or local. DAY may then be\n"
-    "               written 2001-04-06 too. Dates in the form Fri Apr  6 10:00:00\n"
-    "               2001 carry no zone and are read as UTC. With --days, the CSV\n"
-    "               gives the figures in ZONE first, then those as written.\n"
+    "               database such as Europe/Amsterdam, or local. Dates in the\n"
+    "               form Fri Apr  6 10:00:00 2001 carry no zone and are read as\n"
+    "               UTC. With --days, the CSV gives the figures in ZONE first,\n"
+    "               then those as written.\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of options\n"
@@ -162,8 +165,13 @@ int Count(const Options& options)
         count = CountByClock(*source, *options.zone, *clockDay, previous);
     } else {
         const DateKeys day = MakeDateKeys(operands[1]);
-        count = eleven ? CountElevenToEleven(*source, day, MakeDateKeys(operands[2]))
-                       : CountMidnightToMidnight(*source, day);
+        const DateKeys previous = eleven ? MakeDateKeys(operands[2]) : DateKeys{};
+        for (std::size_t i = 1; i < operands.size(); ++i) {
+            if (!(i == 1 ? day : previous).NamesDay)
+                std::fprintf(stderr, "%s: '%s' names no day; compared as typed\n", kProgram,
+                             PrintableText(operands[i]).c_str());
+        }
+        count = eleven ? CountElevenToEleven(*source, day, previous) : CountMidnightToMidnight(*source, day);
     }
     return WriteResult(std::to_string(count) + '\n');
 }

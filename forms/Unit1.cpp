@@ -237,6 +237,14 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     Label1 = NewLabel(QStringLiteral("Label1"), QStringLiteral("Number of Posts"), QRect(168, 121, 121, 23), 16, false,
                       Edit4, client);
 
+    dayNote_ = new QLabel(client);
+    dayNote_->setObjectName(QStringLiteral("DayNote"));
+    dayNote_->setGeometry(8, 116, 156, 34);
+    dayNote_->setWordWrap(true);
+    dayNote_->setTextFormat(Qt::PlainText);
+    dayNote_->setFont(DesignFont(kComicSans, 11, false));
+    SetTextColour(dayNote_, kNavy);
+
     // Panel1's boxes, then Panel2's buttons in the order they were made (so
     // "Close" comes before "23.00 - 23.00"), then the result.
     setTabOrder(Edit1, Edit2);
@@ -305,6 +313,7 @@ void TForm1::ChooseFile(const QString& path)
     Edit2->clear();
     Edit3->clear();
     Edit4->clear();
+    dayNote_->clear();
     PostsPerDay1->setEnabled(true);
     Edit2->setFocus();
     if (postsPerDay_) {
@@ -326,6 +335,7 @@ void TForm1::ReadOld()
     std::shared_ptr<ByteSource> source = OpenSource();
     const DateKeys day = MakeDateKeys(TextOf(Edit2));
     Edit4->clear();
+    ShowDayNote(day, nullptr);
     runner_->Start<std::int64_t>(
         Edit1->text(), [source, day](const ScanControl& control) { return CountMidnightToMidnight(*source, day, control); },
         [this](const std::int64_t& count) { Edit4->setText(QString::number(count)); },
@@ -341,10 +351,12 @@ void TForm1::Button4Click()
     if (Edit3->text().isEmpty()) {
         // Nothing is counted, so the result box stays empty rather than
         // showing a 0 that no count produced.
+        dayNote_->clear();
         if (warningWindow_)
             collaborators_.presenter->ShowModal(*warningWindow_);
         return;
     }
+    ShowDayNote(day, &previous);
     runner_->Start<std::int64_t>(
         Edit1->text(),
         [source, day, previous](const ScanControl& control) {
@@ -377,6 +389,7 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone, bool bringForwa
             Edit3->setText(previousDay);
             // The count beside the boxes was of other days.
             Edit4->clear();
+            dayNote_->clear();
             // The boxes just filled are to be seen, whatever lies over them.
             setWindowState(windowState() & ~Qt::WindowMinimized);
             raise();
@@ -428,6 +441,20 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone, bool bringForwa
                 postsPerDay_->Clear();
         });
     countingOverview_ = true;
+}
+
+void TForm1::ShowDayNote(const DateKeys& day, const DateKeys* previous)
+{
+    const bool dayNamesNone = !day.NamesDay;
+    const bool previousNamesNone = previous && !previous->NamesDay;
+    if (dayNamesNone && previousNamesNone)
+        dayNote_->setText(QStringLiteral("Neither day names a date: both are counted as typed."));
+    else if (dayNamesNone)
+        dayNote_->setText(QStringLiteral("The day names no date: it is counted as typed."));
+    else if (previousNamesNone)
+        dayNote_->setText(QStringLiteral("The previous day names no date: it is counted as typed."));
+    else
+        dayNote_->clear();
 }
 
 void TForm1::ShowHelp()

@@ -22,6 +22,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class SourceOpener;
+struct DateKeys;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -103,6 +104,8 @@ private:
     // this window; otherwise it only shows the new figures.
     void CountOverview(const std::optional<ClockZone>& zone, bool bringForward = false);
     void ShowHelp();
+    // Says which of the day boxes name no day, and so are compared as typed.
+    void ShowDayNote(const DateKeys& day, const DateKeys* previous);
 
     Collaborators collaborators_;
     ErrorBox errorBox_;
@@ -133,4 +136,5 @@ private:
     QPushButton* Button4;
     QLineEdit* Edit4;
     QLabel* Label1;
+    QLabel* dayNote_;  // beside the result: a typed day that names no day
 };

@@ -53,7 +53,7 @@ QString Number(std::int64_t value)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(value));
 }
 
-// "10 with the date in another order, the first: Date: Fri Apr  2 ..."
+// "10 with a weekday that does not fit the date, the first: Date: Thu Apr  2 ..."
 QString GroupLines(const std::vector<LineGroup>& groups)
 {
     std::vector<LineGroup> largestFirst = groups;

@@ -19,10 +19,12 @@ namespace {
 void CheckKeys(std::string_view input, std::string_view text, const DateKeys& keys)
 {
     const reference::Keys expected = reference::MakeKeys(text);
-    if (keys.Full != expected.full || keys.Short != expected.noDay)
+    if (keys.Full != expected.full || keys.Short != expected.noDay || keys.NamesDay != expected.namesDay)
         fuzz::Fail(input, "MakeDateKeys(\"" + fuzz::Escaped(text) + "\")",
-                   "gave \"" + fuzz::Escaped(keys.Full) + "\" / \"" + fuzz::Escaped(keys.Short) + "\"; expected \"" +
-                       fuzz::Escaped(expected.full) + "\" / \"" + fuzz::Escaped(expected.noDay) + "\"");
+                   "gave \"" + fuzz::Escaped(keys.Full) + "\" / \"" + fuzz::Escaped(keys.Short) + "\" (" +
+                       (keys.NamesDay ? "a day" : "no day") + "); expected \"" + fuzz::Escaped(expected.full) +
+                       "\" / \"" + fuzz::Escaped(expected.noDay) + "\" (" + (expected.namesDay ? "a day" : "no day") +
+                       ")");
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // - names are read in any case and CR, LF and HT are blanks like SP, so folding
 //   the text's letters or its blanks changes nothing;
 // - a comment and blanks before the text change nothing; they also keep the
-//   reader off its quick way through the common layout, so that the two ways
+//   reader off its quick ways through the common layouts, so that the two ways
 //   are held to each other;
 // - a date read has a year of 2 to 4 digits, an offset of at most 99:59 and a
 //   local time in the years 0000 to 9999, and reads again as the same
 //   instant and offset when written back in its own offset as the standard
-//   writes dates, and with a comment after it.
+//   writes dates, and with a comment after it;
+// - a date and time read, with a zone or without, is kept as written: the
+//   moment in its own offset.
 
 #include <chrono>
 #include <cstdint>
@@ -34,8 +36,8 @@ namespace {
 
 bool Same(const MailDate& a, const MailDate& b)
 {
-    return a.shape == b.shape && a.instant == b.instant && a.offsetMinutes == b.offsetMinutes &&
-           a.yearDigits == b.yearDigits;
+    return a.shape == b.shape && a.instant == b.instant && a.written == b.written &&
+           a.offsetMinutes == b.offsetMinutes && a.yearDigits == b.yearDigits;
 }
 
 // Reads text from a copy of its own exact size.
@@ -95,8 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!Same(ReadCopy(folded), date))
         Fail(text, "SP for CR, LF and HT reads otherwise", folded);
 
+    if (!HasWrittenTime(date.shape))
+        return 0;
+    const auto writtenDay = std::chrono::floor<std::chrono::days>(date.written);
+    if (!std::chrono::year_month_day(writtenDay).ok() || date.written - writtenDay >= std::chrono::days(1))
+        Fail(text, "no date as written");
     if (!IsRead(date.shape))
         return 0;
+    if (date.written.time_since_epoch() != (date.instant + std::chrono::minutes{date.offsetMinutes}).time_since_epoch())
+        Fail(text, "the date as written is not the moment in its own offset");
     if (date.yearDigits < 2 || date.yearDigits > 4 || (date.shape == DateShape::Ctime && date.yearDigits != 4))
         Fail(text, "year digits");
     if (date.offsetMinutes < -(99 * 60 + 59) || date.offsetMinutes > 99 * 60 + 59)

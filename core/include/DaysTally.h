@@ -16,11 +16,8 @@
 
 // Why a date line adds to no day, from how its date looks.
 enum class LineShape : std::uint8_t {
-    OtherOrder,    // the date in another order: "Fri Apr  2 02:39:26 2004"
-    ShortYear,     // a year of two or three digits: "21 Jun 91"
     WrongWeekday,  // a weekday that does not fit the date
     NoSuchDate,    // a day, month, time or zone offset that does not exist: "31 Apr 2001", "25:00"
-    OtherLayout,   // a date laid out otherwise: blanks, case, no comma, a weekday spelled out
     NoZone,        // a date and time without a time zone: "Fri, 06 Apr 2001 10:00:00"
     UnknownZone,   // a zone that mail does not define: "CET"
     Other,         // no date at all, or one that cannot be read
@@ -58,8 +55,8 @@ struct DaysOverview {
 
     std::int64_t dateLines = 0;  // every date line seen
 
-    // Date lines that add to no day as written, by shape, in the order their
-    // shapes first appeared.
+    // Date lines that add to no day as written, which name no day, by shape,
+    // in the order their shapes first appeared.
     std::vector<LineGroup> unmatched;
 
     // Counted by a clock: its zone, the lines whose date and time could not be

@@ -17,9 +17,11 @@ enum class DateShape : std::uint8_t {
 
 struct MailDate {
     DateShape shape = DateShape::Other;
-    std::chrono::sys_seconds instant{};  // the moment, in UTC; meaningful when IsRead(shape)
-    std::int32_t offsetMinutes = 0;      // the zone's offset from UTC as written (0 for -0000, UT, ctime)
-    std::int8_t yearDigits = 0;          // how many digits the year was written with (2, 3, 4)
+    std::chrono::sys_seconds instant{};    // the moment, in UTC; meaningful when IsRead(shape)
+    std::chrono::local_seconds written{};  // the date and time as written, no zone applied, second 60 as 59;
+                                           // meaningful when HasWrittenTime(shape)
+    std::int32_t offsetMinutes = 0;        // the zone's offset from UTC as written (0 for -0000, UT, ctime)
+    std::int8_t yearDigits = 0;            // how many digits the year was written with (2, 3, 4)
 };
 
 // The shape's name as the enumeration spells it: "Mail", "NoZone", ...
@@ -28,6 +30,12 @@ const char* ShapeName(DateShape shape) noexcept;
 constexpr bool IsRead(DateShape shape) noexcept
 {
     return shape == DateShape::Mail || shape == DateShape::Ctime;
+}
+
+// Whether the date and time were read, with a zone or without one.
+constexpr bool HasWrittenTime(DateShape shape) noexcept
+{
+    return IsRead(shape) || shape == DateShape::NoZone || shape == DateShape::UnknownZone;
 }
 
 // Reads the text that follows "Date:" in a date line (the field's folding already undone, or not: CR and LF

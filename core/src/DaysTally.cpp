@@ -41,26 +41,19 @@ void MergeGroups(std::vector<LineGroup>& groups, std::vector<LineGroup>& later)
     }
 }
 
-// Why a line that the text rules match to no day does not match, judged from
-// how the date reader reads the text after "Date:".
+// Why a line that the text rules match to no day names none, judged from how
+// the date reader reads the text after "Date:": any date and time it reads
+// with a weekday that fits already names a day (DateLine).
 LineShape ShapeAsWritten(std::string_view field) noexcept
 {
-    const MailDate date = ReadMailDate(field);
-    switch (date.shape) {
-    case DateShape::Ctime:
-        return LineShape::OtherOrder;
-    case DateShape::Mail:
-    case DateShape::NoZone:
-    case DateShape::UnknownZone:
-        return date.yearDigits != 4 ? LineShape::ShortYear : LineShape::OtherLayout;
+    switch (ReadMailDate(field).shape) {
     case DateShape::WrongWeekday:
         return LineShape::WrongWeekday;
     case DateShape::NoSuchDate:
         return LineShape::NoSuchDate;
-    case DateShape::Other:
-        break;
+    default:
+        return LineShape::Other;
     }
-    return LineShape::Other;
 }
 
 LineShape ShapeByClock(DateShape shape) noexcept
@@ -108,16 +101,10 @@ std::int64_t Lines(const std::vector<LineGroup>& groups) noexcept
 std::string_view DescribeShape(LineShape shape) noexcept
 {
     switch (shape) {
-    case LineShape::OtherOrder:
-        return "the date in another order";
-    case LineShape::ShortYear:
-        return "a year of two or three digits";
     case LineShape::WrongWeekday:
         return "a weekday that does not fit the date";
     case LineShape::NoSuchDate:
         return "a date or time that does not exist";
-    case LineShape::OtherLayout:
-        return "a date laid out otherwise";
     case LineShape::NoZone:
         return "no time zone";
     case LineShape::UnknownZone:
@@ -186,6 +173,7 @@ bool DaysTally::AddAsWritten(std::string_view text)
     // A line adds to day X as the counts would with X typed: once per key it
     // matches. Its eleven-to-eleven figure goes to X, or to the day after X
     // when its hour is 23, where X is that day's previous day.
+    static_assert(kLineKept >= DateLine::kLineRead, "the line as the counts read it");
     const DateLine line(text);
     bool matched = false;
     const auto add = [&](std::optional<sys_days> day, std::string_view hour) {

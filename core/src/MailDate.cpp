@@ -373,12 +373,56 @@ bool ReadCommonLayout(Scanner& s, Fields& f) noexcept
     return true;
 }
 
+// The layout archivers write, "Www Mmm dd hh:mm:ss yyyy" with single blanks and the day's tens a digit or
+// a blank, read at fixed places: the same reading as the full one below, in a fraction of its time. False,
+// with s where it was, for anything else.
+bool ReadCtimeLayout(Scanner& s, Fields& f) noexcept
+{
+    const Byte* p = s.Here();
+    const std::size_t left = s.Left();
+    if (left < 24 || (left > 24 && IsDigit(p[24])))
+        return false;
+    if (p[3] != ' ' || p[7] != ' ' || p[10] != ' ' || p[13] != ':' || p[16] != ':' || p[19] != ' ')
+        return false;
+    if (!IsDigit(p[9]) || !(IsDigit(p[8]) || p[8] == ' '))
+        return false;
+    for (const int i : {11, 12, 14, 15, 17, 18, 20, 21, 22, 23})
+        if (!IsDigit(p[i]))
+            return false;
+    for (const int i : {0, 1, 2, 4, 5, 6})
+        if (!IsLetter(p[i]))
+            return false;
+    const int weekday = WeekdayNumber({p, 3});
+    const unsigned month = MonthNumber({p + 4, 3});
+    if (weekday < 0 || month == 0)
+        return false;
+    f.weekday = weekday;
+    f.month = month;
+    f.day = static_cast<unsigned>(p[9] - '0') + (p[8] == ' ' ? 0 : static_cast<unsigned>(p[8] - '0') * 10);
+    f.hour = TwoDigits(p + 11);
+    f.minute = TwoDigits(p + 14);
+    f.second = TwoDigits(p + 17);
+    f.year = TwoDigits(p + 20) * 100 + TwoDigits(p + 22);
+    f.yearDigits = 4;
+    f.ctime = true;
+    s.Skip(24);
+    return true;
+}
+
 // Fills f from the whole text; false when its form is none of those read.
 bool ReadFields(Scanner& s, Fields& f) noexcept
 {
     if (ReadCommonLayout(s, f)) {
         s.SkipSpace();
         return s.AtEnd() || ReadZone(s, f);
+    }
+    if (ReadCtimeLayout(s, f)) {
+        s.SkipSpace();
+        if (s.AtEnd()) {
+            f.zone = Zone::Known;
+            return true;
+        }
+        return ReadZone(s, f);
     }
     s.SkipSpace();
     if (s.NextIs(IsLetter)) {
@@ -444,12 +488,14 @@ MailDate ReadMailDate(std::string_view text) noexcept
         date.shape = DateShape::WrongWeekday;
         return date;
     }
+    const seconds time = hours{f.hour} + minutes{f.minute} + seconds{f.second == 60 ? 59 : f.second};
+    date.written = local_days{ymd} + time;
     if (f.zone != Zone::Known) {
         date.shape = f.zone == Zone::None ? DateShape::NoZone : DateShape::UnknownZone;
         return date;
     }
     date.shape = f.ctime ? DateShape::Ctime : DateShape::Mail;
-    date.instant = days + hours{f.hour} + minutes{f.minute - f.offsetMinutes} + seconds{f.second == 60 ? 59 : f.second};
+    date.instant = days + time - minutes{f.offsetMinutes};
     return date;
 }
 

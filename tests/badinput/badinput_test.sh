@@ -24,14 +24,20 @@ expect "0xFF only, no line end" 0 0 '' -- "$work/all-ff" "$day"
 expect "NUL only, no line end" 0 0 '' -- "$work/all-nul" "$day"
 expect "NUL inside date lines" 0 1 '' -- "$work/nul-in-date" "$day"
 
-# Day texts with bytes above 127 are compared byte for byte; only bytes 0..32
-# are trimmed, so a no-break space (0xA0) stays part of the key. The columns
-# count bytes, so a day whose UTF-8 takes more than 16 bytes matches nothing.
+# Day texts with bytes above 127 name no day, and are compared byte for byte;
+# only bytes 0..32 are trimmed, so a no-break space (0xA0) stays part of the
+# key. The columns count bytes, so a day whose UTF-8 takes more than 16 bytes
+# matches nothing.
 printf 'Date: Fr\351, 06 Avr 2001 10:00:00\r\nDate: Fr\351, 05 Avr 2001 23:00:00\r\nDate: Fr\303\251, 06 Avr 2001 10:00\r\n' >"$work/high"
-expect "Latin-1 day" 0 1 '' -- "$work/high" $'Fr\xe9, 06 Avr 2001'
-expect "Latin-1 days, eleven count" 0 2 '' -- "$work/high" $'Fr\xe9, 06 Avr 2001' $'Fr\xe9, 05 Avr 2001'
-expect "UTF-8 day of 17 bytes" 0 0 '' -- "$work/high" $'Fr\xc3\xa9, 06 Avr 2001'
-expect "no-break space is not trimmed" 0 0 '' -- "$work/high" $'\xa0Fr\xe9, 06 Avr 2001'
+names_no_day() {
+    printf "tallywick-count: '%s' names no day; compared as typed" "$1"
+}
+expect "Latin-1 day" 0 1 "$(names_no_day 'Fr\\xE9, 06 Avr 2001')" -- "$work/high" $'Fr\xe9, 06 Avr 2001'
+expect "Latin-1 days, eleven count" 0 2 "$(names_no_day 'Fr\\xE9, 06 Avr 2001')"$'\n'"$(names_no_day 'Fr\\xE9, 05 Avr 2001')" \
+    -- "$work/high" $'Fr\xe9, 06 Avr 2001' $'Fr\xe9, 05 Avr 2001'
+expect "UTF-8 day of 17 bytes" 0 0 "$(names_no_day $'Fr\xc3\xa9, 06 Avr 2001')" -- "$work/high" $'Fr\xc3\xa9, 06 Avr 2001'
+expect "no-break space is not trimmed" 0 0 "$(names_no_day '\\xA0Fr\\xE9, 06 Avr 2001')" \
+    -- "$work/high" $'\xa0Fr\xe9, 06 Avr 2001'
 
 # Paths that are awkward to pass around.
 for name in $'new\nline.txt' $'caf\xe9.txt' $'\xff\xfe\x80.txt' ' leading and trailing ' 'a:b\c*?.txt' \

@@ -34,11 +34,29 @@ expect "no arguments" 2 '' 'tallywick-count: missing FILE or DAY*' --
 expect "too many arguments" 2 '' 'tallywick-count: too many arguments*' -- a b c d
 expect "unknown option" 2 '' "tallywick-count: unknown option '--frobnicate'*" -- --frobnicate "$work/lf.txt" "$day"
 
+# Every Date line counts on the day and hour it writes, in the archivers' order
+# too, and a day typed any way the date reader reads is that day.
+printf 'Date: Fri Apr  6 10:00:00 2001\nDate: Fri Apr  6 23:59:00 2001\nDate: Thu Apr  5 23:00:00 2001 -0800\nDate: 6 apr 01 09:30 GMT\n' >"$work/archived.txt"
+expect "archivers' order, midnight count" 0 3 '' -- "$work/archived.txt" "$day"
+expect "archivers' order, eleven count" 0 3 '' -- "$work/archived.txt" "$day" "$prev"
+expect "day typed as 2001-04-06" 0 3 '' -- "$work/crlf.txt" 2001-04-06 2001-04-05
+expect "day typed in lower case" 0 3 '' -- "$work/lf.txt" 'fri, 6 apr 2001'
+# A text that names no day is compared as typed: "Sat, 06 Apr 2001" gives the
+# key "06 Apr 2001" of the line without weekday.
+for odd in 'Sat, 06 Apr 2001=1' '2001-4-6=0' 'Friday, 6 April 2001=0' '=0'; do
+    expect "day '${odd%=*}' names no day" 0 "${odd##*=}" "tallywick-count: '${odd%=*}' names no day; compared as typed" \
+        -- "$work/lf.txt" "${odd%=*}"
+done
+expect "previous day names no day" 0 2 "tallywick-count: 'Thu, 5 Apr' names no day; compared as typed" \
+    -- "$work/lf.txt" "$day" 'Thu, 5 Apr'
+expect "a day that names none is shown escaped" 0 0 $'tallywick-count: \'\\\\x1B\\[2J\' names no day; compared as typed' \
+    -- "$work/lf.txt" $'\e[2J'
+
 days_csv=$'day,midnight_to_midnight,eleven_to_eleven\r\n"Thu, 05 Apr 2001",1,0\r\n"Fri, 06 Apr 2001",3,3\r\n"Sat, 07 Apr 2001",0,1\r'
 expect "days overview" 0 "$days_csv" 'unmatched date lines: 0' -- --days "$work/crlf.txt"
-printf 'Date: Fri Apr  6 10:00:00 2001\nDate: \033[2J\nDate: Sat Apr  7 10:00:00 2001\n' >"$work/odd.txt"
-expect "days overview, unmatched lines by shape" 0 'day,midnight_to_midnight,eleven_to_eleven'$'\r' \
-    $'unmatched date lines: 3\n       2  the date in another order: Date: Fri Apr  6 10:00:00 2001\n       1  no date that can be read: Date: \\\\x1B\\[2J' \
+printf 'Date: Fri Apr  6 10:00:00 2001\nDate: \033[2J\nDate: Thu Apr  7 10:00:00 2001\nDate: soon\n' >"$work/odd.txt"
+expect "days overview, unmatched lines by shape" 0 $'day,midnight_to_midnight,eleven_to_eleven\r\n"Fri, 06 Apr 2001",1,1\r' \
+    $'unmatched date lines: 3\n       2  no date that can be read: Date: \\\\x1B\\[2J\n       1  a weekday that does not fit the date: Date: Thu Apr  7 10:00:00 2001' \
     -- --days "$work/odd.txt"
 : >"$work/empty.txt"
 expect "days overview of an empty file" 0 'day,midnight_to_midnight,eleven_to_eleven'$'\r' \

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <random>
 #include <string>
@@ -41,6 +42,22 @@ sys_days Day(const char* text)
     return *ParseDayWithWeekday(text);
 }
 
+// "Fri Apr  6 10:00:00 2001" for day "Fri, 06 Apr 2001", with the hour that
+// a tail such as " 10:00:00 +0100" gives, or 07.
+std::string AsArchiversWriteIt(const std::string& day, const std::string& tail)
+{
+    const std::string dayOfMonth = day[5] == '0' ? ' ' + day.substr(6, 1) : day.substr(5, 2);
+    const std::string hour = tail.size() > 3 && tail[0] == ' ' ? tail.substr(1, 2) : "07";
+    return day.substr(0, 3) + ' ' + day.substr(8, 3) + ' ' + dayOfMonth + ' ' + hour + ":00:00 " + day.substr(12, 4);
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 // Every row must say what the two buttons say for that day, and the days just
 // outside the overview must have nothing to say.
 void ExpectRowsMatchTheButtons(const std::string& data)
@@ -70,7 +87,7 @@ TEST(DaysTally, RowsAgreeWithTheButtonsAcrossCalendarEdges)
     for (int i = 0; i < 300; ++i) {
         const std::string day = dates[random() % std::size(dates)];
         const std::string tail = tails[random() % std::size(tails)];
-        switch (random() % 5) {
+        switch (random() % 7) {
         case 0:
             data += "Date: " + day.substr(5) + tail;  // without weekday
             break;
@@ -84,6 +101,12 @@ TEST(DaysTally, RowsAgreeWithTheButtonsAcrossCalendarEdges)
             // with a one-digit day where it has one
             data += "Date: " + (day[5] == '0' ? day.substr(0, 5) + day.substr(6) : day) + tail;
             break;
+        case 5:
+            data += "Date: " + AsArchiversWriteIt(day, tail);
+            break;
+        case 6:
+            data += "Date: " + Lower(day.substr(0, 12) + day.substr(14)) + tail;  // a two-digit year
+            break;
         default:
             data += "Date: " + day + tail;
             break;
@@ -93,21 +116,19 @@ TEST(DaysTally, RowsAgreeWithTheButtonsAcrossCalendarEdges)
     ExpectRowsMatchTheButtons(data);
 }
 
-TEST(DaysTally, UnmatchedLinesByShape)
+TEST(DaysTally, UnmatchedLinesNameNoDay)
 {
     const struct {
         const char* line;
         LineShape shape;
     } cases[] = {
-        {"Date: Fri Apr  2 02:39:26 2004", LineShape::OtherOrder},
-        {"Date: Fri, 21 Jun 91 10:00:00 GMT", LineShape::ShortYear},
-        {"Date: Mon,  2 Apr 101 04:20:10 CST", LineShape::ShortYear},
         {"Date: Thu, 06 Apr 2001 10:00:00 +0100", LineShape::WrongWeekday},
+        {"Date: Thu Apr  2 02:39:26 2004", LineShape::WrongWeekday},
         {"Date: Mon, 31 Apr 2001 10:00:00 +0100", LineShape::NoSuchDate},
-        {"Date:Fri, 06 Apr 2001 10:00:00 +0100", LineShape::OtherLayout},
-        {"Date:  Fri, 06 Apr 2001 10:00:00 +0100", LineShape::OtherLayout},
-        {"Date: fri, 06 apr 2001 10:00:00 +0100", LineShape::OtherLayout},
+        {"Date: Fri Apr  2 25:39:26 2004", LineShape::NoSuchDate},
         {"Date: 2002-10-08T00:22:08-05:00", LineShape::Other},
+        {"Date: Fri Apr  2 02:39:26 04", LineShape::Other},
+        {"Date: Friday, 6 April 2001 10:00", LineShape::Other},
         {"Date: Not supplied", LineShape::Other},
         {"Date:", LineShape::Other},
     };
@@ -117,22 +138,46 @@ TEST(DaysTally, UnmatchedLinesByShape)
         EXPECT_EQ(overview.unmatched[0].shape, c.shape) << c.line;
         EXPECT_EQ(overview.unmatched[0].first, c.line);
         EXPECT_EQ(overview.dateLines, 1);
+        EXPECT_TRUE(overview.days.empty()) << c.line;
     }
+}
+
+TEST(DaysTally, LinesInOtherLayoutsAddToTheDayTheyName)
+{
+    const std::string data = "Date: Fri Apr  6 10:00:00 2001\r\n"
+                             "Date: Fri Apr  6 23:30:00 2001 -0800\r\n"
+                             "Date: Fri, 06 Apr 01 10:00:00 GMT\r\n"
+                             "Date: fri, 6 apr 2001 09:00 (CET)\r\n"
+                             "Date:Thu, 05 Apr 2001 23:00:00 +0100\r\n"
+                             "Date: Thu Apr  5 10:00:00 2001\r\n";
+    const DaysOverview overview = Overview(data);
+    EXPECT_EQ(overview.UnmatchedLines(), 0);
+    ASSERT_EQ(overview.days.size(), 3u);
+    EXPECT_EQ(FormatDay(overview.days[0].day), "Thu, 05 Apr 2001");
+    EXPECT_EQ(overview.days[0].asWritten.midnightToMidnight, 2);
+    EXPECT_EQ(overview.days[0].asWritten.elevenToEleven, 1);
+    EXPECT_EQ(overview.days[1].asWritten.midnightToMidnight, 4);
+    EXPECT_EQ(overview.days[1].asWritten.elevenToEleven, 4);
+    EXPECT_EQ(overview.days[2].asWritten.midnightToMidnight, 0);
+    EXPECT_EQ(overview.days[2].asWritten.elevenToEleven, 1);
+    ExpectRowsMatchTheButtons(data);
 }
 
 TEST(DaysTally, GroupsCountTheirLinesAndKeepTheFirst)
 {
-    const DaysOverview overview = Overview("Date: Fri Apr  2 02:39:26 2004\r\n"
+    const DaysOverview overview = Overview("Date: Thu Apr  2 02:39:26 2004\r\n"
                                            "Date: 21 Jun 91 10:00 GMT\n"
                                            "Date: Fri, 06 Apr 2001 10:00:00\r\n"
-                                           "Date: Sat Apr  3 02:39:26 2004\r\n");
+                                           "Date: Sat, 21 Jun 91 10:00 GMT\n"
+                                           "Date: soon\n"
+                                           "Date: Sat Apr  2 02:39:26 2004\r\n");
     ASSERT_EQ(overview.unmatched.size(), 2u);
-    EXPECT_EQ(overview.unmatched[0].lines, 2);
-    EXPECT_EQ(overview.unmatched[0].first, "Date: Fri Apr  2 02:39:26 2004");
+    EXPECT_EQ(overview.unmatched[0].lines, 3);
+    EXPECT_EQ(overview.unmatched[0].first, "Date: Thu Apr  2 02:39:26 2004");
     EXPECT_EQ(overview.unmatched[1].lines, 1);
-    EXPECT_EQ(overview.UnmatchedLines(), 3);
-    EXPECT_EQ(overview.dateLines, 4);
-    EXPECT_EQ(DescribeShape(overview.unmatched[0].shape), "the date in another order");
+    EXPECT_EQ(overview.UnmatchedLines(), 4);
+    EXPECT_EQ(overview.dateLines, 6);
+    EXPECT_EQ(DescribeShape(overview.unmatched[0].shape), "a weekday that does not fit the date");
 }
 
 TEST(DaysTally, QuietDaysFillOnlyShortSilences)

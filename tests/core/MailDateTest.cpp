@@ -196,6 +196,60 @@ TEST(ReadMailDate, SaysWhyItCannotRead)
         EXPECT_EQ(ReadExact(c.text).shape, c.shape) << testing::PrintToString(std::string(c.text));
 }
 
+constexpr local_seconds Local(int y, unsigned mo, unsigned d, int h, int mi, int s)
+{
+    return local_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s};
+}
+
+TEST(ReadMailDate, KeepsTheDateAndTimeAsWritten)
+{
+    const struct {
+        std::string_view text;
+        DateShape shape;
+        local_seconds written;
+    } cases[] = {
+        {" Fri, 06 Apr 2001 23:15:42 +0100", DateShape::Mail, Local(2001, 4, 6, 23, 15, 42)},
+        {" Sat, 07 Apr 2001 00:30:00 -0800", DateShape::Mail, Local(2001, 4, 7, 0, 30, 0)},
+        {" Fri Apr  6 23:59:59 2001", DateShape::Ctime, Local(2001, 4, 6, 23, 59, 59)},
+        {" Fri Apr  6 23:59:59 2001 +0200", DateShape::Ctime, Local(2001, 4, 6, 23, 59, 59)},
+        {" 21 Jun 91 10:00 GMT", DateShape::Mail, Local(1991, 6, 21, 10, 0, 0)},
+        {" Sat, 31 Dec 2016 23:59:60 +0000", DateShape::Mail, Local(2016, 12, 31, 23, 59, 59)},
+        {" Fri, 06 Apr 2001 10:00:00", DateShape::NoZone, Local(2001, 4, 6, 10, 0, 0)},
+        {" Fri Apr  6 10:00:00 2001 CEST", DateShape::UnknownZone, Local(2001, 4, 6, 10, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        const MailDate date = ReadExact(c.text);
+        EXPECT_EQ(date.shape, c.shape) << '"' << c.text << '"';
+        EXPECT_TRUE(HasWrittenTime(date.shape)) << '"' << c.text << '"';
+        EXPECT_EQ(date.written, c.written) << '"' << c.text << '"';
+    }
+    for (const DateShape shape : {DateShape::WrongWeekday, DateShape::NoSuchDate, DateShape::Other})
+        EXPECT_FALSE(HasWrittenTime(shape));
+}
+
+TEST(ReadMailDate, FixedLayoutsReadAsTheFullReading)
+{
+    // The layouts most dates come in are read at fixed places; with a blank
+    // doubled the same text takes the full reading, which must agree.
+    const std::string_view texts[] = {
+        "Fri, 06 Apr 2001 10:00:00 +0100", "Fri, 6 Apr 2001 23:00:00 GMT (x)", "06 Apr 2001 10:00:00 CET",
+        "Sat, 06 Apr 2001 10:00:00 +0100", "Fri, 31 Apr 2001 10:00:00 +0100", "Fri, 06 Apr 2001 10:00:00",
+        "Fri Apr  2 02:39:26 2004",        "Mon Apr 12 02:39:26 2004 +0200",   "Fri Apr  2 02:39:26 2004GMT",
+        "Thu Apr  2 02:39:26 2004",        "Fri Feb 30 02:39:26 2004",         "Fri Apr  2 25:39:26 2004",
+        "Fri Apr  2 02:39:26 20045",       "fri APR  2 02:39:26 2004 (EST)",  "Fri Apr  2 02:39:26 2004 x",
+    };
+    for (const std::string_view text : texts) {
+        const std::size_t blank = text.find(' ');
+        const std::string spread = std::string(text.substr(0, blank)) + "  " + std::string(text.substr(blank + 1));
+        const MailDate fixed = ReadExact(text);
+        const MailDate full = ReadExact(spread);
+        EXPECT_EQ(fixed.shape, full.shape) << '"' << text << '"';
+        EXPECT_EQ(fixed.instant, full.instant) << '"' << text << '"';
+        EXPECT_EQ(fixed.written, full.written) << '"' << text << '"';
+        EXPECT_EQ(fixed.offsetMinutes, full.offsetMinutes) << '"' << text << '"';
+    }
+}
+
 TEST(ReadMailDate, EveryWeekdayAndMonthName)
 {
     // Mon, 01 Jan 2001 to Sun, 07 Jan 2001: each name fits one day of the week and no other.

@@ -8,6 +8,7 @@
 
 #include "EInOutError.h"
 #include "FakeSource.h"
+#include "MailDate.h"
 #include "PeriodCounts.h"
 #include "Reference.h"
 #include "TextLineReader.h"
@@ -56,26 +57,41 @@ TEST(MakeDateKeys, TrimsBlanksAndDropsTheWeekday)
         const char* text;
         const char* full;
         const char* shortKey;
+        bool namesDay;
     } cases[] = {
-        {"Fri, 06 Apr 2001", "Fri, 06 Apr 2001", "06 Apr 2001"},
-        {" \t Fri, 06 Apr 2001 \r\n", "Fri, 06 Apr 2001", "06 Apr 2001"},
-        {"\x01\x1f Fri\x20", "Fri", ""},
-        {"06 Apr 2001", "06 Apr 2001", "r 2001"},
-        {"12345", "12345", ""},
-        {"123456", "123456", "6"},
-        {"   ", "", ""},
-        {"", "", ""},
-        {"\xa0" "Fri, 06 Apr 2001\xff", "\xa0" "Fri, 06 Apr 2001\xff", " 06 Apr 2001\xff"},
-        {"Fri, 6 Apr 2001", "Fri, 06 Apr 2001", "06 Apr 2001"},
-        {"  Fri,  6 Apr 2001 ", "Fri, 06 Apr 2001", "06 Apr 2001"},
-        {" 6 Apr 2001", "06 Apr 2001", "r 2001"},
-        {"Fri, 6", "Fri, 6", "6"},
-        {"Fri, 16 Apr 2001", "Fri, 16 Apr 2001", "16 Apr 2001"},
+        {"Fri, 06 Apr 2001", "Fri, 06 Apr 2001", "06 Apr 2001", true},
+        {" \t Fri, 06 Apr 2001 \r\n", "Fri, 06 Apr 2001", "06 Apr 2001", true},
+        {"\x01\x1f Fri\x20", "Fri", "", false},
+        {"12345", "12345", "", false},
+        {"123456", "123456", "6", false},
+        {"   ", "", "", false},
+        {"", "", "", false},
+        {"\xa0" "Fri, 06 Apr 2001\xff", "\xa0" "Fri, 06 Apr 2001\xff", " 06 Apr 2001\xff", false},
+        {"Fri, 6 Apr 2001", "Fri, 06 Apr 2001", "06 Apr 2001", true},
+        {"  Fri,  6 Apr 2001 ", "Fri, 06 Apr 2001", "06 Apr 2001", true},
+        {"Fri, 6", "Fri, 6", "6", false},
+        {"Fri, 16 Apr 2001", "Fri, 16 Apr 2001", "16 Apr 2001", false},
+        // Typed any way the date reader reads, a day is that day.
+        {"06 Apr 2001", "Fri, 06 Apr 2001", "06 Apr 2001", true},
+        {" 6 Apr 2001", "Fri, 06 Apr 2001", "06 Apr 2001", true},
+        {"2001-04-06", "Fri, 06 Apr 2001", "06 Apr 2001", true},
+        {"06 apr 2001", "Fri, 06 Apr 2001", "06 Apr 2001", true},
+        {"tue, 04 mar 2003", "Tue, 04 Mar 2003", "04 Mar 2003", true},
+        {"FRI, 6 APR 01", "Fri, 06 Apr 2001", "06 Apr 2001", true},
+        {"6 Apr 101 (Friday)", "Fri, 06 Apr 2001", "06 Apr 2001", true},
+        {"1 Jan 0000", "Sat, 01 Jan 0000", "01 Jan 0000", true},
+        // A text that names no day is its own key.
+        {"Sat, 06 Apr 2001", "Sat, 06 Apr 2001", "06 Apr 2001", false},
+        {"Fri, 31 Apr 2001", "Fri, 31 Apr 2001", "31 Apr 2001", false},
+        {"Friday, 6 April 2001", "Friday, 6 April 2001", "y, 6 April 2001", false},
+        {"2001-4-6", "2001-4-6", "4-6", false},
+        {"6 Apr 2001 10:00", "06 Apr 2001 10:00", "r 2001 10:00", false},
     };
     for (const auto& c : cases) {
         const DateKeys keys = MakeDateKeys(c.text);
         EXPECT_EQ(keys.Full, c.full) << '"' << c.text << '"';
         EXPECT_EQ(keys.Short, c.shortKey) << '"' << c.text << '"';
+        EXPECT_EQ(keys.NamesDay, c.namesDay) << '"' << c.text << '"';
     }
 }
 
@@ -101,7 +117,6 @@ TEST(PeriodCounts, WhatOneLineAdds)
         {"Date: Fri, 06 Apr 2001 9:05:00", {1, 1}},
         {"Date: Fri, 06 Apr 2001", {1, 1}},
         {"Date: Fri, 06 Apr 2001 2", {1, 1}},
-        {"Date: fri, 06 apr 2001 10:00:00", {0, 0}},
         {"Date: Fri, 06 Apr 2001X23:00:00", {1, 0}},
     };
     for (const auto& c : cases) {
@@ -130,10 +145,7 @@ TEST(PeriodCounts, DaysWrittenWithOneDigit)
         {"Date: Fri, 06 Apr 2001 10:00:00 +0100", {1, 1}},
         {"Date: 06 Apr 2001 23:10:00 GMT", {1, 0}},
         {"Date: Fri, 6", {0, 0}},
-        {"Date: Fri,6 Apr 2001 10:00:00", {0, 0}},
-        {"Date: Fri,   6 Apr 2001 10:00:00", {0, 0}},
         {"Date: Fri, 16 Apr 2001 10:00:00", {0, 0}},
-        {"Date:  6 Apr 2001 10:00:00", {0, 0}},
         {"date: Fri, 6 Apr 2001 10:00:00", {0, 0}},
     };
     const DateKeys days[] = {kDay, MakeDateKeys("Fri, 6 Apr 2001"), MakeDateKeys("Fri,  6 Apr 2001")};
@@ -146,10 +158,123 @@ TEST(PeriodCounts, DaysWrittenWithOneDigit)
     }
 }
 
+TEST(PeriodCounts, LinesInOtherLayoutsCountOnTheDayTheyName)
+{
+    // A date and time that the date reader reads counts as if written "Www,
+    // DD Mmm YYYY HH:MM:SS", with the day and hour the line writes and no zone
+    // applied; a weekday must fit the date.
+    const LineCase cases[] = {
+        {"Date: Fri Apr  6 10:00:00 2001", {1, 1}},
+        {"Date: Fri Apr  6 23:30:00 2001", {1, 0}},
+        {"Date: Thu Apr  5 23:30:00 2001", {0, 1}},
+        {"Date: Thu Apr  5 22:59:59 2001", {0, 0}},
+        {"Date: Fri Apr 06 10:00:00 2001 -0800", {1, 1}},
+        {"Date: Thu Apr  5 23:59:59 2001 +1400 (far east)", {0, 1}},
+        {"Date: Fri Apr  6 10:00:00 2001 CEST", {1, 1}},
+        {"Date: Fri, 06 Apr 01 10:00:00 GMT", {1, 1}},
+        {"Date: Thu, 5 Apr 101 23:10:00 GMT", {0, 1}},
+        {"Date: 6 Apr 01 9:05 +0100", {1, 1}},
+        {"Date: fri, 06 apr 2001 10:00:00", {1, 1}},
+        {"Date: FRI, 06 APR 2001 23:00:00 +0100", {1, 0}},
+        {"Date:Fri, 06 Apr 2001 10:00:00 +0100", {1, 1}},
+        {"Date:  Thu, 05 Apr 2001 23:00:00 +0100", {0, 1}},
+        {"Date: Fri,6 Apr 2001 10:00:00", {1, 1}},
+        {"Date: Fri,   6 Apr 2001 10:00:00", {1, 1}},
+        {"Date:  6 Apr 2001 10:00:00", {1, 1}},
+        {"Date: (sent) Fri, 06 Apr 2001 10:00 GMT", {1, 1}},
+        {"Date: Fri,\t06 Apr 2001 23:00 GMT", {1, 0}},
+        // A weekday that does not fit, a date that does not exist, or no date
+        // the reader reads: the line stays as it is.
+        {"Date: Thu Apr  6 10:00:00 2001", {0, 0}},
+        {"Date: Fri Apr 31 10:00:00 2001", {0, 0}},
+        {"Date: Fri Apr  6 25:00:00 2001", {0, 0}},
+        {"Date: Fri Apr  6 10:00:00 01", {0, 0}},
+        {"Date: Fri Apr  6 10:00:00 2001, 2002", {0, 0}},
+        {"Date: Friday, 6 April 2001 10:00", {0, 0}},
+        {"Date: 2001-04-06T10:00:00Z", {0, 0}},
+        {"Date: Fri, 06 Apr 2001 (10:00", {1, 1}},
+        {"Date: Fri Apr  6", {0, 0}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t size : {3, 4096}) {
+            EXPECT_EQ(CountBoth(std::string(c.line) + "\r\n", kDay, kPrevious, size), c.adds)
+                << c.line << ", reads of " << size;
+            EXPECT_EQ(CountByLines(std::string(c.line) + "\n", kDay, kPrevious, size), c.adds)
+                << c.line << ", blocks of " << size;
+        }
+    }
+}
+
+TEST(DateLine, ArchiversOrderReadsAsTheDateReaderReadsIt)
+{
+    // Most lines in the archivers' order are read at fixed places; with a
+    // blank more before the date the same line goes to the date reader.
+    const char* dates[] = {
+        "Fri Apr  6 10:00:00 2001", "Fri Apr 06 23:59:60 2001", "Sat Apr 30 00:00:00 2001", "Tue Feb 29 12:00:00 2000",
+        "Sat Jan  1 00:00:00 0000", "Fri Dec 31 23:59:59 9999", "Sun Dec 31 10:00:00 2000", "Thu Apr  6 10:00:00 2001",
+        "Thu Feb 29 12:00:00 2001", "Mon Apr 31 10:00:00 2001", "Sun Apr  0 10:00:00 2001", "Fri Apr  6 24:00:00 2001",
+        "Fri Apr  6 10:60:00 2001", "Fri Apr  6 10:00:61 2001", "fri apr  6 10:00:00 2001", "FRI APR  6 10:00:00 2001",
+        "Fri Apr  6 10:00:00 2001 ", "Fri Apr  6 10:00:00 01", "Fri Apr x6 10:00:00 2001", "Fri Apr  6 10:00:00 2001\t",
+        "Fri Apr  6 10.00:00 2001", "Fry Apr  6 10:00:00 2001", "Fri Abr  6 10:00:00 2001", "Fri Apr 6  10:00:00 2001",
+    };
+    for (const char* date : dates) {
+        const std::string text = std::string("Date: ") + date;
+        const DateLine fixed(text);
+        if (HasWrittenTime(ReadMailDate(date).shape)) {
+            const DateLine read(std::string("Date:  ") + date);
+            EXPECT_EQ(fixed.DateWithWeekday(), read.DateWithWeekday()) << date;
+            EXPECT_EQ(fixed.HourAfterWeekdayDate(), read.HourAfterWeekdayDate()) << date;
+        } else {
+            EXPECT_EQ(fixed.DateWithWeekday(), text.substr(6, 16)) << date;
+        }
+    }
+    const DateLine line("Date:\tFri Apr  6 23:30:00 2001");
+    EXPECT_EQ(line.DateWithWeekday(), "Fri, 06 Apr 2001");
+    EXPECT_EQ(line.HourAfterWeekdayDate(), "23");
+}
+
+TEST(PeriodCounts, LinesLaidOutAsTheExportDoesCountAsTheyStand)
+{
+    // Typed as they stand, these match; the date reader never sees them.
+    const struct {
+        const char* line;
+        const char* day;
+        std::int64_t midnight;
+    } cases[] = {
+        {"Date: Sat, 06 Apr 2001 10:00:00 +0100", "Sat, 06 Apr 2001", 1},
+        {"Date: Sat, 06 Apr 2001 10:00:00 +0100", "Fri, 06 Apr 2001", 0},
+        {"Date: Mon, 31 Apr 2001 10:00:00", "Mon, 31 Apr 2001", 1},
+        {"Date: Fri, 06 Apr 20011 10:00:00", "Fri, 06 Apr 2001", 1},
+        {"Date: 06 Apr 2001", "06 Apr 2001", 1},
+        {"Date: 31 Apr 2001 10:00", "xxxx 31 Apr 2001", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CountBoth(std::string(c.line) + "\n", MakeDateKeys(c.day), kPrevious, 64).midnight, c.midnight)
+            << c.line << ", typed \"" << c.day << '"';
+    }
+}
+
+TEST(PeriodCounts, ADayTypedAnyWayCountsAsTypedTheExportsWay)
+{
+    const std::string data = "Date: Fri, 06 Apr 2001 10:00:00 +0100\n"
+                             "Date: 06 Apr 2001 23:30:00 GMT\n"
+                             "Date: Fri Apr  6 11:00:00 2001\n"
+                             "Date: Thu, 5 Apr 2001 23:10:00 -0500\n"
+                             "Date: Thu Apr  5 08:00:00 2001\n";
+    const Counts expected{3, 3};
+    ASSERT_EQ(CountBoth(data, kDay, kPrevious, 64), expected);
+    const char* days[] = {"2001-04-06", "6 Apr 2001", "06 apr 2001", "fri, 6 apr 01", " FRI, 06 APR 2001 "};
+    const char* previousDays[] = {"2001-04-05", "5 Apr 2001", "thu, 05 apr 2001", "5 Apr 101", "Thu,  5 Apr 2001"};
+    for (std::size_t i = 0; i < std::size(days); ++i) {
+        EXPECT_EQ(CountBoth(data, MakeDateKeys(days[i]), MakeDateKeys(previousDays[i]), 64), expected)
+            << days[i] << " / " << previousDays[i];
+    }
+}
+
 TEST(PeriodCounts, ShortAndEmptyKeys)
 {
     const DateKeys empty = MakeDateKeys("  ");
-    const DateKeys noWeekday = MakeDateKeys("06 Apr 2001");
+    const DateKeys noDay = MakeDateKeys("xxxx 06 Apr 2001");
     const struct {
         const char* what;
         const char* line;
@@ -159,8 +284,8 @@ TEST(PeriodCounts, ShortAndEmptyKeys)
         {"empty keys match a bare Date:", "Date:", empty, 2},
         {"empty keys match Date: and one byte", "Date: ", empty, 2},
         {"empty keys miss a longer line", "Date: F", empty, 0},
-        {"a day without weekday matches the exact line", "Date: 06 Apr 2001", noWeekday, 1},
-        {"a day without weekday misses a longer line", "Date: 06 Apr 2001 10:00:00", noWeekday, 0},
+        {"a short key matches a date without weekday", "Date: 06 Apr 2001 10:00:00", noDay, 1},
+        {"a short key matches no date with weekday", "Date: Fri, 06 Apr 2001 10:00:00", noDay, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CountBoth(std::string(c.line) + "\n", c.day, kPrevious, 64).midnight, c.midnight) << c.what;
@@ -200,12 +325,15 @@ TEST(PeriodCounts, ScanAndLinesAgreeWithTheReferenceAtEveryBoundary)
         "Date: 06 Apr 2001 09:30:00 GMT", "Date: 05 Apr 2001 23:10:00 GMT", "Date:", "Date: ", "Dat", "D",
         "Date: Fri, 06 Apr 2001", "Date: 06 Apr 2001", "Subject: Date: Fri, 06 Apr 2001", "xDate: Fri",
         "Date: Fri, 6 Apr 2001 10:00", "Date: Fri,  6 Apr 2001 23:00", "Date: 6 Apr 2001 23:10:00", "Date: 5",
+        "Date: Fri Apr  6 23:00:00 2001", "Date: Thu Apr  5 23:59:00 2001 +0200", "Date: 6 apr 01 10:00 (x",
+        "Date: Thu, 05 Apr 01 23:01", "Date:Fri, 06 Apr 2001 09:00", "Date: Sat, 06 Apr 2001 23:00", ")",
         "\r", "\n", "\r\n", "\r\n", "\n", "\x1a", std::string(1, '\0'), "\xff",
     };
     std::mt19937 random(20010406);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     std::uniform_int_distribution<std::size_t> length(0, 40);
-    const char* days[] = {"Fri, 06 Apr 2001", "06 Apr 2001", "", "Fri", "Fri, 6 Apr 2001"};
+    const char* days[] = {"Fri, 06 Apr 2001", "06 Apr 2001", "", "Fri", "Fri, 6 Apr 2001", "2001-04-06",
+                          "Sat, 06 Apr 2001", "xxxx 06 Apr 2001"};
     for (int round = 0; round < 400; ++round) {
         std::string data;
         for (std::size_t n = length(random); n > 0; --n)

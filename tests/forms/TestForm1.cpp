@@ -241,6 +241,8 @@ private slots:
 
     void counts_data();
     void counts();
+    void daysTypedAnyWay_data();
+    void daysTypedAnyWay();
     void emptyPreviousDayWarnsAndCountsNothing_data();
     void emptyPreviousDayWarnsAndCountsNothing();
     void realWarningWindowIsModal();
@@ -735,6 +737,66 @@ void TestForm1::counts()
     QCOMPARE(w.box("Edit3")->text(), previous);
     QVERIFY(w.errorBoxes().empty());
     QCOMPARE(w.fakes.presenter.othersShown, 0);
+}
+
+void TestForm1::daysTypedAnyWay_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("note");
+
+    const QString none;
+    QTest::newRow("ISO day") << "Button1" << "2001-04-06" << QString() << "4" << none;
+    QTest::newRow("lower case, one-digit day") << "Button1" << "fri, 6 apr 2001" << QString() << "4" << none;
+    QTest::newRow("no weekday, two-digit year") << "Button1" << " 6 Apr 01 " << QString() << "4" << none;
+    QTest::newRow("23 to 23, ISO days") << "Button4" << "2001-04-06" << "2001-04-05" << "5" << none;
+    // "Sat, 06 Apr 2001" gives the key "06 Apr 2001" of the line without weekday.
+    QTest::newRow("wrong weekday") << "Button1" << "Sat, 06 Apr 2001" << QString() << "1"
+                                   << "The day names no date: it is counted as typed.";
+    QTest::newRow("empty day") << "Button1" << QString() << QString() << "0"
+                               << "The day names no date: it is counted as typed.";
+    QTest::newRow("previous day names none") << "Button4" << kFri << "Thu 5 Apr" << "3"
+                                             << "The previous day names no date: it is counted as typed.";
+    QTest::newRow("neither names a day") << "Button4" << "Friday" << "Thursday" << "0"
+                                         << "Neither day names a date: both are counted as typed.";
+}
+
+void TestForm1::daysTypedAnyWay()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, day);
+    QFETCH(QString, previous);
+    QFETCH(QString, result);
+    QFETCH(QString, note);
+
+    Windows w;
+    w.open(write(QStringLiteral("typed.txt"), kExport));
+    QCOMPARE(w.count(button.toLatin1().constData(), day, previous), result);
+    auto* dayNote = w.form1.findChild<QLabel*>("DayNote");
+    QCOMPARE(dayNote->text(), note);
+    QCOMPARE(w.box("Edit2")->text(), day);
+    QVERIFY(w.errorBoxes().empty());
+
+    // The note stands beside the count it concerns, and goes with it.
+    if (!note.isEmpty()) {
+        w.form1.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form1));
+        QVERIFY(dayNote->isVisible());
+        const QRect noteArea(dayNote->mapTo(w.form1.centralWidget(), QPoint(0, 0)), dayNote->size());
+        for (const char* name : {"Edit4", "Label1"}) {
+            const QWidget* other = w.form1.findChild<QWidget*>(name);
+            QVERIFY2(!noteArea.intersects(QRect(other->mapTo(w.form1.centralWidget(), QPoint(0, 0)), other->size())),
+                     name);
+        }
+        QVERIFY(dayNote->heightForWidth(dayNote->width()) <= dayNote->height());
+        w.count("Button1", kFri, QString());
+        QCOMPARE(dayNote->text(), QString());
+        w.count(button.toLatin1().constData(), day, previous);
+        w.open(write(QStringLiteral("typed.txt"), kExport));
+        QCOMPARE(dayNote->text(), QString());
+    }
 }
 
 void TestForm1::emptyPreviousDayWarnsAndCountsNothing_data()

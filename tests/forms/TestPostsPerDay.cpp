@@ -126,7 +126,7 @@ private slots:
 void TestPostsPerDay::tableAndNote()
 {
     Window w;
-    w.form.ShowOverview("export.txt", Overview(kSample));
+    w.form.ShowOverview("export.txt", Overview(kSample + "Date: Thu Apr  8 09:00:00 2001\n"));
     QCOMPARE(w.table()->model()->rowCount(), 3);
     QCOMPARE(w.table()->model()->columnCount(), 3);
     QCOMPARE(w.cell(0, 0), QString("Fri, 06 Apr 2001"));
@@ -137,8 +137,8 @@ void TestPostsPerDay::tableAndNote()
     QCOMPARE(w.form.windowTitle(), QString("The Tallywick - Posts per Day"));
     QCOMPARE(w.find<QLabel>("Label1")->text(), QString("export.txt: Fri, 06 Apr 2001 to Sun, 08 Apr 2001"));
     const QString note = w.find<QLabel>("Label2")->text();
-    QVERIFY2(note.startsWith("4 date line(s). 1 name no day as the buttons read it"), qPrintable(note));
-    QVERIFY2(note.contains("1 with the date in another order, the first: Date: Sun Apr  8 09:00:00 2001"),
+    QVERIFY2(note.startsWith("5 date line(s). 1 name no day as the buttons read it"), qPrintable(note));
+    QVERIFY2(note.contains("1 with a weekday that does not fit the date, the first: Date: Thu Apr  8 09:00:00 2001"),
              qPrintable(note));
 }
 
@@ -265,8 +265,11 @@ void TestPostsPerDay::countingByAZone()
     QCOMPARE(w.table()->model()->headerData(3, Qt::Horizontal).toString(), QString("00.00 - 00.00 as written"));
     // Sun 08 Apr: 09:00 +0100 is 08:00 UTC, and the ctime line is read as UTC.
     QCOMPARE(w.cell(2, 1), QString("2"));
-    QCOMPARE(w.cell(2, 3), QString("1"));
-    QVERIFY(w.table()->model()->index(2, 1).data(Qt::FontRole).value<QFont>().bold());
+    QCOMPARE(w.cell(2, 3), QString("2"));
+    // Fri 06 Apr: 23:10 +0100 is 22:10 UTC, before 23:00 in UTC and not as written.
+    QCOMPARE(w.cell(0, 2), QString("2"));
+    QCOMPARE(w.cell(0, 4), QString("1"));
+    QVERIFY(w.table()->model()->index(0, 2).data(Qt::FontRole).value<QFont>().bold());
     QVERIFY(!w.table()->model()->index(0, 1).data(Qt::FontRole).isValid());
     const QString note = w.find<QLabel>("Label2")->text();
     QVERIFY2(note.contains("By the clock in UTC, every date line could be read."), qPrintable(note));
@@ -368,10 +371,10 @@ void TestPostsPerDay::figuresNeverShowAnotherZone()
 
 void TestPostsPerDay::asWrittenAfterAZoneIsAsWritten()
 {
-    // By UTC: the ctime line adds 20 Jan, and the silence of 45 days as
-    // written is then two short ones, listed day by day.
+    // As written the days run from 01 Jan to 15 Feb; by UTC the late post
+    // of 15 Feb moves to 16 Feb, a day that the figures as written lack.
     const std::string data = "Date: Mon, 01 Jan 2001 10:00:00 +0000\n"
-                             "Date: Thu, 15 Feb 2001 23:30:00 -0400\n"
+                             "Date: Thu, 15 Feb 2001 22:30:00 -0400\n"
                              "Date: Sat Jan 20 10:00:00 2001\n";
     Window w;
     w.showActive();
@@ -383,10 +386,10 @@ void TestPostsPerDay::asWrittenAfterAZoneIsAsWritten()
     w.showByZone(data, "UTC");
     QCOMPARE(w.table()->model()->rowCount(), 47);
     w.find<QRadioButton>("RadioButton3")->click();
-    QCOMPARE(w.table()->model()->rowCount(), 3);
+    QCOMPARE(w.table()->model()->rowCount(), 46);
     QCOMPARE(w.copied(), asWritten);
     QCOMPARE(w.find<QLabel>("Label2")->text(), note);
-    QCOMPARE(w.find<DaysChart>("Chart1")->Bars().size(), std::size_t{3});
+    QCOMPARE(w.find<DaysChart>("Chart1")->Bars().size(), std::size_t{46});
 }
 
 void TestPostsPerDay::headersAreWhole_data()

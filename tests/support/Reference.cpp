@@ -1,5 +1,11 @@
 #include "Reference.h"
 
+#include <chrono>
+#include <initializer_list>
+
+#include "ClockCounts.h"
+#include "MailDate.h"
+
 namespace reference {
 
 namespace {
@@ -35,6 +41,77 @@ std::string TwoDigitDay(std::string text)
     if (text.size() >= 2 && IsDigit(text[0]) && text[1] == ' ')
         return '0' + text;
     return text;
+}
+
+const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// "Www, DD Mmm YYYY"
+std::string DayText(std::chrono::sys_days day)
+{
+    const std::chrono::year_month_day date(day);
+    const unsigned dayOfMonth = static_cast<unsigned>(date.day());
+    const int yearNumber = static_cast<int>(date.year());
+    std::string text = kWeekdays[std::chrono::weekday(day).c_encoding()];
+    text += ", ";
+    text += static_cast<char>('0' + dayOfMonth / 10);
+    text += static_cast<char>('0' + dayOfMonth % 10);
+    text += ' ';
+    text += kMonths[static_cast<unsigned>(date.month()) - 1];
+    text += ' ';
+    for (const int place : {1000, 100, 10, 1})
+        text += static_cast<char>('0' + yearNumber / place % 10);
+    return text;
+}
+
+bool IsOneOf(const std::string& text, const char* const* names, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (text == names[i])
+            return true;
+    }
+    return false;
+}
+
+// Whether text has digits at the given places.
+bool DigitsAt(const std::string& text, std::initializer_list<std::size_t> places)
+{
+    for (const std::size_t place : places) {
+        if (place >= text.size() || !IsDigit(text[place]))
+            return false;
+    }
+    return true;
+}
+
+bool LaidOut(const std::string& line)
+{
+    const std::string d16 = Columns(line, 7, 16);
+    const std::string d11 = Columns(line, 7, 11);
+    const bool withWeekday = d16.size() == 16 && IsOneOf(d16.substr(0, 3), kWeekdays, 7) && d16.substr(3, 2) == ", " &&
+                             DigitsAt(d16, {5, 6}) && d16[7] == ' ' && IsOneOf(d16.substr(8, 3), kMonths, 12) &&
+                             d16[11] == ' ' && DigitsAt(d16, {12, 13, 14, 15});
+    const bool withoutWeekday = d11.size() == 11 && DigitsAt(d11, {0, 1}) && d11[2] == ' ' &&
+                                IsOneOf(d11.substr(3, 3), kMonths, 12) && d11[6] == ' ' && DigitsAt(d11, {7, 8, 9, 10});
+    return withWeekday || withoutWeekday;
+}
+
+// The date line as the counts compare it.
+std::string AsCompared(std::string line)
+{
+    const std::string whole = line;
+    if (line.size() > 6)
+        line = line.substr(0, 6) + TwoDigitDay(line.substr(6));
+    if (LaidOut(line))
+        return line;
+    const MailDate date = ReadMailDate(whole.substr(0, 256).substr(5));
+    if (!HasWrittenTime(date.shape))
+        return line;
+    const auto day = std::chrono::floor<std::chrono::days>(date.written);
+    const auto hour = std::chrono::floor<std::chrono::hours>(date.written - day).count();
+    std::string compared = "Date: " + DayText(std::chrono::sys_days(day.time_since_epoch())) + ' ';
+    compared += static_cast<char>('0' + hour / 10);
+    compared += static_cast<char>('0' + hour % 10);
+    return compared + ":00:00";
 }
 
 }  // namespace
@@ -73,7 +150,12 @@ Keys MakeKeys(std::string_view text)
     while (last > first && IsBlank(text[last - 1]))
         --last;
     Keys keys;
-    keys.full = TwoDigitDay(std::string(text.substr(first, last - first)));
+    if (const auto day = ReadTypedDay(text)) {
+        keys.full = DayText(*day);
+        keys.namesDay = true;
+    } else {
+        keys.full = TwoDigitDay(std::string(text.substr(first, last - first)));
+    }
     keys.noDay = keys.full.size() > 5 ? keys.full.substr(5) : std::string();
     return keys;
 }
@@ -84,8 +166,7 @@ Counts Count(std::string_view file, const Keys& day, const Keys& previous)
     for (std::string line : Lines(file)) {
         if (Columns(line, 1, 5) != "Date:")
             continue;
-        if (line.size() > 6)
-            line = line.substr(0, 6) + TwoDigitDay(line.substr(6));
+        line = AsCompared(line);
         const std::string d16 = Columns(line, 7, 16);
         const std::string d11 = Columns(line, 7, 11);
         const std::string h24 = Columns(line, 24, 2);

@@ -16,12 +16,20 @@ namespace reference {
 // a final line end.
 std::vector<std::string> Lines(std::string_view file);
 
-// A day of the month written with one digit ("Fri, 6 Apr", "Fri,  6 Apr",
-// "6 Apr"), at the start of a typed day or at column 7 of a date line, reads as
-// its two-digit form.
+// A typed day that names a day (ReadTypedDay) gives that day's keys,
+// "Www, DD Mmm YYYY". Any other text is its own key, and a day of the month
+// written with one digit ("Fri, 6 Apr", "Fri,  6 Apr", "6 Apr") at its start
+// reads as its two-digit form, as it does at column 7 of a date line.
+//
+// A date line whose date from column 7 (after that mend) is not laid out
+// "Www, DD Mmm YYYY" or "DD Mmm YYYY", with English names in that case, but
+// whose first 256 bytes the date reader reads as a date and time, with or
+// without a zone, is compared as "Date: Www, DD Mmm YYYY HH", that day and hour
+// as the line writes them.
 struct Keys {
-    std::string full;     // the text without bytes 0..32 at either end, day mended
+    std::string full;     // the text without bytes 0..32 at either end, or the day it names
     std::string noDay;    // full without its first five bytes
+    bool namesDay = false;
 };
 
 Keys MakeKeys(std::string_view text);
