@@ -16,6 +16,8 @@ build_packages=(
     libbz2-dev         # reads bzip2 exports
     liblzma-dev        # reads xz exports
     libzstd-dev        # reads zstd exports
+    libboost-dev       # Boost.Asio: the connection to a news server
+    libssl-dev         # OpenSSL: TLS to a news server and its certificate checks
 )
 
 # What the tests need besides: GoogleTest, GNU time for peak memory, Python

@@ -42,6 +42,25 @@ def _die_with_parent():
     ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)
 
 
+def make_certificate(folder, names=(f"DNS:{HOST}", "IP:127.0.0.1")):
+    """Writes cert.pem and key.pem into folder: a certificate for names,
+    signed by a throw-away authority whose certificate is ca.pem and whose
+    key is deleted at once. Returns the path of ca.pem."""
+    run = lambda *args: subprocess.run(["openssl", *args], cwd=folder, check=True,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    run("req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+        "-subj", "/CN=Tallywick test authority")
+    run("req", "-new", *ec, "-keyout", "key.pem", "-out", "server.csr", "-subj", f"/CN={HOST}")
+    with open(os.path.join(folder, "server.ext"), "w") as f:
+        f.write(f"subjectAltName={','.join(names)}\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
+    run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+        "-CAcreateserial", "-out", "cert.pem", "-days", "2", "-extfile", "server.ext")
+    os.remove(os.path.join(folder, "ca.key"))
+    os.chmod(os.path.join(folder, "key.pem"), 0o600)
+    return os.path.join(folder, "ca.pem")
+
+
 class NewsServer:
     def __init__(self, groups, user="reader", tls=True, extra_conf=""):
         """groups: {name: [article bytes, ...]}, served with the numbers 1..n."""
@@ -115,22 +134,7 @@ initialtimeout: 120
         return conf + self.extra_conf
 
     def _make_certificate(self):
-        """A throw-away authority and a server certificate it signs, for
-        localhost and 127.0.0.1; the authority's key is deleted at once."""
-        etc = self._path("etc")
-        run = lambda *args: subprocess.run(["openssl", *args], cwd=etc, check=True,
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
-        run("req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
-            "-subj", "/CN=Tallywick test authority")
-        run("req", "-new", *ec, "-keyout", "key.pem", "-out", "server.csr", "-subj", f"/CN={HOST}")
-        self._write("etc/server.ext", f"subjectAltName=DNS:{HOST},IP:127.0.0.1\n"
-                    "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
-        run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-            "-CAcreateserial", "-out", "cert.pem", "-days", "2", "-extfile", "server.ext")
-        os.remove(os.path.join(etc, "ca.key"))
-        os.chmod(os.path.join(etc, "key.pem"), 0o600)
-        self.ca_file = os.path.join(etc, "ca.pem")
+        self.ca_file = make_certificate(self._path("etc"))
 
     def _password_hash(self):
         return subprocess.run(["openssl", "passwd", "-6", "-stdin"], input=self.password + "\n",
@@ -161,6 +165,9 @@ access "users" {{
 """
 
     def _store_articles(self):
+        for sub in ("spool/articles", "spool/overview"):
+            shutil.rmtree(self._path(sub), ignore_errors=True)
+            os.makedirs(self._path(sub))
         active = []
         for group, articles in self.groups.items():
             folder = self._path("spool", "articles", *group.split("."))
@@ -188,9 +195,13 @@ access "users" {{
         self._write("etc/newsusers", f"{self.user}:{self._password_hash()}\n", 0o600)
         if self.tls:
             self._make_certificate()
-        self._store_articles()
         if os.geteuid() == 0:
             self._news = pwd.getpwnam("news")
+        self._index()
+
+    def _index(self):
+        self._store_articles()
+        if self._news is not None:
             for root, dirs, files in os.walk(self.dir):
                 for name in [root] + [os.path.join(root, n) for n in dirs + files]:
                     os.chown(name, self._news.pw_uid, self._news.pw_gid)
@@ -198,6 +209,12 @@ access "users" {{
                               preexec_fn=self._as_news, capture_output=True, text=True)
         if done.returncode != 0:
             raise RuntimeError(f"makehistory failed: {done.stderr}")
+
+    def replace(self, groups):
+        """Serves these groups from the next connection on, as if the
+        articles had always been these."""
+        self.groups = groups
+        self._index()
 
     def _env(self):
         return dict(os.environ, INNCONF=self._path("etc", "inn.conf"))
