@@ -19,6 +19,7 @@
 #include "DaysTally.h"
 #include "EInOutError.h"
 #include "ExportFile.h"
+#include "MessageFolder.h"
 #include "NewsAddress.h"
 #include "NewsError.h"
 #include "NewsGroupSource.h"
@@ -47,6 +48,9 @@ constexpr const char* kHelp =
     "Days are typed as the export writes them, e.g. \"Fri, 06 Apr 2001\"; a day\n"
     "of the month may have one digit (\"Fri, 6 Apr 2001\"). FILE - reads standard\n"
     "input. Files compressed with gzip, bzip2, xz or zstd are read as they are.\n"
+    "FILE may be a folder of messages: a Maildir (the files in cur/ and new/), an\n"
+    "MH folder or a news spool folder (the files named by numbers), counted as the\n"
+    "export of its messages in the order of their names would be.\n"
     "\n"
     "FILE may also be a group on a news server: news://HOST[:PORT]/GROUP or\n"
     "nntp://... (port 119, TLS through STARTTLS where the server offers it), or\n"
@@ -119,7 +123,8 @@ struct Operand {
     NewsGroupSource* group = nullptr;  // the same source, when it is a group on a news server
 };
 
-// "-" is standard input; "" names no file, unlike the window's empty path.
+// "-" is standard input; "" names no file, unlike the window's empty path. A
+// folder is read as the export of its messages.
 Operand OpenOperand(const std::string& file, const Options& options)
 {
     if (IsNewsAddress(file)) {
@@ -127,7 +132,9 @@ Operand OpenOperand(const std::string& file, const Options& options)
         NewsGroupSource* const raw = group.get();
         return {std::move(group), raw};
     }
-    return {file == "-" ? OpenStandardInputExport() : OpenExport(file)};
+    if (file == "-")
+        return {OpenStandardInputExport()};
+    return {IsFolder(file) ? OpenMessageFolder(file) : OpenExport(file)};
 }
 
 // A news error as the counter words it: where the credentials come from.
