@@ -43,8 +43,9 @@ NewsSettings DefaultNewsSettings();
 //
 // Nothing is sent until the first Read, which connects, asks for the
 // credentials when the server wants them (over TLS only), selects the group
-// and fetches the overview in ranges, several commands at a time, compressed
-// where the server offers it; the articles the cache holds are read from it
+// and fetches the Date fields (HDR Date, else OVER; XOVER, else XHDR Date
+// from a server older than CAPABILITIES) in ranges, several commands at a
+// time, compressed where the server offers it; the articles the cache holds are read from it
 // and only those that arrived since are fetched. Each article read is kept in
 // the cache once the whole group is read.
 //

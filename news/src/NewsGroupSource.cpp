@@ -287,7 +287,9 @@ private:
         width_ = std::max(kRangeArticles, span / std::max<std::uint64_t>(1, group_.count / kRangeArticles));
         if (capabilitiesKnown_ && !capabilities_.over && !capabilities_.hdr)
             connection_.Fail("gives no overview: it offers neither OVER nor HDR");
-        command_ = !capabilitiesKnown_ ? Command::Xover : capabilities_.over ? Command::Over : Command::Hdr;
+        // HDR Date brings the Date fields alone, a fifth of the overview's
+        // bytes, and INN gives it several times faster than OVER.
+        command_ = !capabilitiesKnown_ ? Command::Xover : capabilities_.hdr ? Command::Hdr : Command::Over;
     }
 
     bool NextFromCache(std::string_view& date)
@@ -373,9 +375,9 @@ private:
                     inFlight_.pop_front();
                     continue;
                 }
-                if (!commandKnown_ && (status.code == 500 || status.code == 501) &&
-                    (command_ == Command::Xover || (command_ == Command::Over && capabilities_.hdr))) {
-                    command_ = command_ == Command::Xover ? Command::Xhdr : Command::Hdr;
+                if (!commandKnown_ && (status.code == 500 || status.code == 501 || status.code == 503) &&
+                    (command_ == Command::Xover || (command_ == Command::Hdr && capabilities_.over))) {
+                    command_ = command_ == Command::Xover ? Command::Xhdr : Command::Over;
                     next_ = inFlight_.front().from;
                     inFlight_.clear();
                     continue;

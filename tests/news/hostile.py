@@ -115,7 +115,7 @@ class ScriptedServer:
 def serve_group(peer, dates, reply_to_over=None, capabilities=("VERSION 2", "READER", "OVER")):
     """A plain server with one group "test.group" whose articles 1..n have
     these Date fields; reply_to_over(peer, first, last) may replace its
-    answer to OVER."""
+    answer to OVER and HDR, which it knows when capabilities name them."""
     peer.reply("200 scripted server ready")
     while True:
         command = peer.command()
@@ -124,14 +124,16 @@ def serve_group(peer, dates, reply_to_over=None, capabilities=("VERSION 2", "REA
             peer.reply("101 Capability list:", *capabilities, ".")
         elif verb == "GROUP":
             peer.reply(f"211 {len(dates)} 1 {len(dates)} test.group")
-        elif verb == "OVER":
-            first, last = (int(n) for n in command.split(" ")[1].split("-"))
+        elif verb in ("OVER", "HDR") and verb in capabilities:
+            first, last = (int(n) for n in command.split(" ")[-1].split("-"))
+            numbers = range(first, min(last, len(dates)) + 1)
             if reply_to_over:
                 reply_to_over(peer, first, last)
-            else:
+            elif verb == "OVER":
                 peer.reply("224 overview follows",
-                           *(f"{n}\tsubject\tfrom\t{dates[n - 1]}\t<{n}@x>\t\t10\t1"
-                             for n in range(first, min(last, len(dates)) + 1)), ".")
+                           *(f"{n}\tsubject\tfrom\t{dates[n - 1]}\t<{n}@x>\t\t10\t1" for n in numbers), ".")
+            else:
+                peer.reply("225 headers follow", *(f"{n} {dates[n - 1]}" for n in numbers), ".")
         elif verb == "QUIT":
             peer.reply("205 bye")
             return

@@ -237,17 +237,25 @@ class BadServerTest(unittest.TestCase):
 
     def test_malformed_overview_lines(self):
         lines = {
-            "no number": "x\ts\tf\tFri, 06 Apr 2001 10:00:00 +0100",
-            "too few fields": "1\ts\tf",
-            "number out of the range asked for": "9999999\ts\tf\tFri, 06 Apr 2001 10:00:00 +0100",
-            "the same number twice": "1\ts\tf\td\r\n1\ts\tf\td",
-            "escape sequence": "\x1b[2J\ts\tf\td",
+            "OVER": {
+                "no number": "x\ts\tf\tFri, 06 Apr 2001 10:00:00 +0100",
+                "too few fields": "1\ts\tf",
+                "number out of the range asked for": "9999999\ts\tf\tFri, 06 Apr 2001 10:00:00 +0100",
+                "the same number twice": "1\ts\tf\td\r\n1\ts\tf\td",
+                "escape sequence": "\x1b[2J\ts\tf\td",
+            },
+            "HDR": {
+                "no number": "Fri, 06 Apr 2001 10:00:00 +0100",
+                "number out of the range asked for": "9999999 Fri, 06 Apr 2001 10:00:00 +0100",
+                "numbers going back": "2 d\r\n1 d",
+            },
         }
-        for name, line in lines.items():
-            with self.subTest(name=name):
-                def reply(peer, first, last, line=line):
-                    peer.reply("224 overview follows", line, ".")
-                with ScriptedServer(lambda peer: serve_group(peer, DATES, reply)) as server:
+        for command, name, line in [(c, n, line) for c, cases in lines.items() for n, line in cases.items()]:
+            with self.subTest(command=command, name=name):
+                def reply(peer, first, last, line=line, code="224" if command == "OVER" else "225"):
+                    peer.reply(f"{code} follows", line, ".")
+                capabilities = ("VERSION 2", "READER", command)
+                with ScriptedServer(lambda peer: serve_group(peer, DATES, reply, capabilities)) as server:
                     status, out, err = count(address(server), DAY)
                     self.assertEqual((status, out), (1, ""))
                     self.assertTrue(err.startswith(f"tallywick-count: 127.0.0.1:{server.port}: "
@@ -292,6 +300,27 @@ class ProtocolTest(unittest.TestCase):
             self.assertEqual(count(address(server), DAY), (0, self.export_count(DAY)[1], ""))
             verbs = [c.split(" ")[0] for c in server.commands]
             self.assertEqual(verbs[:5], ["CAPABILITIES", "MODE", "GROUP", "XOVER", "XHDR"])
+
+    def test_headers_refused_for_the_overview(self):
+        def script(peer):
+            peer.reply("200 hello")
+            while True:
+                command = peer.command()
+                verb = command.split(" ")[0]
+                if verb == "CAPABILITIES":
+                    peer.reply("101 caps", "VERSION 2", "READER", "HDR", "OVER", ".")
+                elif verb == "GROUP":
+                    peer.reply(f"211 {len(DATES)} 1 {len(DATES)} test.group")
+                elif verb == "OVER":
+                    peer.reply("224 overview follows", *(f"{n}\ts\tf\t{d}\t<{n}@x>\t\t1\t1"
+                                                         for n, d in enumerate(DATES, 1)), ".")
+                elif verb == "QUIT":
+                    return
+                else:
+                    peer.reply("503 HDR Date is not kept here")
+        with ScriptedServer(script) as server:
+            self.assertEqual(count(address(server), DAY), (0, self.export_count(DAY)[1], ""))
+            self.assertEqual([c.split(" ")[0] for c in server.commands][-3:], ["HDR", "OVER", "QUIT"])
 
     def test_compressed_pipelined_headers(self):
         # HDR without OVER, COMPRESS DEFLATE, a group of many thousand
