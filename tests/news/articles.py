@@ -76,8 +76,7 @@ def test_articles(group, count, seed):
 
 def plain_articles(group, count):
     """count small articles with usual Date headers, a few a minute, for
-    the bench: what a busy group's archive holds."""
-    articles = []
+    the bench: what a busy group's archive holds. A generator."""
     for n in range(1, count + 1):
         minutes = n * 7 // 3
         day = 1 + minutes // (24 * 60) % 28
@@ -85,8 +84,7 @@ def plain_articles(group, count):
         year = 1995 + minutes // (12 * 28 * 24 * 60)
         date = (f"Date: {WEEKDAYS[_weekday(year, month, day)]}, {day:02d} {MONTHS[month - 1]} {year} "
                 f"{minutes // 60 % 24:02d}:{minutes % 60:02d}:{n % 60:02d} +0000")
-        articles.append(_article(group, n, date, f"Re: thread {n // 10}", f"Line of article {n}.\n"))
-    return articles
+        yield _article(group, n, date, f"Re: thread {n // 10}", f"Line of article {n}.\n")
 
 
 def export(articles):

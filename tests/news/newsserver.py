@@ -42,6 +42,18 @@ def _die_with_parent():
     ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)
 
 
+def overview_data(article, group, number):
+    """The overview line INN makes of an article, without its number."""
+    head, _, body = article.partition(b"\n\n")
+    fields = {}
+    for line in head.decode("utf-8", "replace").replace("\n ", " ").replace("\n\t", " ").split("\n"):
+        name, _, value = line.partition(":")
+        fields[name.lower()] = value.strip().replace("\t", " ")
+    return "\t".join([fields.get("subject", ""), fields.get("from", ""), fields.get("date", ""),
+                      fields.get("message-id", ""), fields.get("references", ""), str(len(article)),
+                      str(body.count(b"\n")), f"Xref: news.{DOMAIN} {group}:{number}"])
+
+
 def make_certificate(folder, names=(f"DNS:{HOST}", "IP:127.0.0.1")):
     """Writes cert.pem and key.pem into folder: a certificate for names,
     signed by a throw-away authority whose certificate is ca.pem and whose
@@ -62,9 +74,14 @@ def make_certificate(folder, names=(f"DNS:{HOST}", "IP:127.0.0.1")):
 
 
 class NewsServer:
-    def __init__(self, groups, user="reader", tls=True, extra_conf=""):
-        """groups: {name: [article bytes, ...]}, served with the numbers 1..n."""
+    def __init__(self, groups, user="reader", tls=True, extra_conf="", overview_only=None):
+        """groups: {name: [article bytes, ...]}, served with the numbers 1..n.
+        overview_only: {name: (count, iterable of count article bytes)} for
+        groups too large for a spool of one file per article: only their
+        overview is stored (through INN's overchan), which is all that OVER
+        and HDR read."""
         self.groups = groups
+        self.overview_only = overview_only or {}
         self.user = user
         self.password = secrets.token_urlsafe(12)
         self.tls = tls
@@ -126,6 +143,7 @@ enableoverview: true
 storeonxref: true
 wireformat: false
 nnrpdloadlimit: 0
+nnrpdcheckart: false
 clienttimeout: 120
 initialtimeout: 120
 """
@@ -176,8 +194,10 @@ access "users" {{
                 with open(os.path.join(folder, str(number)), "wb") as f:
                     f.write(article)
             active.append(f"{group} {len(articles):010d} {min(1, len(articles)):010d} y\n")
+        for group, (count, _) in self.overview_only.items():
+            active.append(f"{group} {count:010d} 0000000001 y\n")
         self._write("db/active", "".join(active))
-        self._write("db/newsgroups", "".join(f"{g}\t{g}\n" for g in self.groups))
+        self._write("db/newsgroups", "".join(f"{g}\t{g}\n" for g in [*self.groups, *self.overview_only]))
         self._write("db/active.times", "")
 
     def build(self):
@@ -209,6 +229,25 @@ access "users" {{
                               preexec_fn=self._as_news, capture_output=True, text=True)
         if done.returncode != 0:
             raise RuntimeError(f"makehistory failed: {done.stderr}")
+        self._store_overview_only()
+
+    def _store_overview_only(self):
+        for index, (group, (_, group_articles)) in enumerate(self.overview_only.items(), len(self.groups) + 1):
+            overchan = subprocess.Popen([f"{INN_BIN}/overchan"], stdin=subprocess.PIPE, env=self._env(),
+                                        preexec_fn=self._as_news, stderr=subprocess.PIPE)
+            batch = []
+            for number, article in enumerate(group_articles, 1):
+                # A token as the traditional spool makes it: its method, class,
+                # the group's number and the article's; nothing looks it up.
+                token = f"@0500{index:08X}{number:016X}00000000@"
+                batch.append(f"{token} 0 0 {overview_data(article, group, number)}\n")
+                if len(batch) == 10000:
+                    overchan.stdin.write("".join(batch).encode())
+                    batch = []
+            overchan.stdin.write("".join(batch).encode())
+            overchan.stdin.close()
+            if overchan.wait() != 0:
+                raise RuntimeError(f"overchan failed: {overchan.stderr.read().decode()}")
 
     def replace(self, groups):
         """Serves these groups from the next connection on, as if the
@@ -278,14 +317,18 @@ access "users" {{
 
 def main():
     """Serves generated groups until standard input closes, for the bench:
-    newsserver.py GROUP=ARTICLES ... prints 'PORT TLS_PORT CA_FILE USER PASSWORD'."""
+    newsserver.py GROUP=ARTICLES ... prints 'PORT TLS_PORT CA_FILE USER PASSWORD'.
+    A group of more than 10000 articles is stored as its overview only."""
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     import articles
-    groups = {}
+    groups, overview_only = {}, {}
     for arg in sys.argv[1:]:
         name, count = arg.split("=")
-        groups[name] = articles.plain_articles(name, int(count))
-    with NewsServer(groups) as server:
+        if int(count) > 10000:
+            overview_only[name] = (int(count), articles.plain_articles(name, int(count)))
+        else:
+            groups[name] = list(articles.plain_articles(name, int(count)))
+    with NewsServer(groups, overview_only=overview_only) as server:
         print(server.port, server.tls_port, server.ca_file, server.user, server.password, flush=True)
         sys.stdin.read()
 
