@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ByteSource.h"
+#include "DateLineScan.h"
 
 // Folders that mail and news programs keep one message per file in:
 // - a Maildir: a folder with cur/ and new/; its messages are the files in
@@ -33,3 +34,9 @@ std::vector<std::string> MessageFiles(const std::string& folder);
 // EInOutError of a message that cannot be read; Progress counts the bytes of
 // the message files as listed. Throws EInOutError when the folder cannot be read.
 std::unique_ptr<ByteSource> OpenMessageFolder(const std::string& folder);
+
+// Feeds every date line of the folder's messages (as OpenMessageFolder reads
+// them) to accumulator, as ScanDateLines feeds those of a file: control's
+// progress counts the bytes of the message files, and its stop ends the count
+// with ScanCancelled within a block. Throws EInOutError.
+void ScanMessageFolder(const std::string& folder, DateLineAccumulator& accumulator, const ScanControl& control = {});

@@ -332,3 +332,9 @@ std::unique_ptr<ByteSource> OpenMessageFolder(const std::string& folder)
 {
     return std::make_unique<FolderSource>(ListMessages(folder));
 }
+
+void ScanMessageFolder(const std::string& folder, DateLineAccumulator& accumulator, const ScanControl& control)
+{
+    const std::unique_ptr<ByteSource> source = OpenMessageFolder(folder);
+    ScanDateLines(*source, accumulator, control);
+}

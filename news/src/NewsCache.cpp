@@ -326,7 +326,7 @@ void Writer::Fail() noexcept
 
 void Writer::Put(const void* data, std::size_t size)
 {
-    if (!file_)
+    if (!file_ || size == 0)
         return;
     if (std::fwrite(data, 1, size, file_) != size) {
         Fail();

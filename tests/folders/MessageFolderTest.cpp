@@ -192,6 +192,31 @@ TEST(MessageFolder, ACtrlZEndsTheDataAsInTheExport)
     EXPECT_EQ(CountMidnightToMidnight(*read, MakeDateKeys("Fri, 06 Apr 2001")), 2);
 }
 
+TEST(MessageFolder, ScanReportsProgressAndStops)
+{
+    TempDir temp;
+    const fs::path folder = temp.path() / "mh";
+    std::int64_t bytes = 0;
+    for (int n = 1; n <= 50; ++n) {
+        WriteFile(folder / std::to_string(n), Message(n));
+        bytes += static_cast<std::int64_t>(Message(n).size());
+    }
+    std::vector<ByteSource::ReadProgress> seen;
+    ScanControl control;
+    control.progress = [&](const ByteSource::ReadProgress& progress) { seen.push_back(progress); };
+    MidnightCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+    ScanMessageFolder(folder.string(), count, control);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().total, bytes);
+    EXPECT_LE(seen.back().done, bytes);
+
+    std::stop_source stop;
+    stop.request_stop();
+    control.stop = stop.get_token();
+    MidnightCount stopped(MakeDateKeys("Fri, 06 Apr 2001"));
+    EXPECT_THROW(ScanMessageFolder(folder.string(), stopped, control), ScanCancelled);
+}
+
 TEST(MessageFolder, Order)
 {
     TempDir temp;

@@ -221,11 +221,11 @@ class BadServerTest(unittest.TestCase):
             self.assert_fails(count("--timeout=1", address(server), DAY), f"127.0.0.1:{server.port}",
                               "the server sent nothing for 1 second")
 
-    def test_line_of_megabytes(self):
+    def test_line_of_128_megabytes(self):
         def reply(peer, first, last):
             peer.send("224 overview follows\r\n1\ts\tf\t")
             chunk = b"x" * (1 << 20)
-            for _ in range(64):
+            for _ in range(128):
                 peer.send(chunk)
         for scheme in ("news", "compressed"):
             with self.subTest(scheme=scheme):
@@ -233,7 +233,7 @@ class BadServerTest(unittest.TestCase):
                 with ScriptedServer(lambda peer: serve_group(peer, DATES, reply, capabilities)) as server:
                     result = count(address(server), DAY, peak=True)
                     self.assert_fails(result, f"127.0.0.1:{server.port}", "sent a line longer than 1 MiB")
-                    self.assertLess(result[3], 32 * 1024)
+                    self.assertLess(result[3], 64 * 1024)  # KiB, sanitizers included
 
     def test_malformed_overview_lines(self):
         lines = {

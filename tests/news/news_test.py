@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import articles  # noqa: E402
-from newsserver import HOST, NewsServer  # noqa: E402
+from newsserver import HOST, NewsServer, can_run_inn  # noqa: E402
 
 GROUPS = {
     "test.alpha": articles.test_articles("test.alpha", 3000, seed=1),
@@ -208,4 +208,7 @@ def exports_of(group_articles):
 
 if __name__ == "__main__":
     counter = os.path.abspath(sys.argv.pop(1))
+    if not can_run_inn():
+        print("skipped: INN's programs run as root or in the group news only")
+        sys.exit(77)
     unittest.main(verbosity=2)

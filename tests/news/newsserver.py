@@ -21,6 +21,7 @@ programs switch to.
 """
 
 import ctypes
+import grp
 import os
 import pwd
 import secrets
@@ -40,6 +41,16 @@ HOST = "localhost"  # the name the certificate is for
 def _die_with_parent():
     # PR_SET_PDEATHSIG: a server must not outlive a test that was killed.
     ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)
+
+
+def can_run_inn():
+    """INN's programs run as root, which they leave for the user news, or in
+    the group news; a test run by anyone else skips the server's tests."""
+    try:
+        news = grp.getgrnam("news").gr_gid
+    except KeyError:
+        return os.geteuid() == 0
+    return os.geteuid() == 0 or news in os.getgroups() or os.getegid() == news
 
 
 def overview_data(article, group, number):
