@@ -2,7 +2,9 @@
 start it, over TLS with a password): the first count, which fetches every
 article's date, and the second, which reads them from the cache and asks the
 server only for what arrived since, against fetching the group's overview
-alone (one OVER command, read to its end and thrown away, uncompressed).
+alone (one OVER command, read to its end and thrown away, uncompressed), and
+its Date fields alone (HDR Date, plain and with COMPRESS DEFLATE, which is
+what the counter asks for).
 
 Usage: news_bench.py [--articles N] [--rounds R] PATH-TO-tallywick-count
 
@@ -22,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "news"))
 import articles  # noqa: E402
@@ -30,8 +33,9 @@ from newsserver import HOST, NewsServer  # noqa: E402
 GROUP = "test.big"
 
 
-def fetch_alone(server, command):
-    """One command's reply over TLS after logging in, read to its end."""
+def fetch_alone(server, command, compressed=False):
+    """One command's reply over TLS after logging in, read to its end, with
+    COMPRESS DEFLATE first when compressed."""
     started = time.monotonic()
     context = ssl.create_default_context(cafile=server.ca_file)
     with context.wrap_socket(socket.create_connection(("127.0.0.1", server.tls_port)),
@@ -41,12 +45,23 @@ def fetch_alone(server, command):
         for line in (f"AUTHINFO USER {server.user}", f"AUTHINFO PASS {server.password}", f"GROUP {GROUP}"):
             connection.sendall(line.encode() + b"\r\n")
             reader.readline()
-        connection.sendall(command.encode() + b"\r\n")
+        inflate = None
+        if compressed:
+            connection.sendall(b"COMPRESS DEFLATE\r\n")
+            if not reader.readline().startswith(b"206"):
+                raise RuntimeError("the server does not compress")
+            inflate = zlib.decompressobj(-15)
+            deflate = zlib.compressobj(6, zlib.DEFLATED, -15)
+            connection.sendall(deflate.compress(command.encode() + b"\r\n") + deflate.flush(zlib.Z_SYNC_FLUSH))
+        else:
+            connection.sendall(command.encode() + b"\r\n")
         received, tail = 0, b""
         while not tail.endswith(b"\r\n.\r\n"):
             data = reader.read1(1 << 20)
             if not data:
                 raise RuntimeError("the server closed the connection")
+            if inflate:
+                data = inflate.decompress(data)
             received += len(data)
             tail = (tail + data)[-5:]
     return time.monotonic() - started, 0.0, 0, received
@@ -94,6 +109,7 @@ def main():
             commands = [
                 ("overview alone: OVER 1-N", lambda: fetch_alone(server, f"OVER 1-{last}")),
                 ("Date fields alone: HDR Date 1-N", lambda: fetch_alone(server, f"HDR Date 1-{last}")),
+                ("the same, compressed", lambda: fetch_alone(server, f"HDR Date 1-{last}", compressed=True)),
                 ("first count: --days --refresh", lambda: run_counter(counter, env, peak, "--days", "--refresh", address)),
                 ("second count: --days (cached)", lambda: run_counter(counter, env, peak, "--days", address)),
             ]

@@ -304,7 +304,7 @@ private:
                 return true;
             }
         } catch (const std::runtime_error&) {
-            connection_.Fail("the dates kept from an earlier count cannot be read: count again with --refresh");
+            connection_.Fail("the dates kept from an earlier count cannot be read; counting again fetches them anew");
         }
         cache_.reset();
         return false;
