@@ -267,9 +267,10 @@ private:
 
     void PlanFetching()
     {
-        if (group_.count == 0 || group_.high < group_.low || group_.low == 0) {
+        // Article numbers begin at 1; an empty group's marks may be anything.
+        group_.low = std::max<std::uint64_t>(group_.low, 1);
+        if (group_.count == 0 || group_.high < group_.low)
             group_ = {0, 1, 0};
-        }
         if (!settings_.cacheFolder.empty()) {
             if (!settings_.refresh)
                 cache_ = NewsCache::Reader::Open(

@@ -301,6 +301,29 @@ class ProtocolTest(unittest.TestCase):
             verbs = [c.split(" ")[0] for c in server.commands]
             self.assertEqual(verbs[:5], ["CAPABILITIES", "MODE", "GROUP", "XOVER", "XHDR"])
 
+    def test_marks_of_empty_and_odd_groups(self):
+        # RFC 3977: an empty group's marks may be anything; numbers begin at 1.
+        for reply, want in (("211 0 0 0 test.group", "0\n"), ("211 0 5 4 test.group", "0\n"),
+                            ("211 3 0 3 test.group", "2\n")):
+            with self.subTest(reply=reply):
+                def script(peer, reply=reply):
+                    peer.reply("200 hello")
+                    while True:
+                        command = peer.command()
+                        verb = command.split(" ")[0]
+                        if verb == "CAPABILITIES":
+                            peer.reply("101 caps", "VERSION 2", "READER", "OVER", ".")
+                        elif verb == "GROUP":
+                            peer.reply(reply)
+                        elif verb == "OVER":
+                            peer.reply("224 overview follows", *(f"{n}\ts\tf\t{DATES[n - 1]}\t<{n}@x>\t\t1\t1"
+                                                                 for n in range(1, 4)), ".")
+                        else:
+                            return
+                with ScriptedServer(script) as server:
+                    self.assertEqual(count(address(server), DAY), (0, want, ""))
+                    self.assertEqual(any(c.startswith("OVER") for c in server.commands), want != "0\n")
+
     def test_headers_refused_for_the_overview(self):
         def script(peer):
             peer.reply("200 hello")
