@@ -71,6 +71,7 @@ public:
         thread_ = std::thread([this, script, tls] {
             try {
                 tcp::socket socket = acceptor_.accept();
+                accepted_ = true;
                 if (tls) {
                     asio::ssl::context context(asio::ssl::context::tls_server);
                     context.use_certificate_chain_file((tls->path() / "cert.pem").string());
@@ -88,10 +89,15 @@ public:
             }
         });
     }
+    // When no client came, comes itself, so that the server's accept ends.
     ~ScriptedServer()
     {
-        boost::system::error_code ignored;
-        acceptor_.close(ignored);
+        if (!accepted_) {
+            boost::system::error_code ignored;
+            asio::io_context io;
+            tcp::socket client(io);
+            client.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_), ignored);
+        }
         thread_.join();
     }
 
@@ -101,6 +107,7 @@ private:
     asio::io_context io_;
     tcp::acceptor acceptor_;
     std::uint16_t port_ = 0;
+    std::atomic<bool> accepted_{false};
     std::thread thread_;
 };
 
@@ -185,16 +192,26 @@ TEST(NewsGroupSource, AStopEndsTheCountFromTheProgressReport)
 
 TEST(NewsGroupSource, AStopEndsAWaitForAStalledServerAtOnce)
 {
+    std::promise<void> stalling;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    ScriptedServer server([&](Peer& peer) { ServeGroup(peer, [&] { released.wait(); }); });
+    std::atomic<bool> first{true};
+    ScriptedServer server([&](Peer& peer) {
+        ServeGroup(peer, [&] {
+            if (first.exchange(false))
+                stalling.set_value();
+            released.wait();
+        });
+    });
     std::stop_source stop;
     ScanControl control;
     control.stop = stop.get_token();
     NewsSettings settings;
     settings.timeout = std::chrono::seconds(600);
+    // The window's Cancel, while the count waits for the server's reply.
     std::thread window([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stalling.get_future().wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         stop.request_stop();
     });
     const auto started = std::chrono::steady_clock::now();
