@@ -32,13 +32,11 @@ work = None
 def setUpModule():
     global work
     work = tempfile.mkdtemp(prefix="tallywick-hostile-test-")
+    # Cleanups run even when setting up fails half-way, unlike tearDownModule.
+    unittest.addModuleCleanup(shutil.rmtree, work, ignore_errors=True)
     os.makedirs(os.path.join(work, "home"))
     os.mkdir(os.path.join(work, "tls"))
     make_certificate(os.path.join(work, "tls"), names=("DNS:localhost",))
-
-
-def tearDownModule():
-    shutil.rmtree(work, ignore_errors=True)
 
 
 def tls_context():

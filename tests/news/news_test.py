@@ -32,18 +32,15 @@ exports = {}
 def setUpModule():
     global server, work
     work = tempfile.mkdtemp(prefix="tallywick-news-test-")
+    # Cleanups run even when setting up fails half-way, unlike tearDownModule.
+    unittest.addModuleCleanup(shutil.rmtree, work, ignore_errors=True)
     for group, group_articles in GROUPS.items():
         exports[group] = os.path.join(work, group + ".txt")
         with open(exports[group], "wb") as f:
             f.write(articles.export(group_articles))
     server = NewsServer(GROUPS).__enter__()
+    unittest.addModuleCleanup(server.__exit__, None, None, None)
     write_netrc(server.user, server.password)
-
-
-def tearDownModule():
-    if server:
-        server.__exit__(None, None, None)
-    shutil.rmtree(work, ignore_errors=True)
 
 
 def write_netrc(user, password, mode=0o600):
