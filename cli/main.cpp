@@ -1,11 +1,14 @@
 // tallywick-count: the counts of the desktop program, for scripts.
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <new>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +19,10 @@
 #include "DaysTally.h"
 #include "EInOutError.h"
 #include "ExportFile.h"
+#include "MessageFolder.h"
+#include "NewsAddress.h"
+#include "NewsError.h"
+#include "NewsGroupSource.h"
 #include "PeriodCounts.h"
 #include "PrintableText.h"
 
@@ -26,13 +33,14 @@ constexpr int kExitUsage = 2;
 constexpr const char* kProgram = "tallywick-count";
 
 constexpr const char* kUsage =
-    "Usage: tallywick-count [--zone ZONE] FILE DAY [PREVIOUS]\n"
-    "       tallywick-count --days [--zone ZONE] FILE...\n";
+    "Usage: tallywick-count [OPTION...] FILE DAY [PREVIOUS]\n"
+    "       tallywick-count --days [OPTION...] FILE...\n";
 
 constexpr const char* kHelp =
-    "Usage: tallywick-count [--zone ZONE] FILE DAY [PREVIOUS]\n"
-    "       tallywick-count --days [--zone ZONE] FILE...\n"
-    "Count the posts of one day in a newsgroup exported to a plain-text file.\n"
+    "Usage: tallywick-count [OPTION...] FILE DAY [PREVIOUS]\n"
+    "       tallywick-count --days [OPTION...] FILE...\n"
+    "Count the posts of one day in a newsgroup exported to a plain-text file,\n"
+    "or straight from its news server.\n"
     "\n"
     "With DAY alone, prints the posts dated DAY, midnight to midnight\n"
     "(the \"00.00 - 00.00\" button). With PREVIOUS too, prints the posts from\n"
@@ -43,6 +51,19 @@ constexpr const char* kHelp =
     "A DAY or PREVIOUS that names no day is compared as typed, and standard\n"
     "error says so. FILE - reads standard input. Files compressed with gzip,\n"
     "bzip2, xz or zstd are read as they are.\n"
+    "FILE may be a folder of messages: a Maildir (the files in cur/ and new/), an\n"
+    "MH folder or a news spool folder (the files named by numbers), counted as the\n"
+    "export of its messages in the order of their names would be.\n"
+    "\n"
+    "FILE may also be a group on a news server: news://HOST[:PORT]/GROUP or\n"
+    "nntp://... (port 119, TLS through STARTTLS where the server offers it), or\n"
+    "nntps://HOST[:PORT]/GROUP or snews://... (TLS, port 563). Each article counts\n"
+    "once, by the Date field of the server's overview; lines of the bodies are not\n"
+    "seen. A user name and password come from ~/.netrc and go over TLS only.\n"
+    "The dates fetched are kept in $XDG_CACHE_HOME/tallywick (~/.cache/tallywick),\n"
+    "so that counting the group again fetches only the articles that arrived since.\n"
+    "TALLYWICK_CA_FILE names a PEM file of certificate authorities to trust besides\n"
+    "the system's.\n"
     "\n"
     "  --days       print both counts for every day of the files, taken one after\n"
     "               another, as CSV (day,midnight_to_midnight,eleven_to_eleven).\n"
@@ -57,12 +78,16 @@ constexpr const char* kHelp =
     "               form Fri Apr  6 10:00:00 2001 carry no zone and are read as\n"
     "               UTC. With --days, the CSV gives the figures in ZONE first,\n"
     "               then those as written.\n"
+    "  --refresh    fetch the dates of every article of a news server's group\n"
+    "               again, rather than those that arrived since the last count\n"
+    "  --timeout SECONDS\n"
+    "               how long to wait for a news server at each step (60)\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of options\n"
     "\n"
-    "Exit status: 0 with a count printed; 1 when a file cannot be read or the\n"
-    "output cannot be written; 2 for a usage error or an empty PREVIOUS.\n";
+    "Exit status: 0 with a count printed; 1 when a file or a group cannot be read\n"
+    "or the output cannot be written; 2 for a usage error or an empty PREVIOUS.\n";
 
 int Fail(const std::string& message)
 {
@@ -88,17 +113,46 @@ int WriteResult(std::string_view text)
     return Write(stdout, text) ? 0 : Fail("Write error");
 }
 
-// "-" is standard input; "" names no file, unlike the window's empty path.
-std::unique_ptr<ByteSource> OpenOperand(const std::string& file)
-{
-    return file == "-" ? OpenStandardInputExport() : OpenExport(file);
-}
-
 struct Options {
     bool days = false;
     std::optional<ClockZone> zone;
+    NewsSettings news = DefaultNewsSettings();
     std::vector<std::string> operands;
 };
+
+// What an operand names, ready to scan.
+struct Operand {
+    std::unique_ptr<ByteSource> source;
+    NewsGroupSource* group = nullptr;  // the same source, when it is a group on a news server
+};
+
+// "-" is standard input; "" names no file, unlike the window's empty path. A
+// folder is read as the export of its messages.
+Operand OpenOperand(const std::string& file, const Options& options)
+{
+    if (IsNewsAddress(file)) {
+        auto group = std::make_unique<NewsGroupSource>(ParseNewsAddress(file), options.news, std::stop_token());
+        NewsGroupSource* const raw = group.get();
+        return {std::move(group), raw};
+    }
+    if (file == "-")
+        return {OpenStandardInputExport()};
+    return {IsFolder(file) ? OpenMessageFolder(file) : OpenExport(file)};
+}
+
+// A news error as the counter words it: where the credentials come from.
+std::string NewsFailure(const NewsError& error)
+{
+    switch (error.kind()) {
+    case NewsError::Kind::CredentialsNeeded:
+        return std::string(error.what()) + " (tallywick-count reads them from ~/.netrc)";
+    case NewsError::Kind::CredentialsRejected:
+        return std::string(error.what()) + " given in ~/.netrc";
+    case NewsError::Kind::Other:
+        break;
+    }
+    return error.what();
+}
 
 // The groups of date lines that were not counted, largest first, a line each.
 void ReportGroups(const char* heading, std::vector<LineGroup> groups)
@@ -118,13 +172,18 @@ void ReportGroups(const char* heading, std::vector<LineGroup> groups)
 int CountDays(const Options& options)
 {
     DaysTally tally = options.zone ? DaysTally(*options.zone) : DaysTally();
+    std::int64_t withoutDate = 0;
     for (const std::string& file : options.operands) {
-        const std::unique_ptr<ByteSource> source = OpenOperand(file);
-        ScanDateLines(*source, tally);
+        const Operand operand = OpenOperand(file, options);
+        ScanDateLines(*operand.source, tally);
+        if (operand.group)
+            withoutDate += operand.group->Counted().withoutDate;
     }
     const DaysOverview overview = tally.Result();
     if (!Write(stdout, DaysCsv(overview)))
         return Fail("Write error");
+    if (withoutDate > 0)
+        std::fprintf(stderr, "articles without a Date field: %lld\n", static_cast<long long>(withoutDate));
     if (overview.dateLines == 0) {
         std::fputs("no date lines: no line starts with \"Date:\"\n", stderr);
         return 0;
@@ -148,7 +207,7 @@ int Count(const Options& options)
         if (!clockDay)
             return UsageError("cannot read the day '" + operands[1] + "'");
     }
-    const std::unique_ptr<ByteSource> source = OpenOperand(operands[0]);
+    const std::unique_ptr<ByteSource> source = OpenOperand(operands[0], options).source;
     const bool eleven = operands.size() == 3;
     if (eleven && operands[2].empty()) {
         std::fputs("Please Enter previous day's date\n", stderr);
@@ -203,6 +262,22 @@ int Run(int argc, char** argv)
             if (!options.zone)
                 return UsageError("unknown zone '" + name + "': give UTC, an offset such as +0100, "
                                   "a name such as Europe/Amsterdam, or local");
+        } else if (!optionsEnded && arg == "--refresh") {
+            options.news.refresh = true;
+        } else if (!optionsEnded && (arg == "--timeout" || arg.rfind("--timeout=", 0) == 0)) {
+            std::string seconds;
+            if (arg == "--timeout") {
+                if (++i == argc)
+                    return UsageError("--timeout needs a number of SECONDS");
+                seconds = argv[i];
+            } else {
+                seconds = arg.substr(10);
+            }
+            char* end = nullptr;
+            const long value = std::strtol(seconds.c_str(), &end, 10);
+            if (seconds.empty() || *end != '\0' || value < 1 || value > 86400)
+                return UsageError("--timeout takes a number of seconds from 1 to 86400");
+            options.news.timeout = std::chrono::seconds(value);
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             return UsageError("unknown option '" + std::string(arg) + "'");
         } else {
@@ -213,11 +288,22 @@ int Run(int argc, char** argv)
         return UsageError("missing FILE");
     if (!options.days && (options.operands.size() < 2 || options.operands.size() > 3))
         return UsageError(options.operands.size() < 2 ? "missing FILE or DAY" : "too many arguments");
+    const std::size_t sources = options.days ? options.operands.size() : 1;
+    for (std::size_t i = 0; i < sources; ++i) {
+        try {
+            if (IsNewsAddress(options.operands[i]))
+                ParseNewsAddress(options.operands[i]);
+        } catch (const BadNewsAddress& error) {
+            return UsageError("'" + PrintableText(options.operands[i]) + "' names no group: " + error.what());
+        }
+    }
 
     try {
         return options.days ? CountDays(options) : Count(options);
     } catch (const std::bad_alloc&) {
         return Fail("Out of memory");
+    } catch (const NewsError& error) {
+        return Fail(NewsFailure(error));
     } catch (const std::exception& error) {
         return Fail(error.what());
     }

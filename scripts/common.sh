@@ -17,6 +17,8 @@ build_packages=(
     liblzma-dev        # reads xz exports
     libzstd-dev        # reads zstd exports
     gzip               # compresses the manual pages, as Debian installs them
+    libboost-dev       # Boost.Asio: the connection to a news server
+    libssl-dev         # OpenSSL: TLS to a news server and its certificate checks
 )
 
 # What the tests need besides, each for its reason.
@@ -33,6 +35,8 @@ test_packages=(
     bash-completion    # the helpers the bash completion uses, and its loader
     zsh                # drives the zsh completion on a pseudo-terminal
     dpkg-dev file      # cpack -G DEB finds the programs with file, their libraries with dpkg-shlibdeps
+    inn2               # a real news server: the tests start its nnrpd on loopback
+    openssl            # makes the news tests' certificate authority and server certificate
 )
 
 # Installs those of the named Debian packages that are missing.
@@ -53,11 +57,49 @@ need_packages() {
         fi
     fi
     export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get update -q </dev/null &&
-        "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null || {
+    "${sudo[@]}" apt-get update -q </dev/null || {
         echo "Could not install ${missing[*]}." >&2
         exit 1
     }
+    # The tests start servers of their own on free ports; a package's own
+    # server (inn2's innd on port 119, its mail server) must not start, in a
+    # chroot least of all, where it would outlive the set-up. invoke-rc.d asks
+    # policy-rc.d; one that a system already has is left as it is.
+    local policy=/usr/sbin/policy-rc.d ours=
+    if [[ ! -e $policy ]]; then
+        printf '#!/bin/sh\n# Written by the set-up of The Tallywick while it installs packages.\nexit 101\n' |
+            "${sudo[@]}" tee "$policy" >/dev/null && "${sudo[@]}" chmod 755 "$policy" && ours=1
+    fi
+    local status=0
+    if [[ " ${missing[*]} " == *" inn2 "* ]]; then
+        prepare_inn "${sudo[@]}" || status=$?
+    fi
+    [[ $status == 0 ]] && { "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null ||
+        status=$?; }
+    [[ -n $ours ]] && "${sudo[@]}" rm -f "$policy"
+    if [[ $status != 0 ]]; then
+        echo "Could not install ${missing[*]}." >&2
+        exit 1
+    fi
+}
+
+# Debian's inn2 sets itself up with INN's own tools, which need the machine's
+# domain: where the host name has none, they stop the package's set-up unless
+# inn.conf names one. The tests run INN with an inn.conf of their own, so the
+# system's only has to let the package install; it gets the reserved domain
+# "invalid". Installs inn2-inews, which holds inn.conf, first. Arguments: the
+# command that runs as root, if any.
+prepare_inn() {
+    local conf=/etc/news/inn.conf
+    "$@" apt-get install -y -q --no-install-recommends inn2-inews </dev/null || return
+    if [[ $(hostname --fqdn 2>/dev/null) != *.* ]] && ! grep -q '^domain:' "$conf"; then
+        echo "The host name has no domain: $conf gets 'domain: invalid' so that inn2 can set itself up."
+        printf 'domain: invalid\n' | "$@" tee -a "$conf" >/dev/null
+    fi
+    # An earlier attempt may have left inn2 half set up.
+    if dpkg-query -W -f='${Status}' inn2 2>/dev/null | grep -q half-configured; then
+        "$@" dpkg --configure inn2 </dev/null
+    fi
 }
 
 # Configures and builds a Release tree, desktop program included (whatever an

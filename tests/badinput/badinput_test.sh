@@ -62,7 +62,7 @@ ln -s posts.txt "$work/link"
 ln -s folder "$work/link-to-folder"
 ln -s nowhere.txt "$work/dangling"
 expect "symbolic link to a file" 0 2 '' -- "$work/link" "$day"
-expect "symbolic link to a folder" 1 '' 'tallywick-count: File access denied.' -- "$work/link-to-folder" "$day"
+expect "symbolic link to a folder without messages" 0 0 '' -- "$work/link-to-folder" "$day"
 expect "dangling symbolic link" 1 '' 'tallywick-count: File not found.' -- "$work/dangling" "$day"
 expect "FIFO without a writer" 1 '' 'tallywick-count: File access denied.' -- "$work/fifo" "$day"
 sleep 30 >"$work/fifo" &

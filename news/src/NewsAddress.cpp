@@ -1,0 +1,161 @@
+#include "NewsAddress.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+
+namespace {
+
+struct Scheme {
+    std::string_view name;
+    std::uint16_t port;
+    NewsAddress::Security security;
+};
+
+constexpr std::array<Scheme, 4> kSchemes{{
+    {"news", 119, NewsAddress::Security::StartTlsWhereOffered},
+    {"nntp", 119, NewsAddress::Security::StartTlsWhereOffered},
+    {"nntps", 563, NewsAddress::Security::Tls},
+    {"snews", 563, NewsAddress::Security::Tls},
+}};
+
+char Lower(char c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+const Scheme* FindScheme(std::string_view text) noexcept
+{
+    for (const Scheme& scheme : kSchemes) {
+        const std::size_t size = scheme.name.size();
+        if (text.size() >= size + 3 && text.substr(size, 3) == "://" &&
+            std::equal(scheme.name.begin(), scheme.name.end(), text.begin(),
+                       [](char a, char b) { return a == Lower(b); }))
+            return &scheme;
+    }
+    return nullptr;
+}
+
+int HexValue(char c) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = Lower(c);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+std::string PercentDecoded(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const int high = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
+        if (low < 0)
+            throw BadNewsAddress("a '%' in the group is not followed by two hexadecimal digits");
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+// The bytes a newsgroup name may hold: printable ASCII but for the blank and
+// the wildmat specials ! * , ? [ \ ], and any byte of UTF-8 beyond ASCII.
+bool IsGroupByte(unsigned char c) noexcept
+{
+    if (c >= 0x80)
+        return true;
+    if (c <= 0x20 || c == 0x7F)
+        return false;
+    return std::string_view("!*,?[\\]").find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+bool IsHostNameByte(char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_';
+}
+
+bool IsIpv6Byte(char c) noexcept
+{
+    return HexValue(c) >= 0 || c == ':' || c == '.';
+}
+
+}  // namespace
+
+std::string NewsAddress::Server() const
+{
+    const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    return shown + ":" + std::to_string(port);
+}
+
+bool IsNewsAddress(std::string_view text) noexcept
+{
+    return FindScheme(text) != nullptr;
+}
+
+NewsAddress ParseNewsAddress(std::string_view text)
+{
+    const Scheme* scheme = FindScheme(text);
+    if (!scheme)
+        throw BadNewsAddress("a news address begins with news://, nntp://, nntps:// or snews://");
+    NewsAddress address;
+    address.port = scheme->port;
+    address.security = scheme->security;
+
+    std::string_view rest = text.substr(scheme->name.size() + 3);
+    const std::size_t slash = rest.find('/');
+    const std::string_view authority = rest.substr(0, slash);
+    const std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+
+    if (authority.find('@') != std::string_view::npos)
+        throw BadNewsAddress("a user name or password does not belong in the address: "
+                             "tallywick-count reads them from ~/.netrc");
+    std::optional<std::string_view> port;  // what follows the ':' after the host, when there is one
+    if (!authority.empty() && authority.front() == '[') {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos)
+            throw BadNewsAddress("an IPv6 address lacks its closing ']'");
+        address.host = authority.substr(1, close - 1);
+        const std::string_view after = authority.substr(close + 1);
+        if (!after.empty() && after.front() != ':')
+            throw BadNewsAddress("the server's address is followed by something other than a port");
+        if (!after.empty())
+            port = after.substr(1);
+        if (address.host.empty() || !std::all_of(address.host.begin(), address.host.end(), IsIpv6Byte))
+            throw BadNewsAddress("the IPv6 address is not one");
+    } else {
+        const std::size_t colon = authority.find(':');
+        address.host = authority.substr(0, colon);
+        if (colon != std::string_view::npos)
+            port = authority.substr(colon + 1);
+        if (!std::all_of(address.host.begin(), address.host.end(), IsHostNameByte))
+            throw BadNewsAddress("the server's name holds a character that no host name has");
+    }
+    if (address.host.empty())
+        throw BadNewsAddress("the address names no server: news://HOST/GROUP");
+    if (port) {
+        unsigned value = 0;
+        const char* const end = port->data() + port->size();
+        const auto [stop, error] = std::from_chars(port->data(), end, value);
+        if (port->empty() || error != std::errc() || stop != end || value == 0 || value > 65535)
+            throw BadNewsAddress("the port is not a number from 1 to 65535");
+        address.port = static_cast<std::uint16_t>(value);
+    }
+
+    if (path.empty())
+        throw BadNewsAddress("the address names no group: news://HOST/GROUP");
+    if (path.find_first_of("/?#") != std::string_view::npos)
+        throw BadNewsAddress("the address holds more than a group: news://HOST/GROUP");
+    address.group = PercentDecoded(path);
+    if (address.group.front() == '<' || address.group.find('@') != std::string::npos)
+        throw BadNewsAddress("the address names an article, not a group");
+    if (!std::all_of(address.group.begin(), address.group.end(),
+                     [](char c) { return IsGroupByte(static_cast<unsigned char>(c)); }))
+        throw BadNewsAddress("the group's name holds a character that no group's name has");
+    return address;
+}

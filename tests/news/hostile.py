@@ -1,0 +1,141 @@
+"""Small news servers written for the tests, most of them hostile: each
+serves every connection with a script of its own, on a loopback port the
+system picks, and records the commands it was sent.
+
+    with ScriptedServer(script) as server:   # script(peer) serves one connection
+        server.port, server.commands
+"""
+
+import socket
+import ssl
+import threading
+import zlib
+
+
+class Peer:
+    """One connection as a script sees it."""
+
+    def __init__(self, connection, server):
+        self.connection = connection
+        self.server = server
+        self.pending = b""
+        self.inflate = None  # set once compression is on
+        self.deflate = None
+
+    def send(self, data):
+        if isinstance(data, str):
+            data = data.encode()
+        if self.deflate:
+            data = self.deflate.compress(data) + self.deflate.flush(zlib.Z_SYNC_FLUSH)
+        self.connection.sendall(data)
+
+    def reply(self, *lines):
+        self.send("".join(line + "\r\n" for line in lines))
+
+    def _receive(self):
+        data = self.connection.recv(65536)
+        if not data:
+            raise EOFError
+        return self.inflate.decompress(data) if self.inflate else data
+
+    def command(self):
+        """The next command line, recorded; EOFError once the client is gone."""
+        while b"\n" not in self.pending:
+            self.pending += self._receive()
+        line, self.pending = self.pending.split(b"\n", 1)
+        text = line.rstrip(b"\r").decode("latin-1")
+        self.server.commands.append(text)
+        return text
+
+    def commands_waiting(self):
+        """How many whole commands arrived that were not yet read."""
+        return self.pending.count(b"\n")
+
+    def start_tls(self, context):
+        self.connection = context.wrap_socket(self.connection, server_side=True)
+
+    def start_compression(self):
+        self.inflate = zlib.decompressobj(-15)
+        self.deflate = zlib.compressobj(6, zlib.DEFLATED, -15)
+        if self.pending:
+            self.pending = self.inflate.decompress(self.pending)
+
+
+class ScriptedServer:
+    def __init__(self, script, tls_context=None):
+        self.script = script
+        self.tls_context = tls_context
+        self.commands = []
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(16)
+        self.port = self.listener.getsockname()[1]
+        self.connections = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            self.connections.append(connection)
+            threading.Thread(target=self._serve, args=(connection,), daemon=True).start()
+
+    def _serve(self, connection):
+        try:
+            if self.tls_context:
+                connection = self.tls_context.wrap_socket(connection, server_side=True)
+            self.script(Peer(connection, self))
+        except (EOFError, OSError, ssl.SSLError):
+            pass
+        finally:
+            try:
+                connection.close()
+            except OSError:
+                pass
+
+    def close(self):
+        self.listener.close()
+        for connection in self.connections:
+            try:
+                connection.shutdown(socket.SHUT_RDWR)
+                connection.close()
+            except OSError:
+                pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+def serve_group(peer, dates, reply_to_over=None, capabilities=("VERSION 2", "READER", "OVER")):
+    """A plain server with one group "test.group" whose articles 1..n have
+    these Date fields; reply_to_over(peer, first, last) may replace its
+    answer to OVER and HDR, which it knows when capabilities name them."""
+    peer.reply("200 scripted server ready")
+    while True:
+        command = peer.command()
+        verb = command.split(" ")[0].upper()
+        if verb == "CAPABILITIES":
+            peer.reply("101 Capability list:", *capabilities, ".")
+        elif verb == "GROUP":
+            peer.reply(f"211 {len(dates)} 1 {len(dates)} test.group")
+        elif verb in ("OVER", "HDR") and verb in capabilities:
+            first, last = (int(n) for n in command.split(" ")[-1].split("-"))
+            numbers = range(first, min(last, len(dates)) + 1)
+            if reply_to_over:
+                reply_to_over(peer, first, last)
+            elif verb == "OVER":
+                peer.reply("224 overview follows",
+                           *(f"{n}\tsubject\tfrom\t{dates[n - 1]}\t<{n}@x>\t\t10\t1" for n in numbers), ".")
+            else:
+                peer.reply("225 headers follow", *(f"{n} {dates[n - 1]}" for n in numbers), ".")
+        elif verb == "QUIT":
+            peer.reply("205 bye")
+            return
+        else:
+            peer.reply("500 what?")

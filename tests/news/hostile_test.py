@@ -1,0 +1,388 @@
+"""tallywick-count against news servers that fail, stall, lie or attack:
+each gives a clear message naming the server on standard error, exit 1,
+nothing on standard output, in bounded memory. And against servers that
+speak the older or less common forms of the protocol correctly.
+
+Usage: hostile_test.py PATH-TO-tallywick-count
+"""
+
+import os
+import re
+import shutil
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from hostile import ScriptedServer, serve_group  # noqa: E402
+from newsserver import make_certificate  # noqa: E402
+
+DATES = ["Fri, 06 Apr 2001 10:00:00 +0100", "Fri, 6 Apr 2001 23:30:00 -0400", "Thu, 05 Apr 2001 23:10:00 GMT",
+         "Fri Apr  6 02:39:26 2001", "", "06 Apr 2001 09:30:00 GMT"]
+DAY = "Fri, 06 Apr 2001"
+
+counter = None
+work = None
+
+
+def setUpModule():
+    global work
+    work = tempfile.mkdtemp(prefix="tallywick-hostile-test-")
+    # Cleanups run even when setting up fails half-way, unlike tearDownModule.
+    unittest.addModuleCleanup(shutil.rmtree, work, ignore_errors=True)
+    os.makedirs(os.path.join(work, "home"))
+    os.mkdir(os.path.join(work, "tls"))
+    make_certificate(os.path.join(work, "tls"), names=("DNS:localhost",))
+
+
+def tls_context():
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    folder = os.path.join(work, "tls")
+    context.load_cert_chain(os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem"))
+    return context
+
+
+def netrc(text):
+    path = os.path.join(work, "home", ".netrc")
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, 0o600)
+
+
+def count(*args, peak=False, ca=True):
+    """Runs the counter with a home and cache of the test's own, trusting the
+    test's authority when ca; returns its status, standard output, standard
+    error and, with peak, its peak memory in KiB."""
+    env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_CACHE_HOME=os.path.join(work, "cache"))
+    env.pop("TALLYWICK_CA_FILE", None)
+    if ca:
+        env["TALLYWICK_CA_FILE"] = os.path.join(work, "tls", "ca.pem")
+    command = [counter, *args]
+    if peak:
+        command = ["/usr/bin/time", "-f", "%M", "-o", os.path.join(work, "peak")] + command
+    done = subprocess.run(command, env=env, capture_output=True, timeout=120)
+    result = (done.returncode, done.stdout.decode(), done.stderr.decode())
+    if peak:
+        with open(os.path.join(work, "peak")) as f:
+            result += (int(f.read().split()[-1]),)
+    return result
+
+
+def address(server, scheme="news", group="test.group"):
+    return f"{scheme}://127.0.0.1:{server.port}/{group}"
+
+
+class BadServerTest(unittest.TestCase):
+    def assert_fails(self, result, server, message):
+        """message: a pattern; the full stop the counter may add is allowed for."""
+        status, out, err = result[:3]
+        self.assertEqual(status, 1, err)
+        self.assertEqual(out, "")  # never a partial count
+        self.assertRegex(err, "^tallywick-count: " + re.escape(server) + ": " + message + r"\.?\n\Z")
+
+    def test_connection_refused(self):
+        with socket.socket() as closed:
+            closed.bind(("127.0.0.1", 0))
+            port = closed.getsockname()[1]
+        self.assert_fails(count(f"news://127.0.0.1:{port}/a.b", DAY), f"127.0.0.1:{port}",
+                          "the connection was refused")
+
+    def test_name_that_does_not_resolve(self):
+        self.assert_fails(count("nntps://no-such-host.invalid/a.b", DAY), "no-such-host.invalid:563",
+                          "the name (does not resolve|could not be looked up .*)")
+
+    def test_certificate_of_an_unknown_authority(self):
+        with ScriptedServer(lambda peer: peer.reply("200 hello"), tls_context()) as server:
+            self.assert_fails(count(f"nntps://localhost:{server.port}/a.b", DAY, ca=False),
+                              f"localhost:{server.port}", r"the server's certificate is not trusted \(.*\)")
+
+    def test_certificate_for_another_name(self):
+        with ScriptedServer(lambda peer: peer.reply("200 hello"), tls_context()) as server:
+            self.assert_fails(count(address(server, "nntps"), DAY), f"127.0.0.1:{server.port}",
+                              r"the server's certificate is not trusted \(.*mismatch\)")
+
+    def test_starttls_refused_after_offering_it(self):
+        def script(peer):
+            peer.reply("200 hello")
+            while (command := peer.command()) != "STARTTLS":
+                peer.reply("101 caps", "VERSION 2", "READER", "STARTTLS", "OVER", ".")
+            peer.reply("580 cannot")
+        with ScriptedServer(script) as server:
+            self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}",
+                              "offered TLS but could not start it: 580 cannot")
+
+    def test_answer_slipped_in_before_the_tls_handshake(self):
+        def script(peer):
+            peer.reply("200 hello")
+            while peer.command() != "STARTTLS":
+                peer.reply("101 caps", "VERSION 2", "READER", "STARTTLS", "OVER", ".")
+            peer.send("382 go ahead\r\n211 1000 1 1000 test.group\r\n")
+        with ScriptedServer(script) as server:
+            self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}",
+                              "sent more after agreeing to start TLS")
+
+    def test_wrong_password(self):
+        def script(peer):
+            peer.reply("200 hello")
+            while True:
+                command = peer.command()
+                if command == "CAPABILITIES":
+                    peer.reply("101 caps", "VERSION 2", "READER", "AUTHINFO USER", "OVER", ".")
+                elif command.startswith("AUTHINFO USER"):
+                    peer.reply("381 password please")
+                elif command.startswith("AUTHINFO PASS"):
+                    peer.reply("481 no")
+        netrc("machine localhost login ann password wrong\n")
+        with ScriptedServer(script, tls_context()) as server:
+            self.assert_fails(count(f"nntps://localhost:{server.port}/a.b", DAY), f"localhost:{server.port}",
+                              r"refused the user name or password given in ~/\.netrc")
+            self.assertEqual(server.commands.count("AUTHINFO PASS wrong"), 1)
+
+    def test_password_never_goes_in_the_clear(self):
+        def script(peer):
+            peer.reply("200 hello")
+            while True:
+                command = peer.command()
+                if command == "CAPABILITIES":
+                    peer.reply("101 caps", "VERSION 2", "READER", "AUTHINFO USER", "OVER", ".")
+                else:
+                    peer.reply("480 authenticate first")
+        netrc("default login ann password secret\n")
+        with ScriptedServer(script) as server:
+            self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}",
+                              r"wants a user name and password, which go over TLS only: use nntps:// "
+                              r"\(tallywick-count reads them from ~/\.netrc\)")
+            self.assertFalse([c for c in server.commands if c.startswith("AUTHINFO")])
+
+    def test_no_credentials(self):
+        def script(peer):
+            peer.reply("200 hello")
+            while True:
+                command = peer.command()
+                if command == "CAPABILITIES":
+                    peer.reply("101 caps", "VERSION 2", "READER", "AUTHINFO USER", "OVER", ".")
+                else:
+                    peer.reply("480 authenticate first")
+        netrc("machine elsewhere login ann password secret\n")
+        with ScriptedServer(script, tls_context()) as server:
+            self.assert_fails(count(f"nntps://localhost:{server.port}/a.b", DAY), f"localhost:{server.port}",
+                              r"wants a user name and password \(tallywick-count reads them from ~/\.netrc\)")
+
+    def test_netrc_that_others_can_read(self):
+        def script(peer):
+            peer.reply("200 hello")
+            peer.command()
+            peer.reply("101 caps", "VERSION 2", "READER", "AUTHINFO USER", "OVER", ".")
+        netrc("default login ann password secret\n")
+        os.chmod(os.path.join(work, "home", ".netrc"), 0o644)
+        with ScriptedServer(script, tls_context()) as server:
+            self.assert_fails(count(f"nntps://localhost:{server.port}/a.b", DAY), f"localhost:{server.port}",
+                              r".*/\.netrc may be read or changed by others, so its passwords are not used "
+                              r"\(chmod 600 .*/\.netrc\)")
+
+    def test_no_such_group(self):
+        def script(peer):
+            peer.reply("200 hello")
+            while True:
+                command = peer.command()
+                peer.reply("101 caps", "VERSION 2", "READER", "OVER", ".") if command == "CAPABILITIES" \
+                    else peer.reply("411 no such group")
+        with ScriptedServer(script) as server:
+            self.assert_fails(count(address(server, group="alt.nothing"), DAY), f"127.0.0.1:{server.port}",
+                              r"has no group alt\.nothing")
+
+    def test_closes_in_the_middle_of_a_reply(self):
+        def reply(peer, first, last):
+            peer.send("224 overview follows\r\n1\ts\tf\tFri, 06 Apr 2001 10:00:00 +0100\t<1@x>\t\t1\t1\r\n2\ts\t")
+            peer.connection.close()
+            raise EOFError
+        with ScriptedServer(lambda peer: serve_group(peer, DATES, reply)) as server:
+            self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}",
+                              "closed the connection before it finished its reply")
+
+    def test_stalls(self):
+        def reply(peer, first, last):
+            peer.send("224 overview follows\r\n1\ts\tf\tFri, 06 Apr 2001 10:00:00 +0100\t<1@x>\t\t1\t1\r\n")
+            time.sleep(30)
+        with ScriptedServer(lambda peer: serve_group(peer, DATES, reply)) as server:
+            started = time.monotonic()
+            self.assert_fails(count("--timeout", "2", address(server), DAY), f"127.0.0.1:{server.port}",
+                              "the server sent nothing for 2 seconds")
+            self.assertLess(time.monotonic() - started, 20)
+
+    def test_silent_from_the_start(self):
+        with ScriptedServer(lambda peer: time.sleep(30)) as server:
+            self.assert_fails(count("--timeout=1", address(server), DAY), f"127.0.0.1:{server.port}",
+                              "the server sent nothing for 1 second")
+
+    def test_line_of_128_megabytes(self):
+        def reply(peer, first, last):
+            peer.send("224 overview follows\r\n1\ts\tf\t")
+            chunk = b"x" * (1 << 20)
+            for _ in range(128):
+                peer.send(chunk)
+        for scheme in ("news", "compressed"):
+            with self.subTest(scheme=scheme):
+                capabilities = ("VERSION 2", "READER", "OVER") + (("COMPRESS DEFLATE",) if scheme == "compressed" else ())
+                with ScriptedServer(lambda peer: serve_group(peer, DATES, reply, capabilities)) as server:
+                    result = count(address(server), DAY, peak=True)
+                    self.assert_fails(result, f"127.0.0.1:{server.port}", "sent a line longer than 1 MiB")
+                    self.assertLess(result[3], 64 * 1024)  # KiB, sanitizers included
+
+    def test_malformed_overview_lines(self):
+        lines = {
+            "OVER": {
+                "no number": "x\ts\tf\tFri, 06 Apr 2001 10:00:00 +0100",
+                "too few fields": "1\ts\tf",
+                "number out of the range asked for": "9999999\ts\tf\tFri, 06 Apr 2001 10:00:00 +0100",
+                "the same number twice": "1\ts\tf\td\r\n1\ts\tf\td",
+                "escape sequence": "\x1b[2J\ts\tf\td",
+            },
+            "HDR": {
+                "no number": "Fri, 06 Apr 2001 10:00:00 +0100",
+                "number out of the range asked for": "9999999 Fri, 06 Apr 2001 10:00:00 +0100",
+                "numbers going back": "2 d\r\n1 d",
+            },
+        }
+        for command, name, line in [(c, n, line) for c, cases in lines.items() for n, line in cases.items()]:
+            with self.subTest(command=command, name=name):
+                def reply(peer, first, last, line=line, code="224" if command == "OVER" else "225"):
+                    peer.reply(f"{code} follows", line, ".")
+                capabilities = ("VERSION 2", "READER", command)
+                with ScriptedServer(lambda peer: serve_group(peer, DATES, reply, capabilities)) as server:
+                    status, out, err = count(address(server), DAY)
+                    self.assertEqual((status, out), (1, ""))
+                    self.assertTrue(err.startswith(f"tallywick-count: 127.0.0.1:{server.port}: "
+                                                   "sent a malformed overview line: "), err)
+                    self.assertNotIn("\x1b", err)
+
+    def test_greetings_that_turn_us_away(self):
+        for greeting, message in (("400 come back later", "is not serving now: come back later"),
+                                  ("502 go away \x1b[31m", r"refuses the connection: go away \\x1B\[31m"),
+                                  ("hello", "sent a reply that is not one: hello")):
+            with self.subTest(greeting=greeting):
+                with ScriptedServer(lambda peer: peer.reply(greeting)) as server:
+                    self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}", message)
+
+
+class ProtocolTest(unittest.TestCase):
+    """Servers that speak the protocol rightly in its other forms."""
+
+    def export_count(self, *args):
+        path = os.path.join(work, "export.txt")
+        with open(path, "w") as f:
+            f.write("".join(f"Date: {d}\n" for d in DATES if d))
+        return count(*args[:-1], path, *args[-1:]) if args[-1] == DAY else count(*args, path)
+
+    def test_old_server_without_capabilities(self):
+        # RFC 2980: MODE READER, XOVER unknown, XHDR with a dot-stuffed line.
+        def script(peer):
+            peer.reply("201 old server")
+            while True:
+                command = peer.command()
+                verb = command.split(" ")[0]
+                if verb == "MODE":
+                    peer.reply("201 reader mode")
+                elif verb == "GROUP":
+                    peer.reply(f"211 {len(DATES)} 1 {len(DATES)} test.group")
+                elif verb == "XHDR":
+                    peer.reply("221 Date follows", *(f"{n} {d}" if d else f"{n}" for n, d in enumerate(DATES, 1)),
+                               ".")
+                else:
+                    peer.reply("500 unknown command")
+        with ScriptedServer(script) as server:
+            self.assertEqual(count(address(server), DAY), (0, self.export_count(DAY)[1], ""))
+            verbs = [c.split(" ")[0] for c in server.commands]
+            self.assertEqual(verbs[:5], ["CAPABILITIES", "MODE", "GROUP", "XOVER", "XHDR"])
+
+    def test_marks_of_empty_and_odd_groups(self):
+        # RFC 3977: an empty group's marks may be anything; numbers begin at 1.
+        for reply, want in (("211 0 0 0 test.group", "0\n"), ("211 0 5 4 test.group", "0\n"),
+                            ("211 3 0 3 test.group", "2\n")):
+            with self.subTest(reply=reply):
+                def script(peer, reply=reply):
+                    peer.reply("200 hello")
+                    while True:
+                        command = peer.command()
+                        verb = command.split(" ")[0]
+                        if verb == "CAPABILITIES":
+                            peer.reply("101 caps", "VERSION 2", "READER", "OVER", ".")
+                        elif verb == "GROUP":
+                            peer.reply(reply)
+                        elif verb == "OVER":
+                            peer.reply("224 overview follows", *(f"{n}\ts\tf\t{DATES[n - 1]}\t<{n}@x>\t\t1\t1"
+                                                                 for n in range(1, 4)), ".")
+                        else:
+                            return
+                with ScriptedServer(script) as server:
+                    self.assertEqual(count(address(server), DAY), (0, want, ""))
+                    self.assertEqual(any(c.startswith("OVER") for c in server.commands), want != "0\n")
+
+    def test_headers_refused_for_the_overview(self):
+        def script(peer):
+            peer.reply("200 hello")
+            while True:
+                command = peer.command()
+                verb = command.split(" ")[0]
+                if verb == "CAPABILITIES":
+                    peer.reply("101 caps", "VERSION 2", "READER", "HDR", "OVER", ".")
+                elif verb == "GROUP":
+                    peer.reply(f"211 {len(DATES)} 1 {len(DATES)} test.group")
+                elif verb == "OVER":
+                    peer.reply("224 overview follows", *(f"{n}\ts\tf\t{d}\t<{n}@x>\t\t1\t1"
+                                                         for n, d in enumerate(DATES, 1)), ".")
+                elif verb == "QUIT":
+                    return
+                else:
+                    peer.reply("503 HDR Date is not kept here")
+        with ScriptedServer(script) as server:
+            self.assertEqual(count(address(server), DAY), (0, self.export_count(DAY)[1], ""))
+            self.assertEqual([c.split(" ")[0] for c in server.commands][-3:], ["HDR", "OVER", "QUIT"])
+
+    def test_compressed_pipelined_headers(self):
+        # HDR without OVER, COMPRESS DEFLATE, a group of many thousand
+        # articles: several commands must come before the first is answered.
+        dates = [DATES[n % len(DATES)] for n in range(60000)]
+        in_flight = []
+
+        def script(peer):
+            peer.reply("200 hello")
+            while True:
+                command = peer.command()
+                verb = command.split(" ")[0]
+                if verb == "CAPABILITIES":
+                    peer.reply("101 caps", "VERSION 2", "READER", "HDR", "COMPRESS DEFLATE", ".")
+                elif verb == "GROUP":
+                    peer.reply(f"211 {len(dates)} 1 {len(dates)} test.group")
+                elif verb == "COMPRESS":
+                    peer.reply("206 compressing")
+                    peer.start_compression()
+                elif verb == "HDR":
+                    time.sleep(0.05)
+                    in_flight.append(peer.commands_waiting() + 1)
+                    first, last = (int(n) for n in command.split(" ")[2].split("-"))
+                    peer.reply("225 headers follow",
+                               *(f"{n} {dates[n - 1]}" for n in range(first, last + 1)), ".")
+                elif verb == "QUIT":
+                    return
+                else:
+                    peer.reply("500 what?")
+        with ScriptedServer(script) as server:
+            status, out, err = count("--days", "--refresh", address(server))
+            path = os.path.join(work, "export.txt")
+            with open(path, "w") as f:
+                f.write("".join(f"Date: {d}\n" for d in dates if d))
+            want = count("--days", path)
+            self.assertEqual((status, out), want[:2], err)
+            self.assertIn("COMPRESS DEFLATE", server.commands)
+            self.assertGreater(max(in_flight), 1)
+            self.assertTrue(all(c.startswith("HDR Date ") for c in server.commands if c.startswith("HDR")))
+
+
+if __name__ == "__main__":
+    counter = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)

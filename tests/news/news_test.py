@@ -1,0 +1,211 @@
+"""tallywick-count against a real news server: INN on loopback, with TLS, a
+user with a password, and two groups whose Date headers take every form.
+
+Usage: news_test.py PATH-TO-tallywick-count
+"""
+
+import os
+import shutil
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import articles  # noqa: E402
+from newsserver import HOST, NewsServer, can_run_inn  # noqa: E402
+
+GROUPS = {
+    "test.alpha": articles.test_articles("test.alpha", 3000, seed=1),
+    "test.beta": articles.test_articles("test.beta", 1200, seed=2),
+}
+
+# Set by setUpModule.
+server = None
+counter = None
+work = None
+exports = {}
+
+
+def setUpModule():
+    global server, work
+    work = tempfile.mkdtemp(prefix="tallywick-news-test-")
+    # Cleanups run even when setting up fails half-way, unlike tearDownModule.
+    unittest.addModuleCleanup(shutil.rmtree, work, ignore_errors=True)
+    for group, group_articles in GROUPS.items():
+        exports[group] = os.path.join(work, group + ".txt")
+        with open(exports[group], "wb") as f:
+            f.write(articles.export(group_articles))
+    server = NewsServer(GROUPS).__enter__()
+    unittest.addModuleCleanup(server.__exit__, None, None, None)
+    write_netrc(server.user, server.password)
+
+
+def write_netrc(user, password, mode=0o600):
+    home = os.path.join(work, "home")
+    os.makedirs(home, exist_ok=True)
+    netrc = os.path.join(home, ".netrc")
+    with open(netrc, "w") as f:
+        f.write(f"# the test server\nmachine {HOST}\n  login {user}\n  password \"{password}\"\n")
+    os.chmod(netrc, mode)
+
+
+def count(*args, ca=True):
+    """Runs the counter as a user whose home and cache are the test's own."""
+    env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_CACHE_HOME=os.path.join(work, "cache"))
+    env.pop("TALLYWICK_CA_FILE", None)
+    if ca:
+        env["TALLYWICK_CA_FILE"] = server.ca_file
+    done = subprocess.run([counter, *args], env=env, capture_output=True, timeout=120)
+    return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+
+def group_address(group, scheme="nntps"):
+    port = server.tls_port if scheme in ("nntps", "snews") else server.port
+    return f"{scheme}://{HOST}:{port}/{group}"
+
+
+def without_articles_note(stderr):
+    return "".join(line for line in stderr.splitlines(True) if not line.startswith("articles without a Date"))
+
+
+class Reader:
+    """Just enough of a news client to look at what the server serves."""
+
+    def __init__(self, port, tls):
+        connection = socket.create_connection(("127.0.0.1", port), timeout=30)
+        if tls:
+            context = ssl.create_default_context(cafile=server.ca_file)
+            connection = context.wrap_socket(connection, server_hostname=HOST)
+        self.connection = connection
+        self.file = connection.makefile("rwb")
+        self.greeting = self.file.readline()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.file.close()
+        self.connection.close()
+
+    def command(self, text):
+        self.file.write(text.encode() + b"\r\n")
+        self.file.flush()
+        return self.file.readline().decode().rstrip("\r\n")
+
+    def lines(self):
+        result = []
+        while (line := self.file.readline()) != b".\r\n":
+            result.append(line[1:-2] if line.startswith(b"..") else line[:-2])
+        return result
+
+
+class ServerTest(unittest.TestCase):
+    """The server the other tests rely on: a failure here explains theirs."""
+
+    def test_serves_the_overview_over_tls_to_its_user(self):
+        with Reader(server.tls_port, tls=True) as reader:
+            self.assertTrue(reader.greeting.startswith(b"200"))
+            self.assertEqual(reader.command(f"AUTHINFO USER {server.user}")[:3], "381")
+            self.assertEqual(reader.command(f"AUTHINFO PASS {server.password}")[:3], "281")
+            self.assertEqual(reader.command("GROUP test.beta"), "211 1200 1 1200 test.beta")
+            self.assertTrue(reader.command("OVER 1-1200").startswith("224"))
+            overview = reader.lines()
+        self.assertEqual(len(overview), 1200)
+        dates = [line.split(b"\t")[3] for line in overview]
+        self.assertIn(b"", dates)  # articles without a Date header are served
+        self.assertTrue(any(len(d) == 24 and d[3:4] == b" " for d in dates))  # the archivers' order
+
+    def test_plain_connection_offers_starttls_and_hides_the_groups(self):
+        with Reader(server.port, tls=False) as reader:
+            self.assertTrue(reader.command("CAPABILITIES").startswith("101"))
+            self.assertIn(b"STARTTLS", reader.lines())
+            self.assertEqual(reader.command("GROUP test.alpha")[:3], "480")
+
+    def test_wrong_password_is_refused(self):
+        with Reader(server.tls_port, tls=True) as reader:
+            reader.command(f"AUTHINFO USER {server.user}")
+            self.assertEqual(reader.command("AUTHINFO PASS not-" + server.password)[:3], "481")
+
+
+class CountTest(unittest.TestCase):
+    """A group counts on the server as the same articles count in an export."""
+
+    def assert_same_as_export(self, group, options, address):
+        want = count(*options, exports[group])
+        got = count(*options, address)
+        self.assertEqual(want[0], 0, want[2])
+        self.assertEqual(got[:2], want[:2], got[2])
+        self.assertEqual(without_articles_note(got[2]), want[2])
+        return got
+
+    def test_days_overview(self):
+        cases = [(scheme, zone) for scheme in ("nntps", "news")
+                 for zone in ([], ["--zone", "Europe/Amsterdam"], ["--zone", "-0330"])]
+        cases += [("snews", []), ("nntp", [])]
+        for group in GROUPS:
+            for scheme, zone in cases:
+                with self.subTest(group=group, scheme=scheme, zone=zone):
+                    got = self.assert_same_as_export(group, ["--days", "--refresh", *zone],
+                                                     group_address(group, scheme))
+                    missing = sum(b"\nDate:" not in a for a in GROUPS[group])
+                    self.assertIn(f"articles without a Date field: {missing}\n", got[2])
+
+    def test_days_overview_from_the_cache(self):
+        address = group_address("test.alpha")
+        count("--days", "--refresh", address)
+        for zone in ([], ["--zone", "UTC"]):
+            with self.subTest(zone=zone):
+                self.assert_same_as_export("test.alpha", ["--days", *zone], address)
+
+    def test_day_counts(self):
+        days = [["Fri, 06 Apr 2001"], ["Fri, 06 Apr 2001", "Thu, 05 Apr 2001"], ["Sun, 1 Apr 2001"],
+                ["Sat, 7 Apr 2001", "Fri, 6 Apr 2001"], ["Sun, 04 Apr 2004"]]
+        for day in days:
+            for zone in ([], ["--zone", "America/New_York"]):
+                with self.subTest(day=day, zone=zone):
+                    want = count(*zone, exports["test.alpha"], *day)
+                    got = count(*zone, group_address("test.alpha"), *day)
+                    self.assertEqual(got, want)
+                    self.assertNotEqual(got[1], "0\n")  # the day has posts
+
+
+class CacheTest(unittest.TestCase):
+    """A second count fetches only what arrived since the first."""
+
+    def test_second_count_fetches_only_new_articles(self):
+        first = articles.test_articles("test.cache", 400, seed=3)
+        # The same numbers with other dates, and 100 more.
+        changed = articles.test_articles("test.cache", 500, seed=4)
+        with NewsServer({"test.cache": first}) as cache_server:
+            address = f"nntps://{HOST}:{cache_server.tls_port}/test.cache"
+            env = dict(os.environ, HOME=os.path.join(work, "home"), TALLYWICK_CA_FILE=cache_server.ca_file,
+                       XDG_CACHE_HOME=os.path.join(work, "cache-test"))
+            write_netrc(cache_server.user, cache_server.password)
+            try:
+                run = lambda *args: subprocess.run([counter, "--days", *args], env=env, capture_output=True,
+                                                   timeout=120).stdout
+                self.assertEqual(run(address), run(exports_of(first)))
+                cache_server.replace({"test.cache": changed})
+                self.assertEqual(run(address), run(exports_of(first + changed[400:])))
+                self.assertEqual(run("--refresh", address), run(exports_of(changed)))
+                self.assertEqual(run(address), run(exports_of(changed)))
+            finally:
+                write_netrc(server.user, server.password)
+
+
+def exports_of(group_articles):
+    path = os.path.join(work, "cache-export.txt")
+    with open(path, "wb") as f:
+        f.write(articles.export(group_articles))
+    return path
+
+
+if __name__ == "__main__":
+    counter = os.path.abspath(sys.argv.pop(1))
+    if not can_run_inn():
+        print("skipped: INN's programs run as root or in the group news only")
+        sys.exit(77)
+    unittest.main(verbosity=2)
