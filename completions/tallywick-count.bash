@@ -47,6 +47,10 @@ _tallywick_count()
                 fi
                 ((i++))
                 ;;
+            --timeout)
+                ((i == cword - 1)) && return
+                ((i++))
+                ;;
             --help | --version) return ;;
             -?*) ;;
             *) ((operands++)) ;;
@@ -54,7 +58,7 @@ _tallywick_count()
     done
 
     if ! $ended && [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--days --zone= --help --version --' -- "$cur"))
+        COMPREPLY=($(compgen -W '--days --zone= --refresh --timeout= --help --version --' -- "$cur"))
         [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace
     fi
     # Files, and - for standard input, where a file goes; DAY and PREVIOUS
