@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ByteSource.h"
@@ -18,23 +19,26 @@ class StreamDecoder;
 // format's own window whatever the sizes: a small file that inflates to many
 // GB is read block by block like any other.
 //
-// Read throws EInOutError:
+// Read throws EInOutError, naming the file as the constructor was told:
 // - the very error the compressed source threw, whenever it fails;
 // - IoCode::DamagedFile for a stream that is empty, truncated, corrupted, not
 //   of the given format, or followed by bytes that belong to no stream. The
 //   stream never ends early without it; but the bytes delivered before it may
 //   be wrong when the format finds the corruption only at a checksum further
 //   on, so a caller must drop whatever it made of them.
+// - IoCode::NeedsTooMuchMemory for a stream whose window or dictionary is
+//   larger than kDecoderMemoryLimit;
 // - IoCode::NotEnoughMemory when the decoder cannot get its memory.
 // After a failure every further Read throws the same error.
 //
 // Not copyable: it owns the compressed source and the decoder.
 class DecompressingSource final : public ByteSource {
 public:
-    // compression is the format of compressed. Reads nothing yet. Throws
-    // EInOutError: InvalidParameter for Compression::None, NotEnoughMemory
-    // when the decoder has no memory.
-    DecompressingSource(std::unique_ptr<ByteSource> compressed, Compression compression);
+    // compression is the format of compressed; name is the file its errors
+    // name (empty: none). Reads nothing yet. Throws EInOutError:
+    // InvalidParameter for Compression::None, NotEnoughMemory when the decoder
+    // has no memory.
+    DecompressingSource(std::unique_ptr<ByteSource> compressed, Compression compression, std::string name = {});
     ~DecompressingSource() override;
     DecompressingSource(const DecompressingSource&) = delete;
     DecompressingSource& operator=(const DecompressingSource&) = delete;
@@ -61,4 +65,5 @@ private:
     std::atomic<std::int64_t> bytesRead_{0};   // taken from compressed_
     bool ended_ = false;                       // the whole stream has been delivered and checked
     std::exception_ptr failure_;               // thrown by every Read after a failure
+    std::string name_;                         // the file the decoder's errors name
 };

@@ -7,7 +7,8 @@
 #include "ByteSource.h"
 
 // A ByteSource over a file descriptor. This unit is the only place that knows
-// errno: every failure of the system leaves it as an EInOutError.
+// errno: every failure of the system leaves it as an EInOutError, which names
+// the file as it was opened ("-" for standard input).
 class FileSource final : public ByteSource {
 public:
     // Opens an existing regular file for reading. Never blocks: a directory,
@@ -47,12 +48,13 @@ public:
     std::unique_ptr<ByteSource> AnotherReader() const override;
 
 private:
-    FileSource(int fd, bool owned, std::int64_t size) noexcept;
+    FileSource(int fd, bool owned, std::int64_t size, std::string name) noexcept;
 
     int fd_;                      // the descriptor read from; -1 for the unusable stream
     bool owned_;                  // whether the destructor closes fd_ (not so for standard input)
     std::int64_t size_;           // bytes in the file when it was opened; -1 when not a regular file
     std::int64_t bytesRead_ = 0;  // what Read has returned in all
+    std::string name_;            // what its errors name: the path it was opened by, "-", or empty
 };
 
 // Maps a system error number met while opening or reading path to the program's

@@ -5,10 +5,10 @@
 
 std::unique_ptr<ByteSource> OpenExport(const std::string& path)
 {
-    return Decompressed(FileSource::Open(path));
+    return Decompressed(FileSource::Open(path), path);
 }
 
 std::unique_ptr<ByteSource> OpenStandardInputExport()
 {
-    return Decompressed(FileSource::StandardInput());
+    return Decompressed(FileSource::StandardInput(), "-");
 }

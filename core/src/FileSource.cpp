@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "EInOutError.h"
 
@@ -32,9 +33,11 @@ bool IsRegularFileOrAbsent(const std::string& path)
     return ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
 }
 
-[[noreturn]] void ThrowOsError(int error, const std::string& path)
+// The error of a system call on the file named name; path is where it was
+// opened from, for telling a missing file from a missing folder.
+[[noreturn]] void ThrowOsError(int error, const std::string& path, const std::string& name)
 {
-    throw EInOutError(IoCodeFromErrno(error, path));
+    throw EInOutError(IoCodeFromErrno(error, path), name);
 }
 
 }  // namespace
@@ -77,7 +80,10 @@ std::int32_t IoCodeFromErrno(int error, const std::string& path)
     }
 }
 
-FileSource::FileSource(int fd, bool owned, std::int64_t size) noexcept : fd_(fd), owned_(owned), size_(size) {}
+FileSource::FileSource(int fd, bool owned, std::int64_t size, std::string name) noexcept
+    : fd_(fd), owned_(owned), size_(size), name_(std::move(name))
+{
+}
 
 FileSource::~FileSource()
 {
@@ -88,11 +94,11 @@ FileSource::~FileSource()
 std::unique_ptr<FileSource> FileSource::Open(const std::string& path)
 {
     if (path.empty())
-        ThrowOsError(ENOENT, path);
+        ThrowOsError(ENOENT, path, path);
     // Opening a FIFO, even without waiting, would release a writer blocked in
     // its own open and then leave it to die of SIGPIPE: look before opening.
     if (!IsRegularFileOrAbsent(path))
-        throw EInOutError(IoCode::AccessDenied);
+        throw EInOutError(IoCode::AccessDenied, path);
     // O_NONBLOCK keeps the open of a FIFO swapped in since from waiting for a
     // writer; it is refused below all the same.
     int fd;
@@ -100,30 +106,30 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path)
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        ThrowOsError(errno, path);
+        ThrowOsError(errno, path, path);
 
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
         ::close(fd);
-        ThrowOsError(error, path);
+        ThrowOsError(error, path, path);
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        throw EInOutError(IoCode::AccessDenied);
+        throw EInOutError(IoCode::AccessDenied, path);
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return std::unique_ptr<FileSource>(new FileSource(fd, true, info.st_size));
+    return std::unique_ptr<FileSource>(new FileSource(fd, true, info.st_size, path));
 }
 
 std::unique_ptr<FileSource> FileSource::StandardInput()
 {
-    return std::unique_ptr<FileSource>(new FileSource(STDIN_FILENO, false, -1));
+    return std::unique_ptr<FileSource>(new FileSource(STDIN_FILENO, false, -1, "-"));
 }
 
 std::unique_ptr<FileSource> FileSource::Unusable()
 {
-    return std::unique_ptr<FileSource>(new FileSource(-1, false, -1));
+    return std::unique_ptr<FileSource>(new FileSource(-1, false, -1, {}));
 }
 
 std::size_t FileSource::Read(char* buffer, std::size_t size)
@@ -144,7 +150,7 @@ std::size_t FileSource::Read(char* buffer, std::size_t size)
             ::poll(&ready, 1, -1);
             continue;
         }
-        ThrowOsError(errno, {});
+        ThrowOsError(errno, {}, name_);
     }
 }
 
@@ -157,7 +163,7 @@ std::size_t FileSource::ReadAt(char* buffer, std::size_t size, std::int64_t offs
         if (n >= 0)
             return static_cast<std::size_t>(n);
         if (errno != EINTR)
-            ThrowOsError(errno, {});
+            ThrowOsError(errno, {}, name_);
     }
 }
 
@@ -170,5 +176,5 @@ std::unique_ptr<ByteSource> FileSource::AnotherReader() const
     if (fd < 0)
         return nullptr;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return std::unique_ptr<FileSource>(new FileSource(fd, true, size_));
+    return std::unique_ptr<FileSource>(new FileSource(fd, true, size_, name_));
 }

@@ -2,7 +2,7 @@
 # Runs tallywick-count as a user's script would and checks what it prints and
 # how it exits. Usage: cli_test.sh PATH-TO-tallywick-count VERSION
 set -u
-counter=$1
+counter=$(realpath -- "$1")
 version=$2
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/expect.sh"
 
@@ -22,13 +22,16 @@ expect "path with spaces" 0 3 '' -- "$work/with space/ex port.txt" "$day"
 expect "options end at --" 0 3 '' -- -- "$work/lf.txt" "$day"
 input="$work/crlf.txt" expect "standard input" 0 3 '' -- - "$day" "$prev"
 expect "empty previous day" 2 '' "Please Enter previous day's date" -- "$work/lf.txt" "$day" ''
-expect "missing file" 1 '' 'tallywick-count: File not found.' -- "$work/nothing.txt" "$day"
-expect "missing folder" 1 '' 'tallywick-count: Invalid filename.' -- "$work/nowhere/x.txt" "$day"
-expect "directory" 1 '' 'tallywick-count: File access denied.' -- "$work/folder" "$day"
-expect "FIFO" 1 '' 'tallywick-count: File access denied.' -- "$work/fifo" "$day"
-expect "endless device" 1 '' 'tallywick-count: File access denied.' -- /dev/zero "$day"
+# Errors name the file as it was given, as the shell's tools do.
+expect "missing file" 1 '' "tallywick-count: $work/nothing.txt: File not found." -- "$work/nothing.txt" "$day"
+expect "missing folder" 1 '' "tallywick-count: $work/nowhere/x.txt: Invalid filename." -- "$work/nowhere/x.txt" "$day"
+expect "directory" 1 '' "tallywick-count: $work/folder: File access denied." -- "$work/folder" "$day"
+expect "FIFO" 1 '' "tallywick-count: $work/fifo: File access denied." -- "$work/fifo" "$day"
+expect "endless device" 1 '' 'tallywick-count: /dev/zero: File access denied.' -- /dev/zero "$day"
+cd "$work" && expect "relative name, as given" 1 '' 'tallywick-count: nothing.txt: File not found.' -- nothing.txt "$day"
+cd - >/dev/null
 expect "empty path names no file" 1 '' 'tallywick-count: File not found.' -- '' "$day"
-expect "missing file before empty previous" 1 '' 'tallywick-count: File not found.' -- "$work/nothing.txt" "$day" ''
+expect "missing file before empty previous" 1 '' "tallywick-count: $work/nothing.txt: File not found." -- "$work/nothing.txt" "$day" ''
 expect "version" 0 "tallywick-count $version" '' -- --version
 expect "no arguments" 2 '' 'tallywick-count: missing FILE or DAY*' --
 expect "too many arguments" 2 '' 'tallywick-count: too many arguments*' -- a b c d
@@ -51,7 +54,11 @@ printf 'Date: Sat, 7 Apr 2001 10:00:00 +0100\r\n' >"$work/saturday.txt"
 expect "days overview of several files, in order" 0 \
     $'day,midnight_to_midnight,eleven_to_eleven\r\n"Thu, 05 Apr 2001",1,0\r\n"Fri, 06 Apr 2001",3,3\r\n"Sat, 07 Apr 2001",1,2\r' \
     'unmatched date lines: 0' -- --days "$work/crlf.txt" "$work/saturday.txt"
-expect "days overview, one file missing" 1 '' 'tallywick-count: File not found.' -- --days "$work/crlf.txt" "$work/nothing.txt"
+expect "days overview, one file missing" 1 '' "tallywick-count: $work/nothing.txt: File not found." -- --days "$work/crlf.txt" "$work/nothing.txt"
+# Among many files, the one that fails is named.
+many=()
+for i in $(seq 1 300); do many+=("$work/crlf.txt"); done
+expect "days overview of 301 files, one missing" 1 '' "tallywick-count: $work/b.txt: File not found." -- --days "${many[@]}" "$work/b.txt" "$work/crlf.txt"
 
 # Counting by the clock: the post of 23:59 +0100 is on the 6th in Amsterdam and
 # in +0100, and on the 6th in UTC too (22:59); 23:00 +0100 of the 5th is 22:00 UTC.
@@ -77,7 +84,8 @@ cp "$work/packed.gzip" "$work/packed.txt"
 expect "gzip export named .txt" 0 3 '' -- "$work/packed.txt" "$day"
 expect "days overview of compressed files" 0 "$days_csv" 'unmatched date lines: 0' -- --days "$work/packed.xz"
 head -c 60 "$work/packed.bzip2" >"$work/cut.bz2"
-expect "damaged compressed export" 1 '' 'tallywick-count: Compressed file is damaged.' -- "$work/cut.bz2" "$day"
+expect "damaged compressed export" 1 '' "tallywick-count: $work/cut.bz2: Compressed file is damaged." -- "$work/cut.bz2" "$day"
+input="$work/cut.bz2" expect "damaged compressed standard input" 1 '' 'tallywick-count: -: Compressed file is damaged.' -- - "$day"
 
 # Output that cannot be written fails the run, however much of it there is:
 # a CSV larger than the pipe's buffer and glibc's is written past its buffer.

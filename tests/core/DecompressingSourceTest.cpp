@@ -257,6 +257,30 @@ TEST(DecompressingSource, DamagedStreamsReadAsDamaged)
     }
 }
 
+TEST(DecompressingSource, ErrorsNameTheFile)
+{
+    // The decoder's own errors take the file's name; the source's keep theirs.
+    const std::string gzip = Compress(kFormats[0], "Date: Fri, 06 Apr 2001\r\n");
+    struct {
+        const char* what;
+        std::unique_ptr<ByteSource> source;
+        const char* message;
+    } cases[] = {
+        {"a stream cut short", MemorySource(gzip.substr(0, gzip.size() - 4)), "c.gz: Compressed file is damaged"},
+        {"a failing disk", MemorySource(gzip, SIZE_MAX, 12), "c.gz: I/O error 1117"},
+    };
+    for (auto& c : cases) {
+        auto source = Decompressed(std::move(c.source), "c.gz");
+        try {
+            ReadToEnd(*source);
+            source->Read(nullptr, 1);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EInOutError& error) {
+            EXPECT_STREQ(error.what(), c.message) << c.what;
+        }
+    }
+}
+
 TEST(DecompressingSource, CompressedFileInsideIsDeliveredAsItIs)
 {
     const std::string inner = Compress(kFormats[0], "Date: Fri, 06 Apr 2001\r\n");
