@@ -86,6 +86,16 @@ if [[ $? == 0 && $got == 3 ]]; then passed=$((passed + 1)); else failed=$((faile
 # A regular file whose size the system gives as 0 although it has content.
 TALLYWICK_PROBE=$'\nDate: Fri, 06 Apr 2001 10:00:00\n' expect "file that reports size 0" 0 1 '' -- /proc/self/environ "$day"
 
+# Compressed files whose header asks for a window beyond 128 MiB are refused
+# before the memory is taken: a zstd frame made by hand that asks for 2 GiB
+# (a raw block of 33 bytes), an xz stream with a 1.5 GiB dictionary.
+printf '\x28\xb5\x2f\xfd\x00\xa8\x09\x01\x00Date: Fri, 06 Apr 2001 10:00:00\r\n' >"$work/bomb.zst"
+printf "$posts" | xz -c --lzma2=preset=0,dict=1536MiB >"$work/bomb.xz"
+for bomb in bomb.zst bomb.xz; do
+    expect "$bomb asking for too much memory" 1 '' \
+        "tallywick-count: $work/$bomb: Compressed file needs more than 128 MiB of memory." -- "$work/$bomb" "$day"
+done
+
 # Read failures part way through: the error and no count.
 printf "$posts" >"$work/failing.txt"
 size=$(stat -c %s "$work/failing.txt")

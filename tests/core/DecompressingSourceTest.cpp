@@ -281,6 +281,45 @@ TEST(DecompressingSource, ErrorsNameTheFile)
     }
 }
 
+// A zstd frame of text whose header asks for a window of 2 to the windowLog
+// bytes, made by hand: zstd's own tool would take as much memory to write it.
+std::string ZstdFrameWithWindow(int windowLog, const std::string& text)
+{
+    std::string frame("\x28\xb5\x2f\xfd", 4);
+    frame += '\0';                                        // no checksum, no content size
+    frame += static_cast<char>((windowLog - 10) << 3);    // the window's exponent, no mantissa
+    const std::size_t header = text.size() << 3 | 1;      // the last block, raw
+    for (int i = 0; i < 3; ++i)
+        frame += static_cast<char>(header >> (8 * i) & 0xff);
+    return frame + text;
+}
+
+TEST(DecompressingSource, WindowsBeyondTheLimitAreRefused)
+{
+    const std::string text = "Date: Fri, 06 Apr 2001 10:00:00 +0100\r\n";
+    const struct {
+        const char* what;
+        Compression compression;
+        std::string compressed;
+        std::int32_t error;
+    } cases[] = {
+        {"zstd, a 128 MiB window", Compression::Zstd, ZstdFrameWithWindow(27, text), 0},
+        {"zstd, a 256 MiB window", Compression::Zstd, ZstdFrameWithWindow(28, text), IoCode::NeedsTooMuchMemory},
+        {"zstd, a 2 GiB window", Compression::Zstd, ZstdFrameWithWindow(31, text), IoCode::NeedsTooMuchMemory},
+        {"xz -9's 64 MiB dictionary", Compression::Xz, Compress({"", Compression::Xz, "xz -c -9"}, text), 0},
+        {"xz, a 192 MiB dictionary", Compression::Xz,
+         Compress({"", Compression::Xz, "xz -c --lzma2=preset=0,dict=192MiB"}, text), IoCode::NeedsTooMuchMemory},
+        {"xz, a 1.5 GiB dictionary", Compression::Xz,
+         Compress({"", Compression::Xz, "xz -c --lzma2=preset=0,dict=1536MiB"}, text), IoCode::NeedsTooMuchMemory},
+    };
+    for (const auto& c : cases) {
+        DecompressingSource source(MemorySource(c.compressed), c.compression);
+        const Outcome outcome = ReadToEnd(source);
+        EXPECT_EQ(outcome.error, c.error) << c.what;
+        EXPECT_EQ(outcome.bytes, c.error == 0 ? text : "") << c.what;
+    }
+}
+
 TEST(DecompressingSource, CompressedFileInsideIsDeliveredAsItIs)
 {
     const std::string inner = Compress(kFormats[0], "Date: Fri, 06 Apr 2001\r\n");
