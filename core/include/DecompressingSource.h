@@ -57,6 +57,9 @@ public:
     // Progress on the compressed bytes.
     ReadProgress Progress() const override { return {CompressedBytesRead(), CompressedSize()}; }
 
+    // Always: the trailer or checksum that vouches for the bytes is at the end.
+    bool ChecksAtEnd() const override { return true; }
+
 private:
     std::size_t Decode(char* buffer, std::size_t size);
 

@@ -86,6 +86,16 @@ if [[ $? == 0 && $got == 3 ]]; then passed=$((passed + 1)); else failed=$((faile
 # A regular file whose size the system gives as 0 although it has content.
 TALLYWICK_PROBE=$'\nDate: Fri, 06 Apr 2001 10:00:00\n' expect "file that reports size 0" 0 1 '' -- /proc/self/environ "$day"
 
+# A compressed file is checked to its end whatever Ctrl+Z its text holds:
+# cut short after one, it is damaged. Plain text still ends at the Ctrl+Z.
+for tool in gzip bzip2 xz zstd; do
+    { printf "$posts"; printf '\032'; printf "$posts"; } | "$tool" -c -q | head -c -4 >"$work/ctrl-z-cut.$tool"
+    expect "$tool file with a Ctrl+Z, cut short" 1 '' \
+        "tallywick-count: $work/ctrl-z-cut.$tool: Compressed file is damaged." -- "$work/ctrl-z-cut.$tool" "$day"
+done
+{ printf "$posts"; printf '\032'; printf "$posts"; } >"$work/ctrl-z.txt"
+expect "plain file with a Ctrl+Z" 0 2 '' -- "$work/ctrl-z.txt" "$day"
+
 # Compressed files whose header asks for a window beyond 128 MiB are refused
 # before the memory is taken: a zstd frame made by hand that asks for 2 GiB
 # (a raw block of 33 bytes), an xz stream with a 1.5 GiB dictionary.

@@ -10,11 +10,15 @@
 #include <string>
 
 #include "Compression.h"
+#include "DateLineScan.h"
 #include "DecompressingSource.h"
 #include "EInOutError.h"
 #include "FileSource.h"
 #include "FakeSource.h"
+#include "PeriodCounts.h"
+#include "ScanLayout.h"
 #include "TempDir.h"
+#include "TextLineReader.h"
 
 namespace {
 
@@ -318,6 +322,87 @@ TEST(DecompressingSource, WindowsBeyondTheLimitAreRefused)
         EXPECT_EQ(outcome.error, c.error) << c.what;
         EXPECT_EQ(outcome.bytes, c.error == 0 ? text : "") << c.what;
     }
+}
+
+// What counting a compressed export gives, through a scan and through the
+// line reader alike: the count, or the code of the EInOutError that stopped it.
+struct CountOutcome {
+    std::int64_t count = -1;
+    std::int32_t error = 0;
+};
+
+std::vector<CountOutcome> CountsOf(const std::string& compressed)
+{
+    const DateKeys day = MakeDateKeys("Fri, 06 Apr 2001");
+    std::vector<CountOutcome> outcomes(2);
+    try {
+        outcomes[0].count = CountMidnightToMidnight(*Decompressed(MemorySource(compressed)), day);
+    } catch (const EInOutError& error) {
+        outcomes[0].error = error.code();
+    }
+    try {
+        TextLineReader reader(4096);
+        reader.Open(Decompressed(MemorySource(compressed)));
+        outcomes[1].count = CountMidnightToMidnight(reader, day);
+    } catch (const EInOutError& error) {
+        outcomes[1].error = error.code();
+    }
+    return outcomes;
+}
+
+// The count stops at a Ctrl+Z, but a compressed file is vouched for only by
+// its trailer or checksums further on: damage anywhere fails the count.
+TEST(DecompressingSource, DamageAfterACtrlZFailsTheCount)
+{
+    const std::string before = MakeExport(3000);
+    const std::string data = before + '\x1a' + MakeExport(6000);
+    for (const Format& format : kFormats) {
+        const std::string compressed = Compress(format, data);
+        const std::vector<CountOutcome> whole = CountsOf(compressed);
+        ASSERT_EQ(whole[0].error, 0) << format.name;
+        ASSERT_GT(whole[0].count, 0) << format.name;
+        ASSERT_EQ(whole[1].count, whole[0].count) << format.name;
+        // Cut anywhere after its magic number, it is damaged: bytes are missing.
+        for (std::size_t length = kCompressionMagicSize; length < compressed.size(); ++length) {
+            if (!Tried(length, compressed.size()))
+                continue;
+            for (const CountOutcome& cut : CountsOf(compressed.substr(0, length)))
+                EXPECT_EQ(cut.error, IoCode::DamagedFile) << format.name << " cut to " << length << " bytes";
+        }
+        // A changed bit gives the true count or an error, never another count
+        // (a changed magic number leaves no compressed file: that is text).
+        for (std::size_t at = kCompressionMagicSize; at < compressed.size(); ++at) {
+            if (!Tried(at, compressed.size()))
+                continue;
+            std::string changed = compressed;
+            changed[at] = static_cast<char>(changed[at] ^ (1 << at % 8));
+            for (const CountOutcome& outcome : CountsOf(changed)) {
+                if (outcome.error == 0) {
+                    EXPECT_EQ(outcome.count, whole[0].count) << format.name << ", byte " << at << " changed";
+                }
+            }
+        }
+    }
+}
+
+TEST(DecompressingSource, CheckingTheRestShowsProgressAndCanBeCancelled)
+{
+    const std::string data = "Date: Fri, 06 Apr 2001 10:00:00\r\n\x1a" + MakeExport(300 * 1024);
+    const std::string compressed = Compress(kFormats[0], data);
+    std::stop_source stop;
+    int reports = 0;
+    ScanControl control;
+    control.stop = stop.get_token();
+    control.progress = [&](const ByteSource::ReadProgress&) {
+        if (++reports == 3)
+            stop.request_stop();
+    };
+    ScanLayout layout;
+    layout.blockSize = 4096;
+    MidnightCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+    auto source = Decompressed(MemorySource(compressed));
+    EXPECT_THROW(ScanDateLines(*source, count, control, layout), ScanCancelled);
+    EXPECT_EQ(reports, 3);
 }
 
 TEST(DecompressingSource, CompressedFileInsideIsDeliveredAsItIs)
