@@ -164,8 +164,9 @@ private:
     {
         const std::int64_t begin = static_cast<std::int64_t>(index) * plan_.rangeSize;
         const std::int64_t end = begin + plan_.rangeSize;
-        // The last range reads until the file ends, so a file that grew since it
-        // was opened is read as far as a reading in order would read it.
+        // The last range reads until the source gives no more (a file: what it
+        // held when opened, or less if it has shrunk since), as a reading in
+        // order does.
         const bool last = index + 1 == plan_.ranges;
 
         bool atLineStart = true;
