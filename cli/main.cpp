@@ -50,10 +50,14 @@ constexpr const char* kHelp =
     "  --zone ZONE  count by the clock instead: read each date line as a date,\n"
     "               time and zone, and count the posts whose moment falls on DAY\n"
     "               in ZONE: UTC, an offset such as +0100, a name of the zone\n"
-    "               database such as Europe/Amsterdam, or local. DAY may then be\n"
-    "               written 2001-04-06 too. Dates in the form Fri Apr  6 10:00:00\n"
-    "               2001 carry no zone and are read as UTC. With --days, the CSV\n"
-    "               gives the figures in ZONE first, then those as written.\n"
+    "               database such as Europe/Amsterdam, or local: the zone TZ\n"
+    "               names in any form the C library reads (Asia/Tokyo,\n"
+    "               :/usr/share/zoneinfo/Asia/Tokyo, JST-9), /etc/localtime\n"
+    "               without TZ; a TZ that cannot be counted by as the C library\n"
+    "               would is refused, never replaced by another zone. DAY may\n"
+    "               then be written 2001-04-06 too. Dates in the form Fri Apr  6\n"
+    "               10:00:00 2001 carry no zone and are read as UTC. With --days,\n"
+    "               the CSV gives the figures in ZONE first, then those as written.\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of options\n"
@@ -65,6 +69,16 @@ int Fail(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", kProgram, ErrorBoxText(message).c_str());
     return kExitFailure;
+}
+
+// text as a message shows what a person typed: quoted, and escaped as a line
+// from a file is, so that no byte of it can command the terminal.
+std::string Quoted(std::string_view text)
+{
+    std::string quoted = "'";
+    quoted += PrintableText(text);
+    quoted += '\'';
+    return quoted;
 }
 
 int UsageError(const std::string& problem)
@@ -89,6 +103,28 @@ int WriteResult(std::string_view text)
 std::unique_ptr<ByteSource> OpenOperand(const std::string& file)
 {
     return file == "-" ? OpenStandardInputExport() : OpenExport(file);
+}
+
+// Finds the zone named name, its data read before any file is opened: a
+// count never fails on it then. Returns 0, or the exit status of the failure,
+// told: a zone that names none, or that the C library's TZ gives in a form
+// that cannot be counted by, is a usage error; data that cannot be read is the
+// failure of a file.
+int FindZone(const std::string& name, std::optional<ClockZone>& zone)
+{
+    try {
+        zone = ClockZone::Find(name);
+    } catch (const UnusableZone& refused) {
+        return UsageError(refused.what());
+    } catch (const std::bad_alloc&) {
+        return Fail("Out of memory");
+    } catch (const std::exception& error) {
+        return Fail(error.what());
+    }
+    if (!zone)
+        return UsageError("unknown zone " + Quoted(name) +
+                          ": give UTC, an offset such as +0100, a name such as Europe/Amsterdam, or local");
+    return 0;
 }
 
 struct Options {
@@ -143,7 +179,7 @@ int Count(const Options& options)
     if (options.zone) {
         clockDay = ReadTypedDay(operands[1]);
         if (!clockDay)
-            return UsageError("cannot read the day '" + operands[1] + "'");
+            return UsageError("cannot read the day " + Quoted(operands[1]));
     }
     const std::unique_ptr<ByteSource> source = OpenOperand(operands[0]);
     const bool eleven = operands.size() == 3;
@@ -157,7 +193,7 @@ int Count(const Options& options)
         if (eleven) {
             previous = ReadTypedDay(operands[2]);
             if (!previous)
-                return UsageError("cannot read the previous day '" + operands[2] + "'");
+                return UsageError("cannot read the previous day " + Quoted(operands[2]));
         }
         count = CountByClock(*source, *options.zone, *clockDay, previous);
     } else {
@@ -191,12 +227,10 @@ int Run(int argc, char** argv)
             } else {
                 name = arg.substr(7);
             }
-            options.zone = ClockZone::Find(name);
-            if (!options.zone)
-                return UsageError("unknown zone '" + name + "': give UTC, an offset such as +0100, "
-                                  "a name such as Europe/Amsterdam, or local");
+            if (const int status = FindZone(name, options.zone))
+                return status;
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option '" + std::string(arg) + "'");
+            return UsageError("unknown option " + Quoted(arg));
         } else {
             options.operands.emplace_back(arg);
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -40,6 +41,17 @@ const char* const kCommonZones[] = {
     "America/Chicago", "America/Denver",   "America/Los_Angeles", "America/Sao_Paulo", "Asia/Kolkata",
     "Asia/Shanghai",  "Asia/Tokyo",        "Australia/Sydney",    "Pacific/Auckland",
 };
+
+// "Local (Europe/Amsterdam)": the zone the C library tells local time by, or,
+// when TZ gives one that cannot be counted by, a word that choosing it shows why.
+QString LocalZoneEntry()
+{
+    try {
+        return QStringLiteral("Local (%1)").arg(QString::fromStdString(ClockZone::Local().Name()));
+    } catch (const std::exception&) {
+        return QStringLiteral("Local (unusable TZ)");
+    }
+}
 
 QString DayText(sys_days day)
 {
@@ -126,8 +138,7 @@ TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window
     ComboBox1->setMinimumContentsLength(18);
     ComboBox1->setAccessibleName(QStringLiteral("Time zone"));
     ComboBox1->setToolTip(QStringLiteral("A zone such as Europe/Amsterdam, UTC, or an offset such as +0100"));
-    ComboBox1->addItem(QStringLiteral("Local (%1)").arg(QString::fromStdString(ClockZone::Local().Name())),
-                       QStringLiteral("local"));
+    ComboBox1->addItem(LocalZoneEntry(), QStringLiteral("local"));
     ComboBox1->addItem(QStringLiteral("UTC"), QStringLiteral("UTC"));
     for (const char* zone : kCommonZones) {
         if (ClockZone::Find(zone))

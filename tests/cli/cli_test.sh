@@ -74,6 +74,35 @@ expect "zone without a name" 2 '' 'tallywick-count: --zone needs a ZONE*' -- "$w
 expect "day the clock cannot read" 2 '' "tallywick-count: cannot read the day 'Friday'*" -- --zone UTC "$work/crlf.txt" Friday
 expect "empty previous by a zone" 2 '' "Please Enter previous day's date" -- --zone UTC "$work/crlf.txt" "$day" ''
 
+# --zone local keeps the clock the C library keeps by TZ, whatever form TZ
+# takes, or refuses it: 20:30 UTC on the 6th is on the 7th in Tokyo.
+printf 'Date: Fri, 06 Apr 2001 20:30:00 +0000\r\n' >"$work/late.txt"
+for tz in Asia/Tokyo :Asia/Tokyo /usr/share/zoneinfo/Asia/Tokyo :/usr/share/zoneinfo/Asia/Tokyo Japan JST-9 \
+    '<+09>-9' 'JST-9JDT,M3.2.0,M11.1.0'; do
+    TZ=$tz expect "TZ=$tz" 0 1 '' -- --zone local "$work/late.txt" 2001-04-07
+done
+TZ=EST5EDT,M3.2.0,M11.1.0 expect "TZ with summer time rules" 0 1 '' -- --zone local "$work/late.txt" 2001-04-06
+for tz in Mars/Olympus JST-9JDT "$work/late.txt"; do
+    TZ=$tz expect "TZ=$tz is refused" 2 '' "tallywick-count: TZ='$tz' names *" -- --zone local "$work/late.txt" 2001-04-07
+done
+cp /usr/share/zoneinfo/Asia/Tokyo "$work/Tokyo"
+TZ=$work/Tokyo expect "TZ naming a copy of a zone file is refused" 2 '' \
+    "tallywick-count: TZ='$work/Tokyo' names a zone file that is not one of /usr/share/zoneinfo*" \
+    -- --zone local "$work/late.txt" 2001-04-07
+# A zone's data is read before any file is opened: with one descriptor to
+# spare, the zone's file and then the export each take it in turn.
+got=$(
+    for fd in /proc/$BASHPID/fd/*; do
+        fd=${fd##*/}
+        ((fd > 2)) && eval "exec $fd>&-" 2>/dev/null
+    done
+    ulimit -n 4 && "$counter" --zone Europe/Amsterdam "$work/crlf.txt" "$day" 2>&1
+)
+if [[ $? == 0 && $got == 3 ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL --zone with 4 descriptors: [$got]"; fi
+# What a person typed is shown escaped, as a line from a file is.
+expect "unknown zone, escaped" 2 '' "tallywick-count: unknown zone '?x1B?31mRED'*" -- --zone $'\e[31mRED' "$work/crlf.txt" "$day"
+expect "day the clock cannot read, escaped" 2 '' "tallywick-count: cannot read the day '?x1B?2J'*" -- --zone UTC "$work/crlf.txt" $'\e[2J'
+
 # Compressed exports count as the plain one, told by their content, not their name.
 for tool in gzip bzip2 xz zstd; do
     "$tool" -c -q <"$work/crlf.txt" >"$work/packed.$tool"
