@@ -62,8 +62,12 @@ constexpr const char* kHelp =
     "  --version    show the version and exit\n"
     "  --           end of options\n"
     "\n"
+    "Errors name the file they concern. A file whose name says it is compressed\n"
+    "but whose content is not is counted as plain text, and said so.\n"
+    "\n"
     "Exit status: 0 with a count printed; 1 when a file cannot be read or the\n"
-    "output cannot be written; 2 for a usage error or an empty PREVIOUS.\n";
+    "output cannot be written; 2 for a usage error or an empty PREVIOUS. A\n"
+    "reader that quits early ends the counter by SIGPIPE, as it ends cat.\n";
 
 int Fail(const std::string& message)
 {
@@ -103,6 +107,15 @@ int WriteResult(std::string_view text)
 std::unique_ptr<ByteSource> OpenOperand(const std::string& file)
 {
     return file == "-" ? OpenStandardInputExport() : OpenExport(file);
+}
+
+// Tells, once file has been counted, that it was counted as plain text
+// although its name says it is compressed.
+void RemarkOnName(const std::string& file, const ByteSource& counted)
+{
+    const std::string remark = PlainTextDespiteName(file, counted);
+    if (!remark.empty())
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, PrintableText(file).c_str(), remark.c_str());
 }
 
 // Finds the zone named name, its data read before any file is opened: a
@@ -154,6 +167,7 @@ int CountDays(const Options& options)
     for (const std::string& file : options.operands) {
         const std::unique_ptr<ByteSource> source = OpenOperand(file);
         ScanDateLines(*source, tally);
+        RemarkOnName(file, *source);
     }
     const DaysOverview overview = tally.Result();
     if (!Write(stdout, DaysCsv(overview)))
@@ -201,6 +215,7 @@ int Count(const Options& options)
         count = eleven ? CountElevenToEleven(*source, day, MakeDateKeys(operands[2]))
                        : CountMidnightToMidnight(*source, day);
     }
+    RemarkOnName(operands[0], *source);
     return WriteResult(std::to_string(count) + '\n');
 }
 

@@ -23,6 +23,7 @@
 #include "ClockZone.h"
 #include "CountRunner.h"
 #include "DaysTally.h"
+#include "ExportFile.h"
 #include "FileChooser.h"
 #include "Look.h"
 #include "MessagePresenter.h"
@@ -347,12 +348,14 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone)
         postsPerDay_->Clear();
         throw;
     }
+    const QString remark = QString::fromStdString(PlainTextDespiteName(NewsFileName, *source));
     runner_->Start<DaysOverview>(
         Edit1->text(),
         [source, zone](const ScanControl& control) {
             return zone ? CountDays(*source, *zone, control) : CountDays(*source, control);
         },
-        [this](const DaysOverview& overview) {
+        [this, remark](const DaysOverview& overview) {
+            postsPerDay_->SetFileRemark(remark);
             postsPerDay_->ShowOverview(Edit1->text(), overview);
             postsPerDay_->setWindowState(postsPerDay_->windowState() & ~Qt::WindowMinimized);
             postsPerDay_->show();

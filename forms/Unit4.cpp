@@ -236,9 +236,15 @@ void TForm4::ShowOverview(const QString& fileName, const DaysOverview& overview)
     Show(overview);
 }
 
+void TForm4::SetFileRemark(const QString& remark)
+{
+    fileRemark_ = remark;
+}
+
 void TForm4::Clear()
 {
     fileName_.clear();
+    fileRemark_.clear();
     Show(DaysOverview{});
     Label1->setText(QStringLiteral("No export counted"));
     Label2->clear();
@@ -299,9 +305,11 @@ void TForm4::FillChart()
 void TForm4::FillNote()
 {
     const DaysOverview& overview = DaysModel1->Overview();
+    const QString remark = fileRemark_.isEmpty() ? QString() : QStringLiteral("%1: %2.\n").arg(fileName_, fileRemark_);
     if (overview.dateLines == 0) {
-        Label2->setText(fileName_.isEmpty() ? QString()
-                                            : QStringLiteral("No date lines: no line of this file starts with \"Date:\"."));
+        Label2->setText(fileName_.isEmpty()
+                            ? QString()
+                            : remark + QStringLiteral("No date lines: no line of this file starts with \"Date:\"."));
         return;
     }
     QString note = QStringLiteral("%1 date line(s).").arg(Number(overview.dateLines));
@@ -323,7 +331,7 @@ void TForm4::FillNote()
             note += QStringLiteral("\n%1 written like Fri Apr  2 02:39:26 2004 carry no zone and were read as UTC.")
                         .arg(Number(overview.readAsUtc));
     }
-    Label2->setText(note);
+    Label2->setText(remark + note);
 }
 
 void TForm4::RadioButton1Click()

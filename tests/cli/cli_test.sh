@@ -112,6 +112,15 @@ done
 cp "$work/packed.gzip" "$work/packed.txt"
 expect "gzip export named .txt" 0 3 '' -- "$work/packed.txt" "$day"
 expect "days overview of compressed files" 0 "$days_csv" 'unmatched date lines: 0' -- --days "$work/packed.xz"
+# A file whose name says compressed but whose content is not (a damaged magic
+# number) is counted as text, and said so.
+{ printf '\x1e'; tail -c +2 "$work/packed.gzip"; } >"$work/damaged-magic.gz"
+cp "$work/crlf.txt" "$work/plain.txt.xz"
+expect "text named .gz" 0 0 "tallywick-count: $work/damaged-magic.gz: counted as plain text: the name says gzip, but the file holds no gzip, bzip2, xz or zstd stream" \
+    -- "$work/damaged-magic.gz" "$day"
+expect "text named .xz, days overview" 0 "$days_csv" \
+    "tallywick-count: $work/plain.txt.xz: counted as plain text: the name says xz, *"$'\n''unmatched date lines: 0' \
+    -- --days "$work/plain.txt.xz"
 head -c 60 "$work/packed.bzip2" >"$work/cut.bz2"
 expect "damaged compressed export" 1 '' "tallywick-count: $work/cut.bz2: Compressed file is damaged." -- "$work/cut.bz2" "$day"
 input="$work/cut.bz2" expect "damaged compressed standard input" 1 '' 'tallywick-count: -: Compressed file is damaged.' -- - "$day"
@@ -136,6 +145,16 @@ write_fails "days overview to a full disk" 1 sh -c '"$0" --days "$1" >/dev/full'
 write_fails "small days overview to a full disk" 1 sh -c '"$0" --days "$1" >/dev/full' "$counter" "$work/crlf.txt"
 write_fails "days overview to a closed output" 1 sh -c '"$0" --days "$1" >&-' "$counter" "$work/many-days.txt"
 write_fails "help to a full disk" 1 sh -c '"$0" --help >/dev/full' "$counter"
+# A reader that stops early ends the counter with SIGPIPE, as it ends cat and
+# grep: status 141, nothing said.
+got=$(bash -c 'env --default-signal=PIPE "$0" --days "$1" 2>"$2" | head -c 1 >/dev/null; echo "${PIPESTATUS[0]}"' \
+    "$counter" "$work/many-days.txt" "$work/pipe-stderr")
+if [[ $got == 141 && ! -s $work/pipe-stderr ]]; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+    echo "FAIL days overview to a reader that quits early: status $got, [$(cat "$work/pipe-stderr")]"
+fi
 # A reader that stops early, with SIGPIPE ignored: the write fails with EPIPE.
 got=$(bash -c 'trap "" PIPE; "$0" --days "$1" 2>"$2" | head -c 1 >/dev/null; echo "${PIPESTATUS[0]}"' \
     "$counter" "$work/many-days.txt" "$work/pipe-stderr")
@@ -143,7 +162,7 @@ if [[ $got == 1 && $(cat "$work/pipe-stderr") == *'tallywick-count: Write error.
     passed=$((passed + 1))
 else
     failed=$((failed + 1))
-    echo "FAIL days overview to a reader that quits early: status $got, [$(cat "$work/pipe-stderr")]"
+    echo "FAIL days overview to a reader that quits early, SIGPIPE ignored: status $got, [$(cat "$work/pipe-stderr")]"
 fi
 rows=$("$counter" --days "$work/many-days.txt" 2>/dev/null | wc -l)
 if [[ $rows == 4001 ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL 4000 days: $rows rows"; fi

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "DateLineScan.h"
 #include "DecompressingSource.h"
 #include "EInOutError.h"
+#include "ExportFile.h"
 #include "FileSource.h"
 #include "FakeSource.h"
 #include "PeriodCounts.h"
@@ -514,6 +516,42 @@ TEST(Decompressed, FailureOfTheFirstReadComesFromTheFirstRead)
         const Outcome outcome = ReadToEnd(*source);
         EXPECT_EQ(outcome.bytes, c.bytesBefore) << c.what;
         EXPECT_EQ(outcome.error, c.error) << c.what;
+    }
+}
+
+TEST(PlainTextDespiteName, ToldOnlyWhenTheNameSaysCompressedAndTheContentIsNot)
+{
+    TempDir dir;
+    const std::string text = "Date: Fri, 06 Apr 2001 12:00:00 +0200\r\n";
+    std::string damaged = Compress(kFormats[0], text);
+    damaged[0] = '\x1e';
+    std::filesystem::create_directory(dir.path() / "folder.gz");
+    const struct {
+        const char* name;
+        std::string content;
+        const char* format;  // null: nothing to tell
+    } cases[] = {
+        {"export.txt.gz", Compress(kFormats[0], text), nullptr},
+        {"export.txt.gz", damaged, "gzip"},
+        {"export.TXT.BZ2", text, "bzip2"},
+        {"export.xz", text, "xz"},
+        {"export.zst", text, "zstd"},
+        {"export.lzma", text, "lzma"},
+        {"export.xz", Compress(kFormats[3], text), nullptr},  // another format: read as what it is
+        {"export.txt", text, nullptr},
+        {"gz", text, nullptr},
+        {"folder.gz/export", text, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.Write(c.name, c.content);
+        const auto source = OpenExport(path);
+        const std::string told = PlainTextDespiteName(path, *source);
+        if (c.format)
+            EXPECT_EQ(told, std::string("counted as plain text: the name says ") + c.format +
+                                ", but the file holds no gzip, bzip2, xz or zstd stream")
+                << c.name;
+        else
+            EXPECT_EQ(told, "") << c.name;
     }
 }
 

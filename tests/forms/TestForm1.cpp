@@ -194,6 +194,7 @@ private slots:
     void fileFromOutside_data();
     void fileFromOutside();
     void compressedExportCountsAsThePlainOne();
+    void postsPerDayTellsOfAFileMisnamedCompressed();
 
     void helpShowsHelpWindow();
     void closeAndExitCloseTheWindow_data();
@@ -1100,6 +1101,26 @@ void TestForm1::compressedExportCountsAsThePlainOne()
     QCOMPARE(w.count("Button1", kFri, QString()), QString());
     QCOMPARE(w.errorBoxes().size(), std::size_t{1});
     QCOMPARE(w.errorBoxes().front().text, cut.fileName() + QStringLiteral(": Compressed file is damaged."));
+}
+
+void TestForm1::postsPerDayTellsOfAFileMisnamedCompressed()
+{
+    // A gzip file whose magic number was damaged is text, counted as such, and said so.
+    Windows w;
+    w.open(write(QStringLiteral("export.txt.gz"), kExport));
+    w.press("PostsPerDay1");
+    auto* form4 = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
+    QVERIFY(form4 && form4->isVisible());
+    auto* note = form4->findChild<QLabel*>(QStringLiteral("Label2"));
+    QVERIFY2(note->text().startsWith(QLatin1String("export.txt.gz: counted as plain text: the name says gzip, but "
+                                                   "the file holds no gzip, bzip2, xz or zstd stream.\n")),
+             qPrintable(note->text()));
+    QCOMPARE(form4->findChild<QTableView*>(QStringLiteral("StringGrid1"))->model()->rowCount(), 3);
+
+    // A file named for what it holds is told nothing of the kind.
+    w.open(write(QStringLiteral("export.txt"), kExport));
+    w.waitForCount();
+    QVERIFY2(!note->text().contains(QLatin1String("plain text")), qPrintable(note->text()));
 }
 
 QTEST_MAIN(TestForm1)
