@@ -12,6 +12,10 @@
 // One date line, a line that begins with "Date:", as a scan hands it over.
 struct DateLineText {
     static constexpr std::string_view kPrefix = "Date:";
+    // The longest line the mail standard allows, without its line end: what a
+    // reader of a date line's date and time takes, so that a comment after
+    // the date, however long, is read to its end.
+    static constexpr std::size_t kMailLineLimit = 998;
 
     // The line from its "Date:" on, at most the accumulator's HeadSize() bytes
     // of the file; for one that Unfolds(), followed by the lines that continue

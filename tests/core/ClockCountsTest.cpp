@@ -247,4 +247,19 @@ TEST(ClockCounts, MidnightAndElevenByTheClock)
     }
 }
 
+TEST(CountByClock, ReadsEveryLineTheMailStandardAllows)
+{
+    // A comment that runs on past 256 bytes, to the longest line allowed.
+    const std::string date = "Date: Fri, 21 Nov 1997 09:55:06 -0600 (";
+    const std::string lines[] = {
+        date + std::string(217, 'x') + ")\r\n",
+        date + std::string(DateLineText::kMailLineLimit - date.size() - 1, 'x') + ")\r\n",
+    };
+    for (const std::string& line : lines) {
+        FakeSource source(line);
+        EXPECT_EQ(CountByClock(source, ClockZone::Utc(), sys_days(1997y / November / 21), std::nullopt), 1)
+            << line.size() << " bytes";
+    }
+}
+
 }  // namespace
