@@ -117,6 +117,10 @@ const date::time_zone* DatabaseZone(std::string_view name)
 // reads no other file as one.
 bool IsZoneFile(const std::string& path)
 {
+    // Only a regular file is opened: a FIFO would keep the open waiting.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
     std::ifstream file(path, std::ios::binary);
     char magic[4] = {};
     return file.read(magic, sizeof magic) && std::string_view(magic, sizeof magic) == "TZif";

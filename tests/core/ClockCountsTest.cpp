@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "ClockCounts.h"
 #include "ClockZone.h"
@@ -60,7 +61,6 @@ private:
             ::setenv(name_, value, 1);
         else
             ::unsetenv(name_);
-        ::tzset();
     }
 
     const char* name_;
@@ -76,10 +76,12 @@ seconds CLibraryOffset(sys_seconds instant)
     return seconds(local.tm_gmtoff);
 }
 
-// Whether zone keeps the C library's clock from 1971 to 2037: at the first and
-// last second of every stretch it names, and every 13 hours between.
+// Whether zone keeps the C library's clock by TZ as it stands from 1971 to
+// 2037: at the first and last second of every stretch it names, and every 13
+// hours between.
 ::testing::AssertionResult SameClockAsTheCLibrary(const ClockZone& zone)
 {
+    ::tzset();
     const sys_seconds end = sys_days(2037y / December / 31);
     for (sys_seconds at = sys_days(1971y / January / 1); at < end; at += 13h) {
         const ClockZone::Offset offset = zone.OffsetAt(at);
@@ -151,6 +153,8 @@ TEST(ClockZone, LocalRefusesWhatItCannotCountByAsTheCLibraryWould)
     TempDir dir;
     std::filesystem::copy_file("/usr/share/zoneinfo/Asia/Tokyo", dir.path() / "Tokyo");
     const std::string copy = (dir.path() / "Tokyo").string();
+    const std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         const char* what;
         std::string tz;
@@ -163,6 +167,7 @@ TEST(ClockZone, LocalRefusesWhatItCannotCountByAsTheCLibraryWould)
         {"an offset beyond 24 hours", "XYZ25", nullptr},
         {"a file that is no zone file", "/etc/passwd", nullptr},
         {"a zone file outside the zone folder", copy, nullptr},
+        {"a FIFO, which must not keep it waiting", fifo, nullptr},
         {"a zone file of another zone folder", "Tokyo", dir.path().c_str()},
         {"a zone of another zone folder missing there", "Asia/Tokyo", dir.path().c_str()},
         {"bytes a terminal takes as commands", "\x1b[31mRED", nullptr},
