@@ -126,9 +126,8 @@ bool IsZoneFile(const std::string& path)
     return file.read(magic, sizeof magic) && std::string_view(magic, sizeof magic) == "TZif";
 }
 
-// The database's zone that the zone file at path is, read; nothing for a file
-// outside the zone folder, a copy, or a file of the folder that the database
-// leaves out.
+// The name in the database of the zone whose file path is; nothing for a file
+// outside the zone folder or a copy of one.
 std::optional<std::string> DatabaseNameOfFile(const std::string& path)
 {
     std::error_code error;
@@ -149,6 +148,18 @@ std::optional<std::string> DatabaseNameOfFile(const std::string& path)
             name.erase(0, folderOfCopies.size());
     }
     return name;
+}
+
+// The database's zone whose file path is, with its data read; nothing for a
+// file outside the zone folder, a copy, or a file of the folder that the
+// database leaves out. Throws EInOutError as DatabaseZone does.
+const date::time_zone* DatabaseZoneOfFile(const std::string& path, std::string& name)
+{
+    const std::optional<std::string> found = DatabaseNameOfFile(path);
+    if (!found)
+        return nullptr;
+    name = *found;
+    return DatabaseZone(name);
 }
 
 std::string Quoted(std::string_view text)
@@ -181,15 +192,13 @@ std::optional<ClockZone> ClockZone::Find(std::string_view text)
 ClockZone ClockZone::Local()
 {
     const char* tz = std::getenv("TZ");
+    std::string name;
     if (!tz) {
         // No zone file there, or not a zone file: the C library tells UTC.
         if (!IsZoneFile(kLocalTimeFile))
             return Utc();
-        const std::optional<std::string> name = DatabaseNameOfFile(kLocalTimeFile);
-        if (name) {
-            if (const date::time_zone* zone = DatabaseZone(*name))
-                return ClockZone(*name, seconds(0), zone);
-        }
+        if (const date::time_zone* zone = DatabaseZoneOfFile(kLocalTimeFile, name))
+            return ClockZone(name, seconds(0), zone);
         throw UnusableZone(std::string(kLocalTimeFile) + " is not a link to a zone of " + kZoneFolder +
                            ": set TZ to the zone's name, such as TZ=Europe/Amsterdam");
     }
@@ -206,11 +215,8 @@ ClockZone ClockZone::Local()
         file = std::string(folder && *folder ? folder : kZoneFolder) + '/' + file;
     }
     if (IsZoneFile(file)) {
-        const std::optional<std::string> name = DatabaseNameOfFile(file);
-        if (name) {
-            if (const date::time_zone* zone = DatabaseZone(*name))
-                return ClockZone(*name, seconds(0), zone);
-        }
+        if (const date::time_zone* zone = DatabaseZoneOfFile(file, name))
+            return ClockZone(name, seconds(0), zone);
         throw UnusableZone("TZ=" + Quoted(text) + " names a zone file that is not one of " + kZoneFolder +
                            ": name the zone instead, such as TZ=Europe/Amsterdam");
     }
