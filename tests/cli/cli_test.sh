@@ -90,15 +90,23 @@ TZ=$work/Tokyo expect "TZ naming a copy of a zone file is refused" 2 '' \
     "tallywick-count: TZ='$work/Tokyo' names a zone file that is not one of /usr/share/zoneinfo*" \
     -- --zone local "$work/late.txt" 2001-04-07
 # A zone's data is read before any file is opened: with one descriptor to
-# spare, the zone's file and then the export each take it in turn.
-got=$(
-    for fd in /proc/$BASHPID/fd/*; do
-        fd=${fd##*/}
-        ((fd > 2)) && eval "exec $fd>&-" 2>/dev/null
-    done
-    ulimit -n 4 && "$counter" --zone Europe/Amsterdam "$work/crlf.txt" "$day" 2>&1
-)
-if [[ $? == 0 && $got == 3 ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL --zone with 4 descriptors: [$got]"; fi
+# spare, the zone's file and then the export each take it in turn. (A
+# sanitized counter needs descriptors of its own to check memory.)
+if ! grep -qa __ubsan_handle "$counter"; then
+    got=$(
+        for fd in /proc/$BASHPID/fd/*; do
+            fd=${fd##*/}
+            ((fd > 2)) && eval "exec $fd>&-" 2>/dev/null
+        done
+        ulimit -n 4 && "$counter" --zone Europe/Amsterdam "$work/crlf.txt" "$day" 2>&1
+    )
+    if [[ $? == 0 && $got == 3 ]]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL --zone with 4 descriptors: [$got]"
+    fi
+fi
 # What a person typed is shown escaped, as a line from a file is.
 expect "unknown zone, escaped" 2 '' "tallywick-count: unknown zone '?x1B?31mRED'*" -- --zone $'\e[31mRED' "$work/crlf.txt" "$day"
 expect "day the clock cannot read, escaped" 2 '' "tallywick-count: cannot read the day '?x1B?2J'*" -- --zone UTC "$work/crlf.txt" $'\e[2J'
