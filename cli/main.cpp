@@ -50,7 +50,9 @@ constexpr const char* kHelp =
     "any layout whose date and time can be read (\"Fri Apr  6 10:00:00 2001\").\n"
     "A DAY or PREVIOUS that names no day is compared as typed, and standard\n"
     "error says so. FILE - reads standard input. Files compressed with gzip,\n"
-    "bzip2, xz or zstd are read as they are.\n"
+    "bzip2, xz or zstd are read as they are, and checked to their end; one whose\n"
+    "window needs more than 128 MiB of memory is refused. A regular file is read\n"
+    "to what it held when the count began.\n"
     "FILE may be a folder of messages: a Maildir (the files in cur/ and new/), an\n"
     "MH folder or a news spool folder (the files named by numbers), counted as the\n"
     "export of its messages in the order of their names would be.\n"
@@ -74,10 +76,14 @@ constexpr const char* kHelp =
     "  --zone ZONE  count by the clock instead: read each date line as a date,\n"
     "               time and zone, and count the posts whose moment falls on DAY\n"
     "               in ZONE: UTC, an offset such as +0100, a name of the zone\n"
-    "               database such as Europe/Amsterdam, or local. Dates in the\n"
-    "               form Fri Apr  6 10:00:00 2001 carry no zone and are read as\n"
-    "               UTC. With --days, the CSV gives the figures in ZONE first,\n"
-    "               then those as written.\n"
+    "               database such as Europe/Amsterdam, or local: the zone TZ\n"
+    "               names in any form the C library reads (Asia/Tokyo,\n"
+    "               :/usr/share/zoneinfo/Asia/Tokyo, JST-9), /etc/localtime\n"
+    "               without TZ; a TZ that cannot be counted by as the C library\n"
+    "               would is refused, never replaced by another zone. Dates in\n"
+    "               the form Fri Apr  6 10:00:00 2001 carry no zone and are read\n"
+    "               as UTC. With --days,\n"
+    "               the CSV gives the figures in ZONE first, then those as written.\n"
     "  --refresh    fetch the dates of every article of a news server's group\n"
     "               again, rather than those that arrived since the last count\n"
     "  --timeout SECONDS\n"
@@ -86,13 +92,27 @@ constexpr const char* kHelp =
     "  --version    show the version and exit\n"
     "  --           end of options\n"
     "\n"
+    "Errors name the file or the group they concern. A file whose name says it is\n"
+    "compressed but whose content is not is counted as plain text, and said so.\n"
+    "\n"
     "Exit status: 0 with a count printed; 1 when a file or a group cannot be read\n"
-    "or the output cannot be written; 2 for a usage error or an empty PREVIOUS.\n";
+    "or the output cannot be written; 2 for a usage error or an empty PREVIOUS. A\n"
+    "reader that quits early ends the counter by SIGPIPE, as it ends cat.\n";
 
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", kProgram, ErrorBoxText(message).c_str());
     return kExitFailure;
+}
+
+// text as a message shows what a person typed: quoted, and escaped as a line
+// from a file is, so that no byte of it can command the terminal.
+std::string Quoted(std::string_view text)
+{
+    std::string quoted = "'";
+    quoted += PrintableText(text);
+    quoted += '\'';
+    return quoted;
 }
 
 int UsageError(const std::string& problem)
@@ -111,6 +131,37 @@ bool Write(std::FILE* out, std::string_view text)
 int WriteResult(std::string_view text)
 {
     return Write(stdout, text) ? 0 : Fail("Write error");
+}
+
+// Tells, once file has been counted, that it was counted as plain text
+// although its name says it is compressed.
+void RemarkOnName(const std::string& file, const ByteSource& counted)
+{
+    const std::string remark = PlainTextDespiteName(file, counted);
+    if (!remark.empty())
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, PrintableText(file).c_str(), remark.c_str());
+}
+
+// Finds the zone named name, its data read before any file is opened: a
+// count never fails on it then. Returns 0, or the exit status of the failure,
+// told: a zone that names none, or that the C library's TZ gives in a form
+// that cannot be counted by, is a usage error; data that cannot be read is the
+// failure of a file.
+int FindZone(const std::string& name, std::optional<ClockZone>& zone)
+{
+    try {
+        zone = ClockZone::Find(name);
+    } catch (const UnusableZone& refused) {
+        return UsageError(refused.what());
+    } catch (const std::bad_alloc&) {
+        return Fail("Out of memory");
+    } catch (const std::exception& error) {
+        return Fail(error.what());
+    }
+    if (!zone)
+        return UsageError("unknown zone " + Quoted(name) +
+                          ": give UTC, an offset such as +0100, a name such as Europe/Amsterdam, or local");
+    return 0;
 }
 
 struct Options {
@@ -178,6 +229,7 @@ int CountDays(const Options& options)
         ScanDateLines(*operand.source, tally);
         if (operand.group)
             withoutDate += operand.group->Counted().withoutDate;
+        RemarkOnName(file, *operand.source);
     }
     const DaysOverview overview = tally.Result();
     if (!Write(stdout, DaysCsv(overview)))
@@ -205,7 +257,7 @@ int Count(const Options& options)
     if (options.zone) {
         clockDay = ReadTypedDay(operands[1]);
         if (!clockDay)
-            return UsageError("cannot read the day '" + operands[1] + "'");
+            return UsageError("cannot read the day " + Quoted(operands[1]));
     }
     const std::unique_ptr<ByteSource> source = OpenOperand(operands[0], options).source;
     const bool eleven = operands.size() == 3;
@@ -219,7 +271,7 @@ int Count(const Options& options)
         if (eleven) {
             previous = ReadTypedDay(operands[2]);
             if (!previous)
-                return UsageError("cannot read the previous day '" + operands[2] + "'");
+                return UsageError("cannot read the previous day " + Quoted(operands[2]));
         }
         count = CountByClock(*source, *options.zone, *clockDay, previous);
     } else {
@@ -232,6 +284,7 @@ int Count(const Options& options)
         }
         count = eleven ? CountElevenToEleven(*source, day, previous) : CountMidnightToMidnight(*source, day);
     }
+    RemarkOnName(operands[0], *source);
     return WriteResult(std::to_string(count) + '\n');
 }
 
@@ -258,10 +311,8 @@ int Run(int argc, char** argv)
             } else {
                 name = arg.substr(7);
             }
-            options.zone = ClockZone::Find(name);
-            if (!options.zone)
-                return UsageError("unknown zone '" + name + "': give UTC, an offset such as +0100, "
-                                  "a name such as Europe/Amsterdam, or local");
+            if (const int status = FindZone(name, options.zone))
+                return status;
         } else if (!optionsEnded && arg == "--refresh") {
             options.news.refresh = true;
         } else if (!optionsEnded && (arg == "--timeout" || arg.rfind("--timeout=", 0) == 0)) {
@@ -279,7 +330,7 @@ int Run(int argc, char** argv)
                 return UsageError("--timeout takes a number of seconds from 1 to 86400");
             options.news.timeout = std::chrono::seconds(value);
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option '" + std::string(arg) + "'");
+            return UsageError("unknown option " + Quoted(arg));
         } else {
             options.operands.emplace_back(arg);
         }

@@ -27,6 +27,7 @@
 #include "ClockZone.h"
 #include "CountRunner.h"
 #include "DaysTally.h"
+#include "ExportFile.h"
 #include "FileChooser.h"
 #include "Look.h"
 #include "MessagePresenter.h"
@@ -414,12 +415,14 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone, bool bringForwa
         postsPerDay_->Clear();
         throw;
     }
+    const QString remark = QString::fromStdString(PlainTextDespiteName(NewsFileName, *source));
     runner_->Start<DaysOverview>(
         Edit1->text(),
         [source, zone](const ScanControl& control) {
             return zone ? CountDays(*source, *zone, control) : CountDays(*source, control);
         },
-        [this, bringForward](const DaysOverview& overview) {
+        [this, bringForward, remark](const DaysOverview& overview) {
+            postsPerDay_->SetFileRemark(remark);
             postsPerDay_->ShowOverview(Edit1->text(), overview);
             // Refreshed for another file or clock, it stays where it is.
             if (!bringForward)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -42,6 +43,17 @@ const char* const kCommonZones[] = {
     "America/Chicago", "America/Denver",   "America/Los_Angeles", "America/Sao_Paulo", "Asia/Kolkata",
     "Asia/Shanghai",  "Asia/Tokyo",        "Australia/Sydney",    "Pacific/Auckland",
 };
+
+// "Local (Europe/Amsterdam)": the zone the C library tells local time by, or,
+// when TZ gives one that cannot be counted by, a word that choosing it shows why.
+QString LocalZoneEntry()
+{
+    try {
+        return QStringLiteral("Local (%1)").arg(QString::fromStdString(ClockZone::Local().Name()));
+    } catch (const std::exception&) {
+        return QStringLiteral("Local (unusable TZ)");
+    }
+}
 
 QString DayText(sys_days day)
 {
@@ -106,14 +118,17 @@ TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window
     // On Linux a combo box is named by its text; its box says what it is.
     ComboBox1->lineEdit()->setAccessibleName(QStringLiteral("Time zone"));
     ComboBox1->setToolTip(QStringLiteral("A zone such as Europe/Amsterdam, UTC, or an offset such as +0100"));
-    ComboBox1->addItem(QStringLiteral("Local (%1)").arg(QString::fromStdString(ClockZone::Local().Name())),
-                       QStringLiteral("local"));
+    ComboBox1->addItem(LocalZoneEntry(), QStringLiteral("local"));
     ComboBox1->addItem(QStringLiteral("UTC"), QStringLiteral("UTC"));
     for (const char* zone : kCommonZones) {
         if (ClockZone::Find(zone))
             ComboBox1->addItem(QString::fromLatin1(zone), QString::fromLatin1(zone));
     }
-    chosenZone_ = ZoneInBox();
+    try {
+        chosenZone_ = ZoneInBox();
+    } catch (const UnusableZone&) {
+        // A TZ that cannot be counted by: choosing the entry says why.
+    }
     chosenZoneText_ = ComboBox1->currentText();
     // A zone from the list takes effect when chosen, a typed one on Enter or
     // on leaving the box.
@@ -245,9 +260,15 @@ void TForm4::ShowOverview(const QString& fileName, const DaysOverview& overview)
     ShowChosenClock();
 }
 
+void TForm4::SetFileRemark(const QString& remark)
+{
+    fileRemark_ = remark;
+}
+
 void TForm4::Clear()
 {
     fileName_.clear();
+    fileRemark_.clear();
     overview_ = DaysOverview{};
     ShowNothing(QStringLiteral("No export counted"));
 }
@@ -331,9 +352,11 @@ void TForm4::FillChart()
 void TForm4::FillNote()
 {
     const DaysOverview& overview = DaysModel1->Overview();
+    const QString remark = fileRemark_.isEmpty() ? QString() : QStringLiteral("%1: %2.\n").arg(fileName_, fileRemark_);
     if (overview.dateLines == 0) {
-        Label2->setText(fileName_.isEmpty() ? QString()
-                                            : QStringLiteral("No date lines: no line of this file starts with \"Date:\"."));
+        Label2->setText(fileName_.isEmpty()
+                            ? QString()
+                            : remark + QStringLiteral("No date lines: no line of this file starts with \"Date:\"."));
         return;
     }
     QString note = QStringLiteral("%1 date line(s).").arg(Number(overview.dateLines));
@@ -355,7 +378,7 @@ void TForm4::FillNote()
             note += QStringLiteral("\n%1 written like Fri Apr  2 02:39:26 2004 carry no zone and were read as UTC.")
                         .arg(Number(overview.readAsUtc));
     }
-    Label2->setText(note);
+    Label2->setText(remark + note);
 }
 
 void TForm4::RadioButton1Click()

@@ -43,6 +43,11 @@ public:
     // overview by that zone (until one comes, nothing).
     void ShowOverview(const QString& fileName, const DaysOverview& overview);
 
+    // A word about the export itself that the note begins with (that it was
+    // counted as plain text although its name says it is compressed), for the
+    // overviews shown from now on; empty for none. Clear() drops it.
+    void SetFileRemark(const QString& remark);
+
     // Shows nothing: no file's days rather than an older file's.
     void Clear();
 
@@ -81,6 +86,7 @@ private:
     // back to when a zone typed there is not known.
     std::optional<ClockZone> chosenZone_;
     QString chosenZoneText_;
+    QString fileRemark_;  // said of the export before the note; may be empty
     // The rows of the table each bar of the chart stands for: [first, last].
     std::vector<std::pair<int, int>> barRows_;
 

@@ -28,6 +28,13 @@ public:
     // What Read has taken so far; unknown unless the source says.
     virtual ReadProgress Progress() const { return {-1, -1}; }
 
+    // Whether the bytes Read delivers stand only once the stream has been read
+    // to its end: a decompressor finds damage at a checksum that may come long
+    // after the bytes it spoils. Whoever stops reading early (at a Ctrl+Z) must
+    // then read on to the end, throwing the bytes away, and take a failure
+    // there as the failure of all.
+    virtual bool ChecksAtEnd() const { return false; }
+
     // Whether ReadAt works: the stream is a file that can be read at any
     // offset, by several threads at once, without moving where Read goes on.
     virtual bool CanReadAt() const { return false; }

@@ -12,6 +12,10 @@
 // One date line, a line that begins with "Date:", as a scan hands it over.
 struct DateLineText {
     static constexpr std::string_view kPrefix = "Date:";
+    // The longest line the mail standard allows, without its line end: what a
+    // reader of a date line's date and time takes, so that a comment after
+    // the date, however long, is read to its end.
+    static constexpr std::size_t kMailLineLimit = 998;
 
     // The line from its "Date:" on, at most the accumulator's HeadSize() bytes
     // of the file; for one that Unfolds(), followed by the lines that continue
@@ -66,10 +70,15 @@ struct ScanControl {
 
 // Feeds every date line of the source's data to accumulator, in file order,
 // reading the source to the end of its data: the end of the stream or its
-// first Ctrl+Z. A regular file worth it is split into ranges that the CPUs
-// this process may use read at once; anything else is read in order.
+// first Ctrl+Z. A source that ChecksAtEnd() (a compressed file) is read on past
+// a Ctrl+Z to the end of its stream, and what follows the Ctrl+Z is thrown
+// away, so that damage found there fails the scan. A regular file worth it is
+// split into ranges that the CPUs this process may use read at once; anything
+// else is read in order.
 //
 // Throws the EInOutError of the first read that fails before the data's end
-// (one past the first Ctrl+Z may go unnoticed, as in a reading in order), and
-// ScanCancelled. The accumulator holds a partial result then.
+// (one past the first Ctrl+Z may go unnoticed, as in a reading in order, but
+// never in a source that ChecksAtEnd()), and ScanCancelled, which a request to
+// stop gives while the rest of a compressed stream is checked too. The
+// accumulator holds a partial result then.
 void ScanDateLines(ByteSource& source, DateLineAccumulator& accumulator, const ScanControl& control = {});

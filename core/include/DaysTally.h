@@ -28,9 +28,11 @@ std::string_view DescribeShape(LineShape shape) noexcept;
 
 // The date lines of one shape.
 struct LineGroup {
+    static constexpr std::size_t kShownSize = 256;
+
     LineShape shape;
     std::int64_t lines = 0;
-    std::string first;  // the first of them, as it stands in the file (its first 256 bytes)
+    std::string first;  // the first of them, as it stands in the file (its first kShownSize bytes)
 };
 
 struct DayFigures {
@@ -60,8 +62,8 @@ struct DaysOverview {
     std::vector<LineGroup> unmatched;
 
     // Counted by a clock: its zone, the lines whose date and time could not be
-    // read, by shape, and the lines in ctime form, which carry no zone and
-    // were read as UTC.
+    // read, by shape, and the lines in ctime form that carry no zone and were
+    // read as UTC.
     std::optional<ClockZone> zone;
     std::vector<LineGroup> unreadable;
     std::int64_t readAsUtc = 0;
@@ -89,7 +91,7 @@ public:
     DaysOverview Result() const;
 
 private:
-    static constexpr std::size_t kLineKept = 256;
+    static constexpr std::size_t kLineKept = DateLineText::kMailLineLimit;
 
     struct Figures {
         DayFigures asWritten;

@@ -24,21 +24,33 @@ inline constexpr std::int32_t FileTooLarge = 223;
 inline constexpr std::int32_t DeviceIoError = 1117;
 // A compressed file whose stream is truncated, corrupted or otherwise unreadable.
 inline constexpr std::int32_t DamagedFile = 1392;
+// A compressed file whose format asks for more memory to read than a decoder may
+// take (kDecoderMemoryLimit): a window or dictionary beyond what the formats'
+// own tools write by default.
+inline constexpr std::int32_t NeedsTooMuchMemory = 50;
 }  // namespace IoCode
 
 // The fixed message for a code: "File not found" for 2, ..., and "I/O error N"
 // for every code without a message of its own.
 std::string InOutErrorMessage(std::int32_t code);
 
-// A failure to open or read a file. what() is InOutErrorMessage(code()).
+// A failure to open or read a file. what() is InOutErrorMessage(code()), after
+// the file's name and ": " when the failure names one, as the shell's tools
+// name the file they fail on ("b.txt: File not found"). Running out of memory
+// never names one: the memory is the machine's, not the file's, and reads
+// "Out of memory" wherever it happens.
 class EInOutError : public std::runtime_error {
 public:
-    explicit EInOutError(std::int32_t code);
+    // file: the file as it was named to the program ("-" for standard input),
+    // or empty when there is none to name. Shown as PrintableText shows it.
+    explicit EInOutError(std::int32_t code, std::string file = {});
 
     std::int32_t code() const noexcept { return code_; }
+    const std::string& file() const noexcept { return file_; }
 
 private:
     std::int32_t code_;
+    std::string file_;  // empty when no file is named
 };
 
 // The text an error box shows for a failure message: a "." is appended when the

@@ -7,7 +7,7 @@
 // How a date field's text looks: read, or why it could not be read.
 enum class DateShape : std::uint8_t {
     Mail,          // read: the date-time of Internet mail, obsolete forms included
-    Ctime,         // read: "Fri Apr  2 02:39:26 2004" as archivers write it; no zone written, taken as UTC
+    Ctime,         // read: "Fri Apr  2 02:39:26 2004" as archivers write it, with a zone or without (UTC)
     NoZone,        // a mail date without any zone: "Fri, 06 Apr 2001 10:00:00"
     UnknownZone,   // a zone the mail standard does not define: "CET", "MET DST", "+01"
     WrongWeekday,  // a weekday that does not fit the date
@@ -22,6 +22,7 @@ struct MailDate {
                                            // meaningful when HasWrittenTime(shape)
     std::int32_t offsetMinutes = 0;        // the zone's offset from UTC as written (0 for -0000, UT, ctime)
     std::int8_t yearDigits = 0;            // how many digits the year was written with (2, 3, 4)
+    bool readAsUtc = false;                // a ctime date without a zone, taken as UTC
 };
 
 // The shape's name as the enumeration spells it: "Mail", "NoZone", ...

@@ -10,7 +10,9 @@
 // Reads an exported news file as lines. CR, LF and CR LF each end a line; the
 // first Ctrl+Z (byte 26) ends the data, wherever it stands, and so does the end
 // of the file. Lines arrive without their line end and with every other byte as
-// it stands in the file. No empty line follows a final line end.
+// it stands in the file. No empty line follows a final line end. A source that
+// ChecksAtEnd() is read on to its end when a Ctrl+Z is met, the rest thrown
+// away, so that a damaged compressed file fails whatever it holds.
 //
 // Every failure surfaces as EInOutError. Not copyable: it owns its stream.
 class TextLineReader {
@@ -53,6 +55,10 @@ private:
     // Reads the next block if every buffered byte has been taken; returns
     // whether a byte is now available.
     bool FillIfEmpty();
+
+    // Reads the stream to its end and throws the bytes away; a failure there
+    // is thrown.
+    void ReadToStreamEnd();
 
     std::unique_ptr<ByteSource> source_;  // null exactly while the reader is closed
     std::vector<char> buffer_;            // one block; its size never changes

@@ -10,8 +10,8 @@ using namespace std::chrono;
 
 namespace {
 
-// Enough for any date that mail writes, with a comment after it.
-constexpr std::size_t kFieldSize = 256;
+// Every line the mail standard allows, whole, with whatever comment follows the date.
+constexpr std::size_t kFieldSize = DateLineText::kMailLineLimit;
 
 bool IsDigit(char c) noexcept
 {

@@ -32,7 +32,7 @@ Compression DetectCompression(std::string_view firstBytes) noexcept
     return Compression::None;
 }
 
-std::unique_ptr<ByteSource> Decompressed(std::unique_ptr<ByteSource> source)
+std::unique_ptr<ByteSource> Decompressed(std::unique_ptr<ByteSource> source, const std::string& name)
 {
     const bool atOffsets = source->CanReadAt();
     std::string first(kCompressionMagicSize, '\0');
@@ -61,5 +61,5 @@ std::unique_ptr<ByteSource> Decompressed(std::unique_ptr<ByteSource> source)
     }
     if (compression == Compression::None)
         return source;
-    return std::make_unique<DecompressingSource>(std::move(source), compression);
+    return std::make_unique<DecompressingSource>(std::move(source), compression, name);
 }

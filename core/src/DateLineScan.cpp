@@ -30,6 +30,7 @@ void ScanInOrder(ByteSource& source, DateLineAccumulator& accumulator, const Sca
     const std::unique_ptr<char[]> buffer(new char[blockSize]);
     DateLineFinder finder(accumulator);
     std::int64_t taken = 0;
+    bool dataEnded = false;  // a Ctrl+Z has ended the data: what follows is read only to be checked
     for (;;) {
         if (control.stop.stop_requested())
             throw ScanCancelled();
@@ -37,15 +38,17 @@ void ScanInOrder(ByteSource& source, DateLineAccumulator& accumulator, const Sca
         if (got == 0)
             break;
         taken += static_cast<std::int64_t>(got);
-        const bool ended = finder.Feed(std::string_view(buffer.get(), got), accumulator);
+        if (!dataEnded)
+            dataEnded = finder.Feed(std::string_view(buffer.get(), got), accumulator);
         if (control.progress) {
             const ByteSource::ReadProgress progress = source.Progress();
             control.progress(progress.done >= 0 ? progress : ByteSource::ReadProgress{taken, source.Size()});
         }
-        if (ended)
+        if (dataEnded && !source.ChecksAtEnd())
             return;
     }
-    finder.Finish(accumulator);
+    if (!dataEnded)
+        finder.Finish(accumulator);
 }
 
 struct RangePlan {
@@ -161,8 +164,9 @@ private:
     {
         const std::int64_t begin = static_cast<std::int64_t>(index) * plan_.rangeSize;
         const std::int64_t end = begin + plan_.rangeSize;
-        // The last range reads until the file ends, so a file that grew since it
-        // was opened is read as far as a reading in order would read it.
+        // The last range reads until the source gives no more (a file: what it
+        // held when opened, or less if it has shrunk since), as a reading in
+        // order does.
         const bool last = index + 1 == plan_.ranges;
 
         bool atLineStart = true;

@@ -24,7 +24,7 @@ void AddToGroup(std::vector<LineGroup>& groups, LineShape shape, std::string_vie
     if (group != groups.end())
         ++group->lines;
     else
-        groups.push_back(LineGroup{shape, 1, std::string(line)});
+        groups.push_back(LineGroup{shape, 1, std::string(line.substr(0, LineGroup::kShownSize))});
 }
 
 // later's groups follow groups' in the file: a shape groups already has keeps
@@ -202,7 +202,7 @@ void DaysTally::AddByClock(const DateLineText& line)
         AddToGroup(unreadable_, LineShape::NoSuchDate, line.text);
         return;
     }
-    if (date.shape == DateShape::Ctime)
+    if (date.readAsUtc)
         ++readAsUtc_;
     On(local.day).byClock.midnightToMidnight += 1;
     const sys_days elevenDay = local.hour == 23 ? local.day + days(1) : local.day;

@@ -1,7 +1,9 @@
 #include "DecompressingSource.h"
 
 #include <string_view>
+#include <utility>
 
+#include "EInOutError.h"
 #include "StreamDecoder.h"
 
 namespace {
@@ -10,8 +12,10 @@ constexpr std::size_t kInputBlockSize = 1024 * 1024;
 
 }  // namespace
 
-DecompressingSource::DecompressingSource(std::unique_ptr<ByteSource> compressed, Compression compression)
-    : compressed_(std::move(compressed)), decoder_(MakeStreamDecoder(compression)), block_(kInputBlockSize)
+DecompressingSource::DecompressingSource(std::unique_ptr<ByteSource> compressed, Compression compression,
+                                         std::string name)
+    : compressed_(std::move(compressed)), decoder_(MakeStreamDecoder(compression)), block_(kInputBlockSize),
+      name_(std::move(name))
 {
 }
 
@@ -37,10 +41,14 @@ std::size_t DecompressingSource::Read(char* buffer, std::size_t size)
         const std::size_t n = Decode(buffer, size);
         ended_ = n == 0;
         return n;
+    } catch (const EInOutError& error) {
+        // The decoder knows no file: its errors take the name of the one read.
+        failure_ = error.file().empty() ? std::make_exception_ptr(EInOutError(error.code(), name_))
+                                        : std::current_exception();
     } catch (...) {
         failure_ = std::current_exception();
-        throw;
     }
+    std::rethrow_exception(failure_);
 }
 
 std::size_t DecompressingSource::Decode(char* buffer, std::size_t size)

@@ -1,5 +1,23 @@
 #include "EInOutError.h"
 
+#include <utility>
+
+#include "Compression.h"
+#include "PrintableText.h"
+
+static_assert(kDecoderMemoryLimit == std::uint64_t{128} << 20, "the message names the limit");
+
+namespace {
+
+std::string WithFile(const std::string& file, std::int32_t code)
+{
+    if (file.empty() || code == IoCode::NotEnoughMemory)
+        return InOutErrorMessage(code);
+    return PrintableText(file) + ": " + InOutErrorMessage(code);
+}
+
+}  // namespace
+
 std::string InOutErrorMessage(std::int32_t code)
 {
     switch (code) {
@@ -17,14 +35,21 @@ std::string InOutErrorMessage(std::int32_t code)
         return "Disk full";
     case IoCode::InvalidNumericInput:
         return "Invalid numeric input";
+    case IoCode::NotEnoughMemory:
+        return "Out of memory";
     case IoCode::DamagedFile:
         return "Compressed file is damaged";
+    case IoCode::NeedsTooMuchMemory:
+        return "Compressed file needs more than 128 MiB of memory";
     default:
         return "I/O error " + std::to_string(code);
     }
 }
 
-EInOutError::EInOutError(std::int32_t code) : std::runtime_error(InOutErrorMessage(code)), code_(code) {}
+EInOutError::EInOutError(std::int32_t code, std::string file)
+    : std::runtime_error(WithFile(file, code)), code_(code), file_(std::move(file))
+{
+}
 
 std::string ErrorBoxText(const std::string& message)
 {

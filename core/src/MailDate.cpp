@@ -214,6 +214,7 @@ struct Fields {
     int offsetMinutes = 0;
     bool offsetExists = true;  // false for minutes of 60 or more
     bool ctime = false;
+    bool readAsUtc = false;    // a ctime date without a zone
 };
 
 // What a zone's name stands for, in minutes east of UTC; false for a name the standard does not define.
@@ -420,6 +421,7 @@ bool ReadFields(Scanner& s, Fields& f) noexcept
         s.SkipSpace();
         if (s.AtEnd()) {
             f.zone = Zone::Known;
+            f.readAsUtc = true;
             return true;
         }
         return ReadZone(s, f);
@@ -445,6 +447,7 @@ bool ReadFields(Scanner& s, Fields& f) noexcept
         s.SkipSpace();
         if (s.AtEnd()) {
             f.zone = Zone::Known;
+            f.readAsUtc = true;
             return true;
         }
         return ReadZone(s, f);
@@ -495,6 +498,7 @@ MailDate ReadMailDate(std::string_view text) noexcept
         return date;
     }
     date.shape = f.ctime ? DateShape::Ctime : DateShape::Mail;
+    date.readAsUtc = f.readAsUtc;
     date.instant = days + time - minutes{f.offsetMinutes};
     return date;
 }

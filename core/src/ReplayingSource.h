@@ -17,6 +17,7 @@ public:
     std::size_t Read(char* buffer, std::size_t size) override;
     std::int64_t Size() const override { return source_->Size(); }
     ReadProgress Progress() const override { return source_->Progress(); }
+    bool ChecksAtEnd() const override { return source_->ChecksAtEnd(); }
 
 private:
     std::unique_ptr<ByteSource> source_;

@@ -159,9 +159,9 @@ class XzDecoder final : public StreamDecoder {
 public:
     XzDecoder()
     {
-        // No memory limit, as xz itself has none when it decompresses: a file
-        // that xz wrote reads whatever its dictionary.
-        if (lzma_stream_decoder(&stream_, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK)
+        // The limit counts all the decoder's memory; xz -9's 64 MiB dictionary
+        // needs 65 MiB of it.
+        if (lzma_stream_decoder(&stream_, kDecoderMemoryLimit, LZMA_CONCATENATED) != LZMA_OK)
             throw EInOutError(IoCode::NotEnoughMemory);
     }
     ~XzDecoder() override { lzma_end(&stream_); }
@@ -206,8 +206,14 @@ public:
 private:
     [[noreturn]] static void Fail(lzma_ret result)
     {
-        throw EInOutError(result == LZMA_MEM_ERROR || result == LZMA_MEMLIMIT_ERROR ? IoCode::NotEnoughMemory
-                                                                                    : IoCode::DamagedFile);
+        switch (result) {
+        case LZMA_MEM_ERROR:
+            throw EInOutError(IoCode::NotEnoughMemory);
+        case LZMA_MEMLIMIT_ERROR:
+            throw EInOutError(IoCode::NeedsTooMuchMemory);
+        default:
+            throw EInOutError(IoCode::DamagedFile);
+        }
     }
 
     lzma_stream stream_ = LZMA_STREAM_INIT;
@@ -223,11 +229,9 @@ public:
     {
         if (!context_)
             throw EInOutError(IoCode::NotEnoughMemory);
-        // Every window zstd can write, as xz's every dictionary: the default
-        // stops at 128 MiB, short of what `zstd --long` makes.
-        const ZSTD_bounds windows = ZSTD_dParam_getBounds(ZSTD_d_windowLogMax);
-        if (!ZSTD_isError(windows.error))
-            ZSTD_DCtx_setParameter(context_.get(), ZSTD_d_windowLogMax, windows.upperBound);
+        // zstd's own tool stops at the same window unless told otherwise.
+        if (ZSTD_isError(ZSTD_DCtx_setParameter(context_.get(), ZSTD_d_windowLogMax, kWindowLogMax)))
+            throw EInOutError(IoCode::GeneralFailure);
     }
 
     void Feed(std::string_view compressed) noexcept override { input_ = {compressed.data(), compressed.size(), 0}; }
@@ -243,8 +247,7 @@ public:
             const std::size_t given = output.pos;
             left_ = ZSTD_decompressStream(context_.get(), &output, &input_);
             if (ZSTD_isError(left_))
-                throw EInOutError(ZSTD_getErrorCode(left_) == ZSTD_error_memory_allocation ? IoCode::NotEnoughMemory
-                                                                                           : IoCode::DamagedFile);
+                Fail(ZSTD_getErrorCode(left_));
             // A frame's first bytes are its magic number; zstd ends a call at
             // the end of a frame.
             const std::string_view took(static_cast<const char*>(input_.src) + taken, input_.pos - taken);
@@ -267,6 +270,21 @@ public:
 
 private:
     static constexpr std::string_view kMagic{"\x28\xb5\x2f\xfd", 4};  // of a frame of data
+    // The largest window read: 2 to this power bytes.
+    static constexpr int kWindowLogMax = 27;
+    static_assert(std::uint64_t{1} << kWindowLogMax == kDecoderMemoryLimit);
+
+    [[noreturn]] static void Fail(ZSTD_ErrorCode error)
+    {
+        switch (error) {
+        case ZSTD_error_memory_allocation:
+            throw EInOutError(IoCode::NotEnoughMemory);
+        case ZSTD_error_frameParameter_windowTooLarge:
+            throw EInOutError(IoCode::NeedsTooMuchMemory);
+        default:
+            throw EInOutError(IoCode::DamagedFile);
+        }
+    }
 
     std::unique_ptr<ZSTD_DCtx, std::size_t (*)(ZSTD_DCtx*)> context_;
     ZSTD_inBuffer input_{nullptr, 0, 0};

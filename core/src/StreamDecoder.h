@@ -15,8 +15,10 @@
 // to, and calls Finish at their end. Every damage (a bad header, bad data, a
 // wrong checksum, a stream cut short, bytes after the last stream that start no
 // other stream, no stream at all) throws EInOutError with IoCode::DamagedFile;
-// a decoder that cannot get its memory throws IoCode::NotEnoughMemory. Not
-// copyable.
+// a stream whose window or dictionary needs more than kDecoderMemoryLimit
+// throws IoCode::NeedsTooMuchMemory, before that memory is taken; a decoder
+// that cannot get its memory throws IoCode::NotEnoughMemory. The errors name
+// no file. Not copyable.
 class StreamDecoder {
 public:
     virtual ~StreamDecoder() = default;

@@ -1,5 +1,6 @@
 #include "TextLineReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "EInOutError.h"
@@ -49,9 +50,18 @@ bool TextLineReader::FillIfEmpty()
         } else if (const void* eof = std::memchr(buffer_.data(), kCtrlZ, n)) {
             end_ = static_cast<std::size_t>(static_cast<const char*>(eof) - buffer_.data());
             ended_ = true;
+            if (source_->ChecksAtEnd())
+                ReadToStreamEnd();
         }
     }
     return position_ < end_;
+}
+
+void TextLineReader::ReadToStreamEnd()
+{
+    std::vector<char> rest(std::min<std::size_t>(buffer_.size(), 64 * 1024));
+    while (source_->Read(rest.data(), rest.size()) != 0) {
+    }
 }
 
 bool TextLineReader::AtEnd()

@@ -51,8 +51,8 @@ printf "$posts" >"$long"
 (cd "$work" && "$counter" -- -dash.txt "$day" >"$work/out" 2>&1)
 if [[ $? == 0 && $(cat "$work/out") == 2 ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL relative name starting with a dash"; fi
 expect "path of 600 bytes" 0 2 '' -- "$long" "$day"
-expect "name longer than the system allows" 1 '' 'tallywick-count: Invalid filename.' -- \
-    "$work/$(printf 'n%.0s' {1..300})" "$day"
+too_long="$work/$(printf 'n%.0s' {1..300})"
+expect "name longer than the system allows" 1 '' "tallywick-count: $too_long: Invalid filename." -- "$too_long" "$day"
 
 # Links, FIFOs and devices; none may block.
 printf "$posts" >"$work/posts.txt"
@@ -63,11 +63,11 @@ ln -s folder "$work/link-to-folder"
 ln -s nowhere.txt "$work/dangling"
 expect "symbolic link to a file" 0 2 '' -- "$work/link" "$day"
 expect "symbolic link to a folder without messages" 0 0 '' -- "$work/link-to-folder" "$day"
-expect "dangling symbolic link" 1 '' 'tallywick-count: File not found.' -- "$work/dangling" "$day"
-expect "FIFO without a writer" 1 '' 'tallywick-count: File access denied.' -- "$work/fifo" "$day"
+expect "dangling symbolic link" 1 '' "tallywick-count: $work/dangling: File not found." -- "$work/dangling" "$day"
+expect "FIFO without a writer" 1 '' "tallywick-count: $work/fifo: File access denied." -- "$work/fifo" "$day"
 sleep 30 >"$work/fifo" &
 writer=$!
-expect "FIFO with a writer" 1 '' 'tallywick-count: File access denied.' -- "$work/fifo" "$day"
+expect "FIFO with a writer" 1 '' "tallywick-count: $work/fifo: File access denied." -- "$work/fifo" "$day"
 kill "$writer" 2>/dev/null
 wait "$writer" 2>/dev/null
 # A writer waiting in open() for a reader must go on waiting: the refusal
@@ -79,18 +79,38 @@ for _ in {1..100}; do
     [[ $(cat /proc/$writer/wchan 2>/dev/null) == wait_for_partner ]] && break
     sleep 0.05
 done
-expect "FIFO with a writer waiting to open it" 1 '' 'tallywick-count: File access denied.' -- "$work/waiting" "$day"
+expect "FIFO with a writer waiting to open it" 1 '' "tallywick-count: $work/waiting: File access denied." -- "$work/waiting" "$day"
 got=$(timeout 10 cat "$work/waiting")
 if [[ $got == waited ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL the FIFO's writer was disturbed"; fi
 kill "$writer" 2>/dev/null
 wait "$writer" 2>/dev/null
-expect "character device /dev/null" 1 '' 'tallywick-count: File access denied.' -- /dev/null "$day"
-expect "endless device /dev/urandom" 1 '' 'tallywick-count: File access denied.' -- /dev/urandom "$day"
+expect "character device /dev/null" 1 '' 'tallywick-count: /dev/null: File access denied.' -- /dev/null "$day"
+expect "endless device /dev/urandom" 1 '' 'tallywick-count: /dev/urandom: File access denied.' -- /dev/urandom "$day"
 got=$(printf "$posts" | timeout 60 "$counter" - "$day" "$prev" 2>&1)
 if [[ $? == 0 && $got == 3 ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL pipe on standard input: [$got]"; fi
 
 # A regular file whose size the system gives as 0 although it has content.
 TALLYWICK_PROBE=$'\nDate: Fri, 06 Apr 2001 10:00:00\n' expect "file that reports size 0" 0 1 '' -- /proc/self/environ "$day"
+
+# A compressed file is checked to its end whatever Ctrl+Z its text holds:
+# cut short after one, it is damaged. Plain text still ends at the Ctrl+Z.
+for tool in gzip bzip2 xz zstd; do
+    { printf "$posts"; printf '\032'; printf "$posts"; } | "$tool" -c -q | head -c -4 >"$work/ctrl-z-cut.$tool"
+    expect "$tool file with a Ctrl+Z, cut short" 1 '' \
+        "tallywick-count: $work/ctrl-z-cut.$tool: Compressed file is damaged." -- "$work/ctrl-z-cut.$tool" "$day"
+done
+{ printf "$posts"; printf '\032'; printf "$posts"; } >"$work/ctrl-z.txt"
+expect "plain file with a Ctrl+Z" 0 2 '' -- "$work/ctrl-z.txt" "$day"
+
+# Compressed files whose header asks for a window beyond 128 MiB are refused
+# before the memory is taken: a zstd frame made by hand that asks for 2 GiB
+# (a raw block of 33 bytes), an xz stream with a 1.5 GiB dictionary.
+printf '\x28\xb5\x2f\xfd\x00\xa8\x09\x01\x00Date: Fri, 06 Apr 2001 10:00:00\r\n' >"$work/bomb.zst"
+printf "$posts" | xz -c --lzma2=preset=0,dict=1536MiB >"$work/bomb.xz"
+for bomb in bomb.zst bomb.xz; do
+    expect "$bomb asking for too much memory" 1 '' \
+        "tallywick-count: $work/$bomb: Compressed file needs more than 128 MiB of memory." -- "$work/$bomb" "$day"
+done
 
 # Read failures part way through: the error and no count.
 printf "$posts" >"$work/failing.txt"
@@ -99,12 +119,15 @@ fail_at() {
     LD_PRELOAD=$failing_read TALLYWICK_FAIL_PATH=$work/failing.txt TALLYWICK_FAIL_AFTER=$1 \
         ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "${@:2}"
 }
-fail_at 50 expect "read error after a line" 1 '' 'tallywick-count: I/O error 1117.' -- "$work/failing.txt" "$day"
-fail_at 50 expect "read error, eleven count" 1 '' 'tallywick-count: I/O error 1117.' -- "$work/failing.txt" "$day" "$prev"
-fail_at 0 expect "read error at the first byte" 1 '' 'tallywick-count: I/O error 1117.' -- "$work/failing.txt" "$day"
-fail_at "$size" expect "read error at the end of the file" 1 '' 'tallywick-count: I/O error 1117.' -- "$work/failing.txt" "$day"
-input=$work/failing.txt fail_at 50 expect "read error on standard input" 1 '' 'tallywick-count: I/O error 1117.' -- - "$day"
-fail_at 50 expect "read error, days overview" 1 '' 'tallywick-count: I/O error 1117.' -- --days "$work/failing.txt"
+failed_read="tallywick-count: $work/failing.txt: I/O error 1117."
+fail_at 50 expect "read error after a line" 1 '' "$failed_read" -- "$work/failing.txt" "$day"
+fail_at 50 expect "read error, eleven count" 1 '' "$failed_read" -- "$work/failing.txt" "$day" "$prev"
+fail_at 0 expect "read error at the first byte" 1 '' "$failed_read" -- "$work/failing.txt" "$day"
+fail_at $((size - 1)) expect "read error at the last byte" 1 '' "$failed_read" -- "$work/failing.txt" "$day"
+# The file is read to its size when opened: no read is made past it.
+fail_at "$size" expect "read error past what the file held is never met" 0 2 '' -- "$work/failing.txt" "$day"
+input=$work/failing.txt fail_at 50 expect "read error on standard input" 1 '' 'tallywick-count: -: I/O error 1117.' -- - "$day"
+fail_at 50 expect "read error, days overview" 1 '' "$failed_read" -- --days "$work/failing.txt"
 printf 'Date: Fri, 06 Apr 2001 10:00:00\r\n\032Date: Fri, 06 Apr 2001 11:00:00\r\n' >"$work/failing.txt"
 fail_at 40 expect "read error after the end-of-data mark is never met" 0 1 '' -- "$work/failing.txt" "$day"
 

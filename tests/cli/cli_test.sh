@@ -2,7 +2,7 @@
 # Runs tallywick-count as a user's script would and checks what it prints and
 # how it exits. Usage: cli_test.sh PATH-TO-tallywick-count VERSION
 set -u
-counter=$1
+counter=$(realpath -- "$1")
 version=$2
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/expect.sh"
 
@@ -22,8 +22,9 @@ expect "path with spaces" 0 3 '' -- "$work/with space/ex port.txt" "$day"
 expect "options end at --" 0 3 '' -- -- "$work/lf.txt" "$day"
 input="$work/crlf.txt" expect "standard input" 0 3 '' -- - "$day" "$prev"
 expect "empty previous day" 2 '' "Please Enter previous day's date" -- "$work/lf.txt" "$day" ''
-expect "missing file" 1 '' 'tallywick-count: File not found.' -- "$work/nothing.txt" "$day"
-expect "missing folder" 1 '' 'tallywick-count: Invalid filename.' -- "$work/nowhere/x.txt" "$day"
+# Errors name the file as it was given, as the shell's tools do.
+expect "missing file" 1 '' "tallywick-count: $work/nothing.txt: File not found." -- "$work/nothing.txt" "$day"
+expect "missing folder" 1 '' "tallywick-count: $work/nowhere/x.txt: Invalid filename." -- "$work/nowhere/x.txt" "$day"
 expect "folder without messages" 0 0 '' -- "$work/folder" "$day"
 mkdir -p "$work/Maildir/cur" "$work/Maildir/new" "$work/Maildir/tmp" "$work/mh"
 cp "$work/crlf.txt" "$work/Maildir/cur/1000000001.M1.host:2,S"
@@ -34,10 +35,12 @@ gzip -c "$work/lf.txt" >"$work/mh/2"
 cp "$work/lf.txt" "$work/mh/.mh_sequences"
 expect "Maildir" 0 6 '' -- "$work/Maildir" "$day" "$prev"
 expect "MH folder, a message compressed" 0 6 '' -- "$work/mh" "$day"
-expect "FIFO" 1 '' 'tallywick-count: File access denied.' -- "$work/fifo" "$day"
-expect "endless device" 1 '' 'tallywick-count: File access denied.' -- /dev/zero "$day"
+expect "FIFO" 1 '' "tallywick-count: $work/fifo: File access denied." -- "$work/fifo" "$day"
+expect "endless device" 1 '' 'tallywick-count: /dev/zero: File access denied.' -- /dev/zero "$day"
+cd "$work" && expect "relative name, as given" 1 '' 'tallywick-count: nothing.txt: File not found.' -- nothing.txt "$day"
+cd - >/dev/null
 expect "empty path names no file" 1 '' 'tallywick-count: File not found.' -- '' "$day"
-expect "missing file before empty previous" 1 '' 'tallywick-count: File not found.' -- "$work/nothing.txt" "$day" ''
+expect "missing file before empty previous" 1 '' "tallywick-count: $work/nothing.txt: File not found." -- "$work/nothing.txt" "$day" ''
 expect "version" 0 "tallywick-count $version" '' -- --version
 expect "no arguments" 2 '' 'tallywick-count: missing FILE or DAY*' --
 expect "too many arguments" 2 '' 'tallywick-count: too many arguments*' -- a b c d
@@ -78,7 +81,11 @@ printf 'Date: Sat, 7 Apr 2001 10:00:00 +0100\r\n' >"$work/saturday.txt"
 expect "days overview of several files, in order" 0 \
     $'day,midnight_to_midnight,eleven_to_eleven\r\n"Thu, 05 Apr 2001",1,0\r\n"Fri, 06 Apr 2001",3,3\r\n"Sat, 07 Apr 2001",1,2\r' \
     'unmatched date lines: 0' -- --days "$work/crlf.txt" "$work/saturday.txt"
-expect "days overview, one file missing" 1 '' 'tallywick-count: File not found.' -- --days "$work/crlf.txt" "$work/nothing.txt"
+expect "days overview, one file missing" 1 '' "tallywick-count: $work/nothing.txt: File not found." -- --days "$work/crlf.txt" "$work/nothing.txt"
+# Among many files, the one that fails is named.
+many=()
+for i in $(seq 1 300); do many+=("$work/crlf.txt"); done
+expect "days overview of 301 files, one missing" 1 '' "tallywick-count: $work/b.txt: File not found." -- --days "${many[@]}" "$work/b.txt" "$work/crlf.txt"
 
 # Counting by the clock: the post of 23:59 +0100 is on the 6th in Amsterdam and
 # in +0100, and on the 6th in UTC too (22:59); 23:00 +0100 of the 5th is 22:00 UTC.
@@ -94,6 +101,43 @@ expect "zone without a name" 2 '' 'tallywick-count: --zone needs a ZONE*' -- "$w
 expect "day the clock cannot read" 2 '' "tallywick-count: cannot read the day 'Friday'*" -- --zone UTC "$work/crlf.txt" Friday
 expect "empty previous by a zone" 2 '' "Please Enter previous day's date" -- --zone UTC "$work/crlf.txt" "$day" ''
 
+# --zone local keeps the clock the C library keeps by TZ, whatever form TZ
+# takes, or refuses it: 20:30 UTC on the 6th is on the 7th in Tokyo.
+printf 'Date: Fri, 06 Apr 2001 20:30:00 +0000\r\n' >"$work/late.txt"
+for tz in Asia/Tokyo :Asia/Tokyo /usr/share/zoneinfo/Asia/Tokyo :/usr/share/zoneinfo/Asia/Tokyo Japan JST-9 \
+    '<+09>-9' 'JST-9JDT,M3.2.0,M11.1.0'; do
+    TZ=$tz expect "TZ=$tz" 0 1 '' -- --zone local "$work/late.txt" 2001-04-07
+done
+TZ=EST5EDT,M3.2.0,M11.1.0 expect "TZ with summer time rules" 0 1 '' -- --zone local "$work/late.txt" 2001-04-06
+for tz in Mars/Olympus JST-9JDT "$work/late.txt"; do
+    TZ=$tz expect "TZ=$tz is refused" 2 '' "tallywick-count: TZ='$tz' names *" -- --zone local "$work/late.txt" 2001-04-07
+done
+cp /usr/share/zoneinfo/Asia/Tokyo "$work/Tokyo"
+TZ=$work/Tokyo expect "TZ naming a copy of a zone file is refused" 2 '' \
+    "tallywick-count: TZ='$work/Tokyo' names a zone file that is not one of /usr/share/zoneinfo*" \
+    -- --zone local "$work/late.txt" 2001-04-07
+# A zone's data is read before any file is opened: with one descriptor to
+# spare, the zone's file and then the export each take it in turn. (A
+# sanitized counter needs descriptors of its own to check memory.)
+if ! grep -qa __ubsan_handle "$counter"; then
+    got=$(
+        for fd in /proc/$BASHPID/fd/*; do
+            fd=${fd##*/}
+            ((fd > 2)) && eval "exec $fd>&-" 2>/dev/null
+        done
+        ulimit -n 4 && "$counter" --zone Europe/Amsterdam "$work/crlf.txt" "$day" 2>&1
+    )
+    if [[ $? == 0 && $got == 3 ]]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL --zone with 4 descriptors: [$got]"
+    fi
+fi
+# What a person typed is shown escaped, as a line from a file is.
+expect "unknown zone, escaped" 2 '' "tallywick-count: unknown zone '?x1B?31mRED'*" -- --zone $'\e[31mRED' "$work/crlf.txt" "$day"
+expect "day the clock cannot read, escaped" 2 '' "tallywick-count: cannot read the day '?x1B?2J'*" -- --zone UTC "$work/crlf.txt" $'\e[2J'
+
 # Compressed exports count as the plain one, told by their content, not their name.
 for tool in gzip bzip2 xz zstd; do
     "$tool" -c -q <"$work/crlf.txt" >"$work/packed.$tool"
@@ -103,8 +147,18 @@ done
 cp "$work/packed.gzip" "$work/packed.txt"
 expect "gzip export named .txt" 0 3 '' -- "$work/packed.txt" "$day"
 expect "days overview of compressed files" 0 "$days_csv" 'unmatched date lines: 0' -- --days "$work/packed.xz"
+# A file whose name says compressed but whose content is not (a damaged magic
+# number) is counted as text, and said so.
+{ printf '\x1e'; tail -c +2 "$work/packed.gzip"; } >"$work/damaged-magic.gz"
+cp "$work/crlf.txt" "$work/plain.txt.xz"
+expect "text named .gz" 0 0 "tallywick-count: $work/damaged-magic.gz: counted as plain text: the name says gzip, but the file holds no gzip, bzip2, xz or zstd stream" \
+    -- "$work/damaged-magic.gz" "$day"
+expect "text named .xz, days overview" 0 "$days_csv" \
+    "tallywick-count: $work/plain.txt.xz: counted as plain text: the name says xz, *"$'\n''unmatched date lines: 0' \
+    -- --days "$work/plain.txt.xz"
 head -c 60 "$work/packed.bzip2" >"$work/cut.bz2"
-expect "damaged compressed export" 1 '' 'tallywick-count: Compressed file is damaged.' -- "$work/cut.bz2" "$day"
+expect "damaged compressed export" 1 '' "tallywick-count: $work/cut.bz2: Compressed file is damaged." -- "$work/cut.bz2" "$day"
+input="$work/cut.bz2" expect "damaged compressed standard input" 1 '' 'tallywick-count: -: Compressed file is damaged.' -- - "$day"
 
 # Output that cannot be written fails the run, however much of it there is:
 # a CSV larger than the pipe's buffer and glibc's is written past its buffer.
@@ -126,6 +180,16 @@ write_fails "days overview to a full disk" 1 sh -c '"$0" --days "$1" >/dev/full'
 write_fails "small days overview to a full disk" 1 sh -c '"$0" --days "$1" >/dev/full' "$counter" "$work/crlf.txt"
 write_fails "days overview to a closed output" 1 sh -c '"$0" --days "$1" >&-' "$counter" "$work/many-days.txt"
 write_fails "help to a full disk" 1 sh -c '"$0" --help >/dev/full' "$counter"
+# A reader that stops early ends the counter with SIGPIPE, as it ends cat and
+# grep: status 141, nothing said.
+got=$(bash -c 'env --default-signal=PIPE "$0" --days "$1" 2>"$2" | head -c 1 >/dev/null; echo "${PIPESTATUS[0]}"' \
+    "$counter" "$work/many-days.txt" "$work/pipe-stderr")
+if [[ $got == 141 && ! -s $work/pipe-stderr ]]; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+    echo "FAIL days overview to a reader that quits early: status $got, [$(cat "$work/pipe-stderr")]"
+fi
 # A reader that stops early, with SIGPIPE ignored: the write fails with EPIPE.
 got=$(bash -c 'trap "" PIPE; "$0" --days "$1" 2>"$2" | head -c 1 >/dev/null; echo "${PIPESTATUS[0]}"' \
     "$counter" "$work/many-days.txt" "$work/pipe-stderr")
@@ -133,7 +197,7 @@ if [[ $got == 1 && $(cat "$work/pipe-stderr") == *'tallywick-count: Write error.
     passed=$((passed + 1))
 else
     failed=$((failed + 1))
-    echo "FAIL days overview to a reader that quits early: status $got, [$(cat "$work/pipe-stderr")]"
+    echo "FAIL days overview to a reader that quits early, SIGPIPE ignored: status $got, [$(cat "$work/pipe-stderr")]"
 fi
 rows=$("$counter" --days "$work/many-days.txt" 2>/dev/null | wc -l)
 if [[ $rows == 4001 ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL 4000 days: $rows rows"; fi

@@ -8,14 +8,18 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "FileSource.h"
 #include "PeriodCounts.h"
 #include "TempDir.h"
 #include "TextLineReader.h"
 
 // Another program may still be writing an export, or may replace it, while the
-// program reads it. The reader gives what reading the file in order gives at
-// the time each byte is read: no crash, no error, no bytes that were never there.
+// program reads it. The reader gives what the file held when it was opened, cut
+// where the file has shrunk by the time the bytes are read: no crash, no error,
+// no bytes that were never there, and an end even while a writer goes on.
 
 namespace {
 
@@ -47,8 +51,6 @@ TEST(ChangingFile, LinesOfAFileCutOrGrownWhileRead)
     std::vector<std::string> allAfterLine0;
     for (std::size_t at = 20; at < text.size(); at += 20)
         allAfterLine0.push_back(text.substr(at, 18));
-    std::vector<std::string> grown = allAfterLine0;
-    grown.push_back(std::string(1000, '\0'));
 
     // With 16-byte blocks, reading line 0 has taken bytes 0..31 from the file.
     const struct {
@@ -58,7 +60,7 @@ TEST(ChangingFile, LinesOfAFileCutOrGrownWhileRead)
     } cases[] = {
         {"cut inside line 2", 50, {line1, line2.substr(0, 10)}},
         {"cut to nothing: only the bytes already taken remain", 0, {line1.substr(0, 12)}},
-        {"grown with NUL bytes", text.size() + 1000, grown},
+        {"grown with NUL bytes: read to what it held", text.size() + 1000, allAfterLine0},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -130,8 +132,9 @@ TEST(ChangingFile, CountOfAFileChangedAfterOpening)
         {"cut to a third", [&](const std::string& path, const TempDir&) { std::filesystem::resize_file(path, cut); },
          DayLines(text.substr(0, cut))},
         {"emptied", [](const std::string& path, const TempDir&) { std::filesystem::resize_file(path, 0); }, 0},
-        {"grown", [&](const std::string& path, const TempDir&) { std::ofstream(path, std::ios::app) << more; },
-         DayLines(text) + 2},
+        {"grown: read to what it held", [&](const std::string& path, const TempDir&) {
+             std::ofstream(path, std::ios::app) << more;
+         }, DayLines(text)},
         {"replaced", [](const std::string& path, const TempDir& dir) {
              std::filesystem::rename(dir.Write("new.txt", "Date: Fri, 06 Apr 2001 10:00:00\r\n"), path);
          }, DayLines(text)},
@@ -143,6 +146,31 @@ TEST(ChangingFile, CountOfAFileChangedAfterOpening)
         c.change(path, dir);
         EXPECT_EQ(CountMidnightToMidnight(*file, MakeDateKeys("Fri, 06 Apr 2001")), c.count) << c.what;
     }
+}
+
+TEST(ChangingFile, StandardInputIsReadToWhatItHeld)
+{
+    // A file given as standard input, from where its offset stands.
+    const std::string text = NumberedLines();
+    TempDir dir;
+    const std::string path = dir.Write("export.txt", text);
+    const int file = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::lseek(file, 20, SEEK_SET), 20);
+    const int savedInput = ::dup(STDIN_FILENO);
+    ASSERT_EQ(::dup2(file, STDIN_FILENO), STDIN_FILENO);
+    std::string read;
+    {
+        TextLineReader reader(16);
+        reader.Open(FileSource::StandardInput());
+        std::ofstream(path, std::ios::app) << "Date: Fri, 06 Apr 2001 11:00:00\r\n";
+        while (!reader.AtEnd())
+            read += reader.ReadLine() + "\r\n";
+    }
+    ::dup2(savedInput, STDIN_FILENO);
+    ::close(savedInput);
+    ::close(file);
+    EXPECT_EQ(read, text.substr(20));
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 
 #include "ClockCounts.h"
 #include "ClockZone.h"
 #include "FakeSource.h"
+#include "TempDir.h"
 
 using namespace std::chrono;
 
@@ -34,18 +40,150 @@ TEST(ClockZone, NamesAPersonWrites)
     }
 }
 
-TEST(ClockZone, LocalFollowsTz)
+// Sets an environment variable (or unsets it, given null) for as long as it
+// lives, and puts back what was there.
+class Setting {
+public:
+    Setting(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        Set(value);
+    }
+    ~Setting() { Set(old_ ? old_->c_str() : nullptr); }
+    Setting(const Setting&) = delete;
+    Setting& operator=(const Setting&) = delete;
+
+private:
+    void Set(const char* value)
+    {
+        if (value)
+            ::setenv(name_, value, 1);
+        else
+            ::unsetenv(name_);
+    }
+
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The offset from UTC that the C library gives at instant, by TZ as it stands.
+seconds CLibraryOffset(sys_seconds instant)
 {
-    const char* old = std::getenv("TZ");
-    const std::string saved = old ? old : "";
-    ::setenv("TZ", "Asia/Tokyo", 1);
-    EXPECT_EQ(ClockZone::Local().Name(), "Asia/Tokyo");
-    ::setenv("TZ", ":America/Chicago", 1);
-    EXPECT_EQ(ClockZone::Local().Name(), "America/Chicago");
-    if (old)
-        ::setenv("TZ", saved.c_str(), 1);
-    else
-        ::unsetenv("TZ");
+    const std::time_t time = instant.time_since_epoch().count();
+    std::tm local{};
+    ::localtime_r(&time, &local);
+    return seconds(local.tm_gmtoff);
+}
+
+// Whether zone keeps the C library's clock by TZ as it stands from 1971 to
+// 2037: at the first and last second of every stretch it names, and every 13
+// hours between.
+::testing::AssertionResult SameClockAsTheCLibrary(const ClockZone& zone)
+{
+    ::tzset();
+    const sys_seconds end = sys_days(2037y / December / 31);
+    for (sys_seconds at = sys_days(1971y / January / 1); at < end; at += 13h) {
+        const ClockZone::Offset offset = zone.OffsetAt(at);
+        if (at < offset.first || at >= offset.last)
+            return ::testing::AssertionFailure() << "a stretch without " << at.time_since_epoch().count();
+        for (const sys_seconds probe : {at, std::max(offset.first, at - 13h), std::min(offset.last, end) - 1s}) {
+            if (zone.OffsetAt(probe).offset != CLibraryOffset(probe))
+                return ::testing::AssertionFailure()
+                       << "at " << probe.time_since_epoch().count() << ": " << zone.OffsetAt(probe).offset.count()
+                       << " s, the C library " << CLibraryOffset(probe).count() << " s";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool Exists(const char* path)
+{
+    return std::filesystem::exists(path);
+}
+
+TEST(ClockZone, LocalKeepsTheCLibrarysClockForEveryFormOfTz)
+{
+    const struct {
+        const char* tz;
+        const char* name;
+    } cases[] = {
+        {"Asia/Tokyo", "Asia/Tokyo"},
+        {":America/Chicago", "America/Chicago"},
+        {":/usr/share/zoneinfo/Europe/Amsterdam", "Europe/Amsterdam"},
+        {"/usr/share/zoneinfo/America/New_York", "America/New_York"},
+        {"Japan", "Asia/Tokyo"},
+        {"EST5EDT", "EST5EDT"},  // a file of the zone folder before a rule string
+        {"posix/Australia/Sydney", "Australia/Sydney"},
+        {"right/Asia/Kolkata", "Asia/Kolkata"},
+        {"JST-9", "JST-9"},
+        {":JST-9", "JST-9"},
+        {"<+0530>-5:30", "<+0530>-5:30"},
+        {"EST5EDT,M3.2.0,M11.1.0", "EST5EDT,M3.2.0,M11.1.0"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "CET-1CEST,M3.5.0,M10.5.0/3"},
+        {"AEST-10AEDT,M10.1.0,M4.1.0/3", "AEST-10AEDT,M10.1.0,M4.1.0/3"},
+        {"XXX3YYY2,J60/1,J300/1", "XXX3YYY2,J60/1,J300/1"},
+        {"XXX3YYY,59,299", "XXX3YYY,59,299"},
+        {"", "UTC"},
+        {":", "UTC"},
+    };
+    for (const auto& c : cases) {
+        // Where the system has no posix/ or right/ folder, the C library finds
+        // no zone there either and such a TZ is refused, as below.
+        const std::string file = std::string("/usr/share/zoneinfo/") + c.tz;
+        if ((std::string_view(c.tz).starts_with("posix/") || std::string_view(c.tz).starts_with("right/")) &&
+            !Exists(file.c_str()))
+            continue;
+        const Setting tz("TZ", c.tz);
+        const ClockZone zone = ClockZone::Local();
+        EXPECT_EQ(zone.Name(), c.name) << c.tz;
+        EXPECT_TRUE(SameClockAsTheCLibrary(zone)) << c.tz;
+        EXPECT_EQ(ClockZone::Find("local")->Name(), c.name) << c.tz;
+    }
+}
+
+TEST(ClockZone, LocalWithoutTzIsTheSystemsZone)
+{
+    const Setting tz("TZ", nullptr);
+    EXPECT_TRUE(SameClockAsTheCLibrary(ClockZone::Local()));
+}
+
+TEST(ClockZone, LocalRefusesWhatItCannotCountByAsTheCLibraryWould)
+{
+    TempDir dir;
+    std::filesystem::copy_file("/usr/share/zoneinfo/Asia/Tokyo", dir.path() / "Tokyo");
+    const std::string copy = (dir.path() / "Tokyo").string();
+    const std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* what;
+        std::string tz;
+        const char* tzdir;
+    } cases[] = {
+        {"no zone and no rule", "Mars/Olympus", nullptr},
+        {"a name alone", "JST", nullptr},
+        {"summer time without its rules", "JST-9JDT", nullptr},
+        {"summer time without its rules, after a comma", "EST5EDT4,", nullptr},
+        {"an offset beyond 24 hours", "XYZ25", nullptr},
+        {"a file that is no zone file", "/etc/passwd", nullptr},
+        {"a zone file outside the zone folder", copy, nullptr},
+        {"a FIFO, which must not keep it waiting", fifo, nullptr},
+        {"a zone file of another zone folder", "Tokyo", dir.path().c_str()},
+        {"a zone of another zone folder missing there", "Asia/Tokyo", dir.path().c_str()},
+        {"bytes a terminal takes as commands", "\x1b[31mRED", nullptr},
+    };
+    for (const auto& c : cases) {
+        const Setting tz("TZ", c.tz.c_str());
+        const Setting tzdir("TZDIR", c.tzdir);
+        try {
+            ClockZone::Local();
+            ADD_FAILURE() << c.what << ": counted by a zone";
+        } catch (const UnusableZone& refused) {
+            EXPECT_NE(std::string(refused.what()).find("TZ='"), std::string::npos) << c.what;
+            EXPECT_EQ(std::string(refused.what()).find('\x1b'), std::string::npos) << c.what;
+        }
+        EXPECT_THROW(ClockZone::Find("local"), UnusableZone) << c.what;
+    }
 }
 
 TEST(LocalClock, DaysAndHoursAcrossSummerTime)
@@ -111,6 +249,21 @@ TEST(ClockCounts, MidnightAndElevenByTheClock)
         FakeSource source(data);
         EXPECT_EQ(CountByClock(source, *ClockZone::Find(c.zone), friday, c.previous), c.count)
             << c.zone << (c.previous ? " with previous" : "");
+    }
+}
+
+TEST(CountByClock, ReadsEveryLineTheMailStandardAllows)
+{
+    // A comment that runs on past 256 bytes, to the longest line allowed.
+    const std::string date = "Date: Fri, 21 Nov 1997 09:55:06 -0600 (";
+    const std::string lines[] = {
+        date + std::string(217, 'x') + ")\r\n",
+        date + std::string(DateLineText::kMailLineLimit - date.size() - 1, 'x') + ")\r\n",
+    };
+    for (const std::string& line : lines) {
+        FakeSource source(line);
+        EXPECT_EQ(CountByClock(source, ClockZone::Utc(), sys_days(1997y / November / 21), std::nullopt), 1)
+            << line.size() << " bytes";
     }
 }
 

@@ -32,7 +32,7 @@ struct Capture {
 };
 // What the counts take (25 bytes of the line), and what the overview and the
 // clock take: whole lines, folded ones too, within a limit.
-const Capture kCaptures[] = {{25, false}, {40, true}, {7, true}, {256, true}};
+const Capture kCaptures[] = {{25, false}, {40, true}, {7, true}, {DateLineText::kMailLineLimit, true}};
 
 std::vector<reference::DateLine> Scan(std::unique_ptr<ByteSource> source, const Capture& capture,
                                       const ScanLayout& layout, const ScanControl& control = {})

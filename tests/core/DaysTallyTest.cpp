@@ -308,6 +308,31 @@ TEST(DaysTally, AsWrittenFromAClockIsTheCountWithoutOne)
     }
 }
 
+TEST(DaysTally, ByClockLongLinesAndCtimeWithAZone)
+{
+    // A comment after the date that crosses byte 256 of its line, as long as a
+    // line may be; a date in ctime's order with a zone after it is no date
+    // without a zone, while one without is read as UTC and said so.
+    const std::string date = "Date: Fri, 21 Nov 1997 09:55:06 -0600 (";
+    const std::string data = date + std::string(217, 'x') + ")\r\n" +
+                             date + std::string(DateLineText::kMailLineLimit - date.size() - 1, 'x') + ")\r\n" +
+                             "Date: Sat Mar 24 21:23:03 2007 -0400\r\n"
+                             "Date: Sat Mar 24 21:23:03 2007\r\n";
+    const DaysOverview overview = OverviewByClock(data, "UTC");
+    EXPECT_EQ(overview.UnreadableLines(), 0);
+    EXPECT_EQ(overview.readAsUtc, 1);
+    const struct {
+        const char* day;
+        std::int64_t posts;
+    } cases[] = {{"Fri, 21 Nov 1997", 2}, {"Sat, 24 Mar 2007", 1}, {"Sun, 25 Mar 2007", 1}};
+    for (const auto& c : cases) {
+        const auto row = std::find_if(overview.days.begin(), overview.days.end(),
+                                      [&](const DayRow& r) { return r.day == Day(c.day); });
+        ASSERT_NE(row, overview.days.end()) << c.day;
+        EXPECT_EQ(row->byClock.midnightToMidnight, c.posts) << c.day;
+    }
+}
+
 TEST(DaysTally, Csv)
 {
     EXPECT_EQ(DaysCsv(Overview("Date: Fri, 06 Apr 2001 23:10:00\n")),

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -10,11 +11,16 @@
 #include <string>
 
 #include "Compression.h"
+#include "DateLineScan.h"
 #include "DecompressingSource.h"
 #include "EInOutError.h"
+#include "ExportFile.h"
 #include "FileSource.h"
 #include "FakeSource.h"
+#include "PeriodCounts.h"
+#include "ScanLayout.h"
 #include "TempDir.h"
+#include "TextLineReader.h"
 
 namespace {
 
@@ -257,6 +263,150 @@ TEST(DecompressingSource, DamagedStreamsReadAsDamaged)
     }
 }
 
+TEST(DecompressingSource, ErrorsNameTheFile)
+{
+    // The decoder's own errors take the file's name; the source's keep theirs.
+    const std::string gzip = Compress(kFormats[0], "Date: Fri, 06 Apr 2001\r\n");
+    struct {
+        const char* what;
+        std::unique_ptr<ByteSource> source;
+        const char* message;
+    } cases[] = {
+        {"a stream cut short", MemorySource(gzip.substr(0, gzip.size() - 4)), "c.gz: Compressed file is damaged"},
+        {"a failing disk", MemorySource(gzip, SIZE_MAX, 12), "c.gz: I/O error 1117"},
+    };
+    for (auto& c : cases) {
+        auto source = Decompressed(std::move(c.source), "c.gz");
+        try {
+            ReadToEnd(*source);
+            source->Read(nullptr, 1);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EInOutError& error) {
+            EXPECT_STREQ(error.what(), c.message) << c.what;
+        }
+    }
+}
+
+// A zstd frame of text whose header asks for a window of 2 to the windowLog
+// bytes, made by hand: zstd's own tool would take as much memory to write it.
+std::string ZstdFrameWithWindow(int windowLog, const std::string& text)
+{
+    std::string frame("\x28\xb5\x2f\xfd", 4);
+    frame += '\0';                                        // no checksum, no content size
+    frame += static_cast<char>((windowLog - 10) << 3);    // the window's exponent, no mantissa
+    const std::size_t header = text.size() << 3 | 1;      // the last block, raw
+    for (int i = 0; i < 3; ++i)
+        frame += static_cast<char>(header >> (8 * i) & 0xff);
+    return frame + text;
+}
+
+TEST(DecompressingSource, WindowsBeyondTheLimitAreRefused)
+{
+    const std::string text = "Date: Fri, 06 Apr 2001 10:00:00 +0100\r\n";
+    const struct {
+        const char* what;
+        Compression compression;
+        std::string compressed;
+        std::int32_t error;
+    } cases[] = {
+        {"zstd, a 128 MiB window", Compression::Zstd, ZstdFrameWithWindow(27, text), 0},
+        {"zstd, a 256 MiB window", Compression::Zstd, ZstdFrameWithWindow(28, text), IoCode::NeedsTooMuchMemory},
+        {"zstd, a 2 GiB window", Compression::Zstd, ZstdFrameWithWindow(31, text), IoCode::NeedsTooMuchMemory},
+        {"xz -9's 64 MiB dictionary", Compression::Xz, Compress({"", Compression::Xz, "xz -c -9"}, text), 0},
+        {"xz, a 192 MiB dictionary", Compression::Xz,
+         Compress({"", Compression::Xz, "xz -c --lzma2=preset=0,dict=192MiB"}, text), IoCode::NeedsTooMuchMemory},
+        {"xz, a 1.5 GiB dictionary", Compression::Xz,
+         Compress({"", Compression::Xz, "xz -c --lzma2=preset=0,dict=1536MiB"}, text), IoCode::NeedsTooMuchMemory},
+    };
+    for (const auto& c : cases) {
+        DecompressingSource source(MemorySource(c.compressed), c.compression);
+        const Outcome outcome = ReadToEnd(source);
+        EXPECT_EQ(outcome.error, c.error) << c.what;
+        EXPECT_EQ(outcome.bytes, c.error == 0 ? text : "") << c.what;
+    }
+}
+
+// What counting a compressed export gives, through a scan and through the
+// line reader alike: the count, or the code of the EInOutError that stopped it.
+struct CountOutcome {
+    std::int64_t count = -1;
+    std::int32_t error = 0;
+};
+
+std::vector<CountOutcome> CountsOf(const std::string& compressed)
+{
+    const DateKeys day = MakeDateKeys("Fri, 06 Apr 2001");
+    std::vector<CountOutcome> outcomes(2);
+    try {
+        outcomes[0].count = CountMidnightToMidnight(*Decompressed(MemorySource(compressed)), day);
+    } catch (const EInOutError& error) {
+        outcomes[0].error = error.code();
+    }
+    try {
+        TextLineReader reader(4096);
+        reader.Open(Decompressed(MemorySource(compressed)));
+        outcomes[1].count = CountMidnightToMidnight(reader, day);
+    } catch (const EInOutError& error) {
+        outcomes[1].error = error.code();
+    }
+    return outcomes;
+}
+
+// The count stops at a Ctrl+Z, but a compressed file is vouched for only by
+// its trailer or checksums further on: damage anywhere fails the count.
+TEST(DecompressingSource, DamageAfterACtrlZFailsTheCount)
+{
+    const std::string before = MakeExport(3000);
+    const std::string data = before + '\x1a' + MakeExport(6000);
+    for (const Format& format : kFormats) {
+        const std::string compressed = Compress(format, data);
+        const std::vector<CountOutcome> whole = CountsOf(compressed);
+        ASSERT_EQ(whole[0].error, 0) << format.name;
+        ASSERT_GT(whole[0].count, 0) << format.name;
+        ASSERT_EQ(whole[1].count, whole[0].count) << format.name;
+        // Cut anywhere after its magic number, it is damaged: bytes are missing.
+        for (std::size_t length = kCompressionMagicSize; length < compressed.size(); ++length) {
+            if (!Tried(length, compressed.size()))
+                continue;
+            for (const CountOutcome& cut : CountsOf(compressed.substr(0, length)))
+                EXPECT_EQ(cut.error, IoCode::DamagedFile) << format.name << " cut to " << length << " bytes";
+        }
+        // A changed bit gives the true count or an error, never another count
+        // (a changed magic number leaves no compressed file: that is text).
+        for (std::size_t at = kCompressionMagicSize; at < compressed.size(); ++at) {
+            if (!Tried(at, compressed.size()))
+                continue;
+            std::string changed = compressed;
+            changed[at] = static_cast<char>(changed[at] ^ (1 << at % 8));
+            for (const CountOutcome& outcome : CountsOf(changed)) {
+                if (outcome.error == 0) {
+                    EXPECT_EQ(outcome.count, whole[0].count) << format.name << ", byte " << at << " changed";
+                }
+            }
+        }
+    }
+}
+
+TEST(DecompressingSource, CheckingTheRestShowsProgressAndCanBeCancelled)
+{
+    const std::string data = "Date: Fri, 06 Apr 2001 10:00:00\r\n\x1a" + MakeExport(300 * 1024);
+    const std::string compressed = Compress(kFormats[0], data);
+    std::stop_source stop;
+    int reports = 0;
+    ScanControl control;
+    control.stop = stop.get_token();
+    control.progress = [&](const ByteSource::ReadProgress&) {
+        if (++reports == 3)
+            stop.request_stop();
+    };
+    ScanLayout layout;
+    layout.blockSize = 4096;
+    MidnightCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+    auto source = Decompressed(MemorySource(compressed));
+    EXPECT_THROW(ScanDateLines(*source, count, control, layout), ScanCancelled);
+    EXPECT_EQ(reports, 3);
+}
+
 TEST(DecompressingSource, CompressedFileInsideIsDeliveredAsItIs)
 {
     const std::string inner = Compress(kFormats[0], "Date: Fri, 06 Apr 2001\r\n");
@@ -366,6 +516,42 @@ TEST(Decompressed, FailureOfTheFirstReadComesFromTheFirstRead)
         const Outcome outcome = ReadToEnd(*source);
         EXPECT_EQ(outcome.bytes, c.bytesBefore) << c.what;
         EXPECT_EQ(outcome.error, c.error) << c.what;
+    }
+}
+
+TEST(PlainTextDespiteName, ToldOnlyWhenTheNameSaysCompressedAndTheContentIsNot)
+{
+    TempDir dir;
+    const std::string text = "Date: Fri, 06 Apr 2001 12:00:00 +0200\r\n";
+    std::string damaged = Compress(kFormats[0], text);
+    damaged[0] = '\x1e';
+    std::filesystem::create_directory(dir.path() / "folder.gz");
+    const struct {
+        const char* name;
+        std::string content;
+        const char* format;  // null: nothing to tell
+    } cases[] = {
+        {"export.txt.gz", Compress(kFormats[0], text), nullptr},
+        {"export.txt.gz", damaged, "gzip"},
+        {"export.TXT.BZ2", text, "bzip2"},
+        {"export.xz", text, "xz"},
+        {"export.zst", text, "zstd"},
+        {"export.lzma", text, "lzma"},
+        {"export.xz", Compress(kFormats[3], text), nullptr},  // another format: read as what it is
+        {"export.txt", text, nullptr},
+        {"gz", text, nullptr},
+        {"folder.gz/export", text, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.Write(c.name, c.content);
+        const auto source = OpenExport(path);
+        const std::string told = PlainTextDespiteName(path, *source);
+        if (c.format)
+            EXPECT_EQ(told, std::string("counted as plain text: the name says ") + c.format +
+                                ", but the file holds no gzip, bzip2, xz or zstd stream")
+                << c.name;
+        else
+            EXPECT_EQ(told, "") << c.name;
     }
 }
 

@@ -60,6 +60,26 @@ TEST(FileSource, OpenFailuresByKindOfPath)
     ::close(sock);
 }
 
+TEST(FileSource, ErrorsNameTheFileAsItWasNamed)
+{
+    TempDir dir;
+    const std::string missing = (dir.path() / "b.txt").string();
+    try {
+        FileSource::Open(missing);
+        ADD_FAILURE() << "opened a missing file";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.file(), missing);
+        EXPECT_EQ(std::string(error.what()), missing + ": File not found");
+    }
+    // An empty path names nothing to show.
+    try {
+        FileSource::Open("");
+        ADD_FAILURE() << "opened an empty path";
+    } catch (const EInOutError& error) {
+        EXPECT_STREQ(error.what(), "File not found");
+    }
+}
+
 TEST(FileSource, LongPathOpensTheFileNamedInFull)
 {
     // Cut at 259 bytes this path would name "decoy.txt" instead.

@@ -124,6 +124,24 @@ TEST(ReadMailDate, ReadsEveryForm)
     }
 }
 
+TEST(ReadMailDate, OnlyACtimeDateWithoutAZoneIsTakenAsUtc)
+{
+    const struct {
+        const char* text;
+        bool readAsUtc;
+    } cases[] = {
+        {"Sat Mar 24 21:23:03 2007", true},
+        {"Sat Mar 24 21:23:03 2007 (a comment)", true},
+        {"Sat Mar 24 21:23:03 2007 -0400", false},
+        {"Sat Mar 24 21:23:03 2007 +0000", false},
+        {"Sat Mar 24 21:23:03 2007 GMT", false},
+        {"Sat, 24 Mar 2007 21:23:03 +0000", false},
+        {"Sat, 24 Mar 2007 21:23:03", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadMailDate(c.text).readAsUtc, c.readAsUtc) << '"' << c.text << '"';
+}
+
 TEST(ReadMailDate, SaysWhyItCannotRead)
 {
     const struct {

@@ -271,6 +271,7 @@ private slots:
     void fileFromOutside_data();
     void fileFromOutside();
     void compressedExportCountsAsThePlainOne();
+    void postsPerDayTellsOfAFileMisnamedCompressed();
 
     void helpShowsHelpWindow();
     void closeAndExitCloseTheWindow_data();
@@ -851,14 +852,16 @@ void TestForm1::failures_data()
     const QString missing = dir_.filePath(QStringLiteral("gone.txt"));
     const QString noFolder = dir_.filePath(QStringLiteral("no-folder/export.txt"));
     const QString folder = dir_.path();
+    // The box names the file, as the shell's tools do, when there is one.
     for (const char* button : {"Button1", "Button4"}) {
-        QTest::addRow("missing file, %s", button) << missing << button << kThu << "File not found." << false;
-        QTest::addRow("missing folder, %s", button) << noFolder << button << kThu << "Invalid filename." << false;
-        QTest::addRow("a folder, %s", button) << folder << button << kThu << "File access denied." << false;
+        QTest::addRow("missing file, %s", button) << missing << button << kThu << missing + ": File not found." << false;
+        QTest::addRow("missing folder, %s", button)
+            << noFolder << button << kThu << noFolder + ": Invalid filename." << false;
+        QTest::addRow("a folder, %s", button) << folder << button << kThu << folder + ": File access denied." << false;
         QTest::addRow("no file chosen, %s", button) << QString() << button << kThu << "I/O error 6." << true;
     }
     QTest::newRow("missing file, empty previous day")
-        << missing << "Button4" << QString() << "File not found." << false;
+        << missing << "Button4" << QString() << missing + ": File not found." << false;
 }
 
 void TestForm1::failures()
@@ -923,6 +926,8 @@ void TestForm1::anyExceptionReachesErrorBox_data()
     QTest::newRow("standard exception") << 1 << "Something broke.";
     QTest::newRow("message ending in a period") << 2 << "Ends here.";
     QTest::newRow("in/out error") << 3 << "I/O error 32.";
+    QTest::newRow("in/out error of a file") << 5 << "export.txt: I/O error 32.";
+    QTest::newRow("out of memory as the system says it") << 6 << "Out of memory.";
     QTest::newRow("not a standard exception") << 4 << "Unknown failure.";
 }
 
@@ -942,6 +947,10 @@ void TestForm1::anyExceptionReachesErrorBox()
             throw std::runtime_error("Ends here.");
         case 3:
             throw EInOutError(IoCode::SharingViolation);
+        case 5:
+            throw EInOutError(IoCode::SharingViolation, "export.txt");
+        case 6:
+            throw EInOutError(IoCode::NotEnoughMemory, "export.txt");
         default:
             throw 42;
         }
@@ -1187,7 +1196,7 @@ void TestForm1::postsPerDayNeverShowsAnotherFile()
     // A file that cannot be read clears it rather than leave the last one.
     w.open(dir_.filePath(QStringLiteral("gone.txt")));
     QCOMPARE(w.errorBoxes().size(), std::size_t{1});
-    QCOMPARE(w.errorBoxes().front().text, QStringLiteral("File not found."));
+    QCOMPARE(w.errorBoxes().front().text, dir_.filePath(QStringLiteral("gone.txt: File not found.")));
     QCOMPARE(table->model()->rowCount(), 0);
     QVERIFY(!title->text().contains(QLatin1String("second.txt")));
 }
@@ -1432,7 +1441,7 @@ void TestForm1::fileFromOutside()
     w.form1.ChooseFile(dir_.filePath(QStringLiteral("missing.txt")));
     QCOMPARE(w.count("Button1", kFri, QString()), QString());
     QCOMPARE(w.errorBoxes().size(), std::size_t{1});
-    QCOMPARE(w.errorBoxes().front().text, QStringLiteral("File not found."));
+    QCOMPARE(w.errorBoxes().front().text, dir_.filePath(QStringLiteral("missing.txt: File not found.")));
 }
 
 void TestForm1::compressedExportCountsAsThePlainOne()
@@ -1453,7 +1462,27 @@ void TestForm1::compressedExportCountsAsThePlainOne()
     w.open(cut.fileName());
     QCOMPARE(w.count("Button1", kFri, QString()), QString());
     QCOMPARE(w.errorBoxes().size(), std::size_t{1});
-    QCOMPARE(w.errorBoxes().front().text, QStringLiteral("Compressed file is damaged."));
+    QCOMPARE(w.errorBoxes().front().text, cut.fileName() + QStringLiteral(": Compressed file is damaged."));
+}
+
+void TestForm1::postsPerDayTellsOfAFileMisnamedCompressed()
+{
+    // A gzip file whose magic number was damaged is text, counted as such, and said so.
+    Windows w;
+    w.open(write(QStringLiteral("export.txt.gz"), kExport));
+    w.press("PostsPerDay1");
+    auto* form4 = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
+    QVERIFY(form4 && form4->isVisible());
+    auto* note = form4->findChild<QLabel*>(QStringLiteral("Label2"));
+    QVERIFY2(note->text().startsWith(QLatin1String("export.txt.gz: counted as plain text: the name says gzip, but "
+                                                   "the file holds no gzip, bzip2, xz or zstd stream.\n")),
+             qPrintable(note->text()));
+    QCOMPARE(form4->findChild<QTableView*>(QStringLiteral("StringGrid1"))->model()->rowCount(), 3);
+
+    // A file named for what it holds is told nothing of the kind.
+    w.open(write(QStringLiteral("export.txt"), kExport));
+    w.waitForCount();
+    QVERIFY2(!note->text().contains(QLatin1String("plain text")), qPrintable(note->text()));
 }
 
 QTEST_MAIN(TestForm1)

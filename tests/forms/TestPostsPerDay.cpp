@@ -116,6 +116,8 @@ private slots:
     void headersAreWhole();
     void copyingDoesNotMoveTheChart();
     void zoneBoxIsNamed();
+    void localZoneEntryFollowsTz_data();
+    void localZoneEntryFollowsTz();
     void notes_data();
     void notes();
     void clearedAndRefilled();
@@ -446,6 +448,48 @@ void TestPostsPerDay::zoneBoxIsNamed()
     QAccessibleInterface* box = QAccessible::queryAccessibleInterface(w.zones()->lineEdit());
     QVERIFY(box);
     QCOMPARE(box->text(QAccessible::Name), QString("Time zone"));
+}
+
+void TestPostsPerDay::localZoneEntryFollowsTz_data()
+{
+    QTest::addColumn<QByteArray>("tz");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("zone");  // empty: refused, with a word why
+    QTest::newRow("a zone's name") << QByteArray("Asia/Tokyo") << "Local (Asia/Tokyo)" << "Asia/Tokyo";
+    QTest::newRow("a zone file's path") << QByteArray(":/usr/share/zoneinfo/Asia/Tokyo") << "Local (Asia/Tokyo)"
+                                        << "Asia/Tokyo";
+    QTest::newRow("a POSIX rule") << QByteArray("JST-9") << "Local (JST-9)" << "JST-9";
+    QTest::newRow("no zone at all") << QByteArray("Mars/Olympus") << "Local (unusable TZ)" << QString();
+}
+
+void TestPostsPerDay::localZoneEntryFollowsTz()
+{
+    QFETCH(QByteArray, tz);
+    QFETCH(QString, entry);
+    QFETCH(QString, zone);
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", tz);
+    {
+        Window w;
+        w.form.ShowOverview("export.txt", Overview(kSample));
+        QCOMPARE(w.find<QComboBox>("ComboBox1")->itemText(0), entry);
+        QSignalSpy chosen(&w.form, &TForm4::ZoneChosen);
+        w.find<QRadioButton>("RadioButton4")->setChecked(true);
+        if (zone.isEmpty()) {
+            // Never another zone than the one asked for: nothing is counted.
+            QCOMPARE(chosen.count(), 0);
+            QCOMPARE(w.presenter.errorBoxes.size(), std::size_t{1});
+            QVERIFY(w.presenter.errorBoxes.front().text.startsWith("TZ='Mars/Olympus' names no zone"));
+        } else {
+            QCOMPARE(chosen.count(), 1);
+            QCOMPARE(QString::fromStdString(chosen.at(0).at(0).value<std::optional<ClockZone>>()->Name()), zone);
+        }
+    }
+    if (hadTz)
+        qputenv("TZ", oldTz);
+    else
+        qunsetenv("TZ");
 }
 
 void TestPostsPerDay::notes_data()

@@ -6,10 +6,10 @@
 #       checks its exit status, its standard output, and its standard error
 #       against the pattern STDERR; a run that hangs, as on a FIFO, fails
 #       after 60 s with status 124
-#   expect_denied_as_nobody NAME COUNTER ARGS...
-#       runs COUNTER (a copy the unprivileged user can reach) with ARGS as user
-#       nobody, and checks that it refuses with "File access denied." and
-#       status 1; only root can switch users, so the caller checks for root
+#   expect_denied_as_nobody NAME COUNTER FILE ARGS...
+#       runs COUNTER (a copy the unprivileged user can reach) with FILE ARGS as
+#       user nobody, and checks that it refuses FILE with "File access denied."
+#       and status 1; only root can switch users, so the caller checks for root
 #   finish
 #       prints "N passed, N failed" and returns whether all passed
 
@@ -35,11 +35,11 @@ expect() {
 }
 
 expect_denied_as_nobody() {
-    local name=$1 copy=$2 got status
+    local name=$1 copy=$2 file=$3 got status
     shift 2
     got=$(setpriv --reuid=65534 --regid=65534 --clear-groups timeout 60 "$copy" "$@" 2>&1)
     status=$?
-    if [[ $status == 1 && $got == 'tallywick-count: File access denied.' ]]; then
+    if [[ $status == 1 && $got == "tallywick-count: $file: File access denied." ]]; then
         passed=$((passed + 1))
     else
         failed=$((failed + 1))
