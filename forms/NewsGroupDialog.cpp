@@ -16,15 +16,6 @@ namespace {
 constexpr int kPlainPort = 119;
 constexpr int kSecurePort = 563;
 
-QLabel* NewNote(const QString& name, QWidget* parent)
-{
-    auto* note = new QLabel(parent);
-    note->setObjectName(name);
-    note->setWordWrap(true);
-    note->setTextFormat(Qt::PlainText);
-    return note;
-}
-
 // A group's name as an address writes it: bytes that have a meaning there,
 // or none in a name, percent-encoded, so that reading the address gives back
 // exactly the name and its checks.
@@ -81,22 +72,23 @@ NewsGroupDialog::NewsGroupDialog(QWidget* parent) : QDialog(parent)
     secure_ = new QCheckBox(QStringLiteral("Secure connection (TLS)"), this);
     secure_->setObjectName(QStringLiteral("Secure"));
     secure_->setChecked(true);
-    secureNote_ = NewNote(QStringLiteral("SecureNote"), this);
     connect(secure_, &QCheckBox::toggled, this, &NewsGroupDialog::SecureToggled);
 
     user_ = new QLineEdit(this);
     user_->setObjectName(QStringLiteral("UserName"));
-    user_->setPlaceholderText(QStringLiteral("only if the server asks for one"));
+    user_->setPlaceholderText(QStringLiteral("if the server asks for one"));
 
     password_ = new QLineEdit(this);
     password_->setObjectName(QStringLiteral("Password"));
     password_->setEchoMode(QLineEdit::Password);
 
-    auto* passwordNote = NewNote(QStringLiteral("PasswordNote"), this);
-    passwordNote->setText(QStringLiteral("A password goes over an encrypted connection only, and is kept until "
-                                         "the program ends."));
+    password_->setToolTip(QStringLiteral("Sent over an encrypted connection only, and kept until the program "
+                                         "ends"));
 
-    problem_ = NewNote(QStringLiteral("Problem"), this);
+    problem_ = new QLabel(this);
+    problem_->setObjectName(QStringLiteral("Problem"));
+    problem_->setWordWrap(true);
+    problem_->setTextFormat(Qt::PlainText);
     problem_->hide();
 
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, this);
@@ -109,17 +101,15 @@ NewsGroupDialog::NewsGroupDialog(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Port:"), port_);
     form->addRow(QStringLiteral("Group:"), group_);
     form->addRow(QString(), secure_);
-    form->addRow(QString(), secureNote_);
     form->addRow(QStringLiteral("User name:"), user_);
     form->addRow(QStringLiteral("Password:"), password_);
-    form->addRow(QString(), passwordNote);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(problem_);
     layout->addWidget(buttons_);
-    // Wide enough for a server's and a group's usual names, and for the
-    // notes on two lines each.
-    setMinimumWidth(420);
+    // Wide enough for a server's and a group's usual names; low enough for
+    // a screen of 768 pixels at a scale of 2.
+    setMinimumWidth(380);
 
     SecureToggled(true);
     UpdateOpenButton();
@@ -188,9 +178,9 @@ void NewsGroupDialog::SecureToggled(bool secure)
 {
     if (port_->value() == (secure ? kPlainPort : kSecurePort))
         port_->setValue(secure ? kSecurePort : kPlainPort);
-    secureNote_->setText(secure ? QStringLiteral("Encrypted from the first byte, as nntps:// is; usually port 563.")
-                                : QStringLiteral("Encrypted where the server offers STARTTLS, as news:// is, and "
-                                                 "plain where it does not; usually port 119."));
+    secure_->setToolTip(secure ? QStringLiteral("Encrypted from the first byte, as nntps:// is; usually port 563")
+                               : QStringLiteral("Encrypted where the server offers STARTTLS, as news:// is, and plain "
+                                                "where it does not; usually port 119"));
 }
 
 void NewsGroupDialog::UpdateOpenButton()

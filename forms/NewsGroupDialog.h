@@ -57,8 +57,7 @@ private:
     QLineEdit* server_;
     QSpinBox* port_;
     QLineEdit* group_;
-    QCheckBox* secure_;
-    QLabel* secureNote_;  // what the secure box's state means
+    QCheckBox* secure_;  // its tool tip says what its state means
     QLineEdit* user_;
     QLineEdit* password_;
     QLabel* problem_;  // why the boxes name no group; hidden when they do

@@ -470,36 +470,44 @@ void TestNewsWindow::loginDialogHidesThePassword()
 
 void TestNewsWindow::newDialogsFitTheScreen()
 {
-    // At any scale, on the smallest screens the tests run on.
+    // At any scale, on the smallest screens the tests run on, each whole in
+    // the size it asks for, with room for a title bar that this platform
+    // does not draw.
+    constexpr int kTitleBar = 40;
     Windows w;
     w.form1.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.form1));
     const QRect screen = w.form1.screen()->availableGeometry();
     QList<QRect> shown;
-    w.fakes.groupChooser.whenShown = [&](NewsGroupDialog& dialog) {
+    const auto look = [&](QDialog& dialog) {
         dialog.show();
-        if (QTest::qWaitForWindowExposed(&dialog))
-            shown << dialog.frameGeometry();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.size(), dialog.size().expandedTo(dialog.sizeHint()));
+        shown << dialog.frameGeometry().adjusted(0, -kTitleBar, 0, 0);
         dialog.hide();
+    };
+    w.fakes.groupChooser.whenShown = [&](NewsGroupDialog& dialog) {
+        look(dialog);
+        // Saying why the boxes name no group, too.
+        dialog.findChild<QLineEdit*>(QStringLiteral("Server"))->setText(QStringLiteral("news.example.com/x"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("Group"))->setText(QStringLiteral("comp.lang.c"));
+        dialog.accept();
+        look(dialog);
     };
     w.fakes.groupChooser.answers.push_back(std::nullopt);
     w.action("OpenNewsgroup1")->trigger();
-
     NewsLoginDialog login(&w.form1);
     login.Ask(QStringLiteral("news.example.com:563"), true, QStringLiteral("ann"));
-    login.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&login));
-    shown << login.frameGeometry();
+    look(login);
 
-    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.size(), 3);
     for (const QRect& dialog : shown)
-        QVERIFY2(screen.contains(dialog), qPrintable(QStringLiteral("%1x%2 at %3,%4 on %5x%6")
-                                                         .arg(dialog.width())
-                                                         .arg(dialog.height())
-                                                         .arg(dialog.x())
-                                                         .arg(dialog.y())
-                                                         .arg(screen.width())
-                                                         .arg(screen.height())));
+        QVERIFY2(dialog.height() <= screen.height() && dialog.width() <= screen.width(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                .arg(dialog.width())
+                                .arg(dialog.height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
 }
 
 void TestNewsWindow::groupShownByNameAndServer_data()
