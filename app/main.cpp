@@ -25,7 +25,9 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(icon);
 
     QCommandLineParser arguments;
-    arguments.setApplicationDescription(QStringLiteral("Counts the posts of one day in an exported newsgroup."));
+    arguments.setApplicationDescription(
+        QStringLiteral("Counts the posts of one day in a newsgroup: an export, a folder of messages or a group on a "
+                       "news server."));
     arguments.addHelpOption();
     arguments.addVersionOption();
     arguments.addPositionalArgument(QStringLiteral("file"),
