@@ -148,7 +148,8 @@ NewsGroupDialog::Choice NewsGroupDialog::Read() const
     const std::string password = password_->text().toStdString();
     if (user.empty() && !password.empty())
         throw BadNewsAddress("give the user name that goes with the password");
-    if (!user.empty())
+    choice.user = user;
+    if (!password.empty())
         choice.credentials = NewsCredentials{user, password};
     return choice;
 }

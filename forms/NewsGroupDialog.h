@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include <QDialog>
 
@@ -24,7 +25,10 @@ class NewsGroupDialog : public QDialog {
 public:
     struct Choice {
         NewsAddress address;
-        std::optional<NewsCredentials> credentials;  // when a user name was given
+        std::string user;  // as typed; may be empty
+        // When a password was typed too: a user name alone, which the dialog
+        // keeps from the last time, is only offered when the server asks.
+        std::optional<NewsCredentials> credentials;
     };
 
     explicit NewsGroupDialog(QWidget* parent = nullptr);

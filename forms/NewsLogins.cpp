@@ -34,6 +34,11 @@ void NewsLogins::Remember(const std::string& server, const NewsCredentials& cred
     users_[server] = credentials.user;
 }
 
+void NewsLogins::OfferUser(const std::string& server, const std::string& user)
+{
+    users_[server] = user;
+}
+
 NewsCredentialSource NewsLogins::Source(std::stop_token stop)
 {
     return [this, stop](const NewsCredentialRequest& request) -> std::optional<NewsCredentials> {

@@ -28,6 +28,10 @@ public:
     // names it) for the counts that follow.
     void Remember(const std::string& server, const NewsCredentials& credentials);
 
+    // Offers user in the question for server's user name and password,
+    // whatever credentials are known for it.
+    void OfferUser(const std::string& server, const std::string& user);
+
     // What a count's NewsSettings ask, from the thread that counts: answered
     // on this object's thread while the count waits. The person's Cancel ends
     // the count with ScanCancelled, and so does stop while it waits. Whoever

@@ -397,6 +397,8 @@ void TForm1::OpenNewsgroup1Click()
         return;
     if (chosen->credentials)
         logins_->Remember(chosen->address.Server(), *chosen->credentials);
+    else if (!chosen->user.empty())
+        logins_->OfferUser(chosen->address.Server(), chosen->user);
     ChooseNewsGroup(chosen->address);
 }
 

@@ -110,7 +110,8 @@ struct Windows {
 
     void openGroup(const NewsAddress& address, std::optional<NewsCredentials> credentials = std::nullopt)
     {
-        fakes.groupChooser.answers.push_back(NewsGroupDialog::Choice{address, std::move(credentials)});
+        const std::string user = credentials ? credentials->user : std::string();
+        fakes.groupChooser.answers.push_back(NewsGroupDialog::Choice{address, user, std::move(credentials)});
         action("OpenNewsgroup1")->trigger();
     }
     void openFile(const QString& path)
@@ -346,8 +347,9 @@ void TestNewsWindow::groupDialogReadsTheBoxes_data()
     QTest::newRow("with a user name and password") << "news.example.com" << 0 << "comp.lang.c" << true << "ann"
                                                    << "se cret" << "news.example.com 563 TLS comp.lang.c"
                                                    << "ann/se cret";
+    // Kept from the last time, it is offered when the server asks.
     QTest::newRow("a user name alone") << "news.example.com" << 0 << "comp.lang.c" << true << "ann" << ""
-                                       << "news.example.com 563 TLS comp.lang.c" << "ann/";
+                                       << "news.example.com 563 TLS comp.lang.c" << none;
     QTest::newRow("a whole address in the server box")
         << "snews://news.example.com:8563/gmane.comp.lib.qt" << 0 << "" << false << "" << ""
         << "news.example.com 8563 TLS gmane.comp.lib.qt" << none;
@@ -413,6 +415,7 @@ void TestNewsWindow::groupDialogReadsTheBoxes()
                       QString::fromStdString(chosen.group)),
              address);
     QCOMPARE(Shown(choice->credentials), credentials);
+    QCOMPARE(QString::fromStdString(choice->user), user);
     // Handed over once.
     QVERIFY(!dialog.TakeChoice());
 }
@@ -699,10 +702,21 @@ void TestNewsWindow::loginIsKeptForTheRun()
     QCOMPARE(w.fakes.loginAsker.questions.size(), std::size_t{1});
     QCOMPARE(Shown(got->back()), QStringLiteral("ann/secret"));
 
-    // Another server is another question.
-    w.openGroup(other);
+    // Chosen again with the user name the dialog keeps, and no password: the
+    // password given stays.
+    w.fakes.groupChooser.answers.push_back(NewsGroupDialog::Choice{group, "ann", std::nullopt});
+    w.action("OpenNewsgroup1")->trigger();
+    QCOMPARE(w.count(kFri), QStringLiteral("4"));
+    QCOMPARE(w.fakes.loginAsker.questions.size(), std::size_t{1});
+    QCOMPARE(Shown(got->back()), QStringLiteral("ann/secret"));
+
+    // Another server is another question, which offers the user name given
+    // with its group.
+    w.fakes.groupChooser.answers.push_back(NewsGroupDialog::Choice{other, "bob", std::nullopt});
+    w.action("OpenNewsgroup1")->trigger();
     QCOMPARE(w.count(kFri), QStringLiteral("4"));
     QCOMPARE(w.fakes.loginAsker.questions.size(), std::size_t{2});
+    QCOMPARE(w.fakes.loginAsker.usersOffered.back(), QStringLiteral("bob"));
     QCOMPARE(Shown(got->back()), QStringLiteral("bob/other"));
 }
 
