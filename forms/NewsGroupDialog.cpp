@@ -81,7 +81,6 @@ NewsGroupDialog::NewsGroupDialog(QWidget* parent) : QDialog(parent)
     password_ = new QLineEdit(this);
     password_->setObjectName(QStringLiteral("Password"));
     password_->setEchoMode(QLineEdit::Password);
-
     password_->setToolTip(QStringLiteral("Sent over an encrypted connection only, and kept until the program "
                                          "ends"));
 
