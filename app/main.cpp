@@ -1,9 +1,13 @@
 // The Tallywick: the desktop program.
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
 
+#include "NewsAddress.h"
+#include "PrintableText.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -21,10 +25,13 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(icon);
 
     QCommandLineParser arguments;
-    arguments.setApplicationDescription(QStringLiteral("Counts the posts of one day in an exported newsgroup."));
+    arguments.setApplicationDescription(
+        QStringLiteral("Counts the posts of one day in a newsgroup: an export, a folder of messages or a group on a "
+                       "news server."));
     arguments.addHelpOption();
     arguments.addVersionOption();
-    arguments.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The export to open."),
+    arguments.addPositionalArgument(QStringLiteral("file"),
+                                    QStringLiteral("The export, folder of messages or news://HOST/GROUP to open."),
                                     QStringLiteral("[file]"));
     arguments.process(application);
 
@@ -35,8 +42,20 @@ int main(int argc, char** argv)
     TForm2 form2;
     form1.SetHelpWindow(&form3);
     form1.SetWarningWindow(&form2);
-    if (!arguments.positionalArguments().isEmpty())
-        form1.ChooseFile(arguments.positionalArguments().constFirst());
+    if (!arguments.positionalArguments().isEmpty()) {
+        const QString file = arguments.positionalArguments().constFirst();
+        const std::string text = file.toStdString();
+        if (IsNewsAddress(text)) {
+            try {
+                form1.ChooseNewsGroup(ParseNewsAddress(text));
+            } catch (const BadNewsAddress& error) {
+                std::fprintf(stderr, "tallywick: '%s' names no group: %s\n", PrintableText(text).c_str(), error.what());
+                return 2;
+            }
+        } else {
+            form1.ChooseFile(file);
+        }
+    }
 
     form1.show();
     return QApplication::exec();

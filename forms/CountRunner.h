@@ -17,16 +17,22 @@
 #include "DateLineScan.h"
 
 class QProgressDialog;
+class QTimer;
 class QWidget;
 
 // Runs one count at a time off the window thread (QtConcurrent), so that the
 // windows stay alive however long a file takes. A progress dialog, modal to the
 // program, appears when a count has run for a second; its Cancel, its close
-// box, Escape and Stop() all cancel the count, which then ends within a block.
+// box, Escape and Stop() all cancel the count, which then ends within a block,
+// or at once where it waits for a news server.
 class CountRunner : public QObject {
     Q_OBJECT
 
 public:
+    // What the count's progress counts: the bytes of a file, or the articles
+    // of a group on a news server, which the dialog tells in figures.
+    enum class Units { Bytes, Articles };
+
     // window: what the progress dialog belongs to.
     explicit CountRunner(QWidget* window);
     ~CountRunner() override;
@@ -42,7 +48,7 @@ public:
     template <class Result>
     void Start(const QString& what, std::function<Result(const ScanControl&)> work,
                std::function<void(const Result&)> done, std::function<void(std::exception_ptr)> failed,
-               std::function<void()> cancelled);
+               std::function<void()> cancelled, Units units = Units::Bytes);
 
     // Cancels the count that runs, if any, and waits for it to end; its
     // callbacks are not called.
@@ -53,6 +59,11 @@ public:
     // failure was in already.
     void Cancel();
 
+    // While held, the progress dialog stays out of sight, so that a dialog
+    // that the count waits on (a news server's password) is the one the
+    // person sees and can use; released, it comes back if it was due.
+    void HoldProgress(bool hold);
+
 signals:
     // A count has ended, whichever way, and its callback has run.
     void Finished();
@@ -60,31 +71,46 @@ signals:
 private:
     static constexpr int kSteps = 1000;
 
+    // The text the dialog adds under its own: how many articles are read.
+    static QString ArticlesRead(const ByteSource::ReadProgress& progress);
+
     // The dialog that follows watcher's count, shown once it has run a while.
     void ShowProgress(const QString& what, QFutureWatcherBase* watcher);
     void HideProgress();
 
     QWidget* window_;
     QPointer<QProgressDialog> progress_;
+    QTimer* showProgress_;                   // brings progress_ up once a count has run a while
+    bool held_ = false;                      // HoldProgress(true) is in force
+    bool progressDue_ = false;               // progress_ would have come up while held
     QFutureWatcherBase* running_ = nullptr;  // the watcher of the count that runs; owned by this
+    // The stop of the count that runs, which the count waits on as well as
+    // the watcher's cancel: a count waiting for a server hears it at once.
+    std::shared_ptr<std::stop_source> stop_;
 };
 
 template <class Result>
 void CountRunner::Start(const QString& what, std::function<Result(const ScanControl&)> work,
                         std::function<void(const Result&)> done, std::function<void(std::exception_ptr)> failed,
-                        std::function<void()> cancelled)
+                        std::function<void()> cancelled, Units units)
 {
-    QFuture<Result> future = QtConcurrent::run([work = std::move(work)](QPromise<Result>& promise) {
+    auto stop = std::make_shared<std::stop_source>();
+    stop_ = stop;
+    QFuture<Result> future = QtConcurrent::run([work = std::move(work), stop, units](QPromise<Result>& promise) {
         promise.setProgressRange(0, kSteps);
-        std::stop_source stop;
         ScanControl control;
-        control.stop = stop.get_token();
+        control.stop = stop->get_token();
         control.progress = [&](const ByteSource::ReadProgress& progress) {
             if (promise.isCanceled())
-                stop.request_stop();
-            if (progress.total > 0)
-                promise.setProgressValue(static_cast<int>(
-                    kSteps * std::min(1.0, static_cast<double>(progress.done) / static_cast<double>(progress.total))));
+                stop->request_stop();
+            if (progress.total <= 0)
+                return;
+            const int step = static_cast<int>(
+                kSteps * std::min(1.0, static_cast<double>(progress.done) / static_cast<double>(progress.total)));
+            if (units == Units::Articles)
+                promise.setProgressValueAndText(step, ArticlesRead(progress));
+            else
+                promise.setProgressValue(step);
         };
         try {
             promise.addResult(work(control));
@@ -99,6 +125,7 @@ void CountRunner::Start(const QString& what, std::function<Result(const ScanCont
     connect(watcher, &QFutureWatcherBase::finished, this,
             [this, watcher, done = std::move(done), failed = std::move(failed), cancelled = std::move(cancelled)] {
                 running_ = nullptr;
+                stop_.reset();
                 watcher->deleteLater();
                 HideProgress();
                 QFuture<Result> ended = watcher->future();

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -9,9 +10,25 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 
+#include "DateLineScan.h"
 #include "EInOutError.h"
 #include "MessagePresenter.h"
-#include "DateLineScan.h"
+#include "NewsError.h"
+
+namespace {
+
+// A news server's failure in the words of the window, where the news
+// library's hint names the counter's address form.
+std::string InWindowWords(std::string message)
+{
+    static constexpr std::string_view kHint = "use nntps://";
+    const std::size_t at = message.rfind(kHint);
+    if (at != std::string::npos)
+        message.replace(at, kHint.size(), "open it with a secure connection (TLS)");
+    return message;
+}
+
+}  // namespace
 
 void ErrorBox::Run(QWidget* window, const std::function<void()>& command) noexcept
 {
@@ -31,6 +48,8 @@ void ErrorBox::Report(QWidget* window, std::exception_ptr failure) noexcept
             // The person stopped the count: there is nothing to report.
         } catch (const std::bad_alloc&) {
             Show(window, "Out of memory");
+        } catch (const NewsError& error) {
+            Show(window, InWindowWords(error.what()));
         } catch (const std::exception& error) {
             Show(window, error.what());
         } catch (...) {

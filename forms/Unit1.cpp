@@ -30,8 +30,15 @@
 #include "ExportFile.h"
 #include "FileChooser.h"
 #include "Look.h"
+#include "MessageFolder.h"
 #include "MessagePresenter.h"
+#include "NewsGroupChooser.h"
+#include "NewsGroupDialog.h"
+#include "NewsGroupSource.h"
+#include "NewsLoginAsker.h"
+#include "NewsLogins.h"
 #include "PeriodCounts.h"
+#include "PrintableText.h"
 #include "SourceOpener.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -108,6 +115,42 @@ std::string TextOf(const QLineEdit* box)
     return box->text().toStdString();
 }
 
+// A group as Edit1 and the progress show it: "comp.lang.c on
+// news.example.com", the port where it is not the usual one for the
+// connection.
+QString GroupName(const NewsAddress& address)
+{
+    const std::uint16_t usual = address.security == NewsAddress::Security::Tls ? 563 : 119;
+    const std::string server = address.port == usual
+                                   ? (address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host)
+                                   : address.Server();
+    return QString::fromStdString(PrintableText(address.group) + " on " + PrintableText(server));
+}
+
+// What Posts per Day tells of what was counted, besides its date lines.
+std::string SourceRemark(const std::string& path, const ByteSource& counted)
+{
+    if (const auto* group = dynamic_cast<const NewsGroupSource*>(&counted)) {
+        const std::int64_t withoutDate = group->Counted().withoutDate;
+        if (withoutDate == 0)
+            return {};
+        return std::to_string(withoutDate) + (withoutDate == 1 ? " article has no Date field and counts nowhere"
+                                                               : " articles have no Date field and count nowhere");
+    }
+    return IsFolder(path) ? std::string() : PlainTextDespiteName(path, counted);
+}
+
+// Posts per Day's figures, and what it tells of what was counted.
+struct CountedDays {
+    DaysOverview overview;
+    std::string remark;
+};
+
+CountRunner::Units CountedUnits(const std::optional<NewsAddress>& group)
+{
+    return group ? CountRunner::Units::Articles : CountRunner::Units::Bytes;
+}
+
 // The first local file among what is dragged, if any.
 QString DraggedFile(const QMimeData* data)
 {
@@ -127,12 +170,14 @@ Collaborators Collaborators::Standard()
     static FileChooser chooser;
     static MessagePresenter presenter;
     static SourceOpener opener;
-    return {&chooser, &presenter, &opener};
+    static NewsGroupChooser groupChooser;
+    static NewsLoginAsker loginAsker;
+    return {&chooser, &presenter, &opener, &groupChooser, &loginAsker};
 }
 
 TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     : QMainWindow(parent), collaborators_(collaborators), errorBox_(*collaborators.presenter),
-      runner_(new CountRunner(this))
+      runner_(new CountRunner(this)), logins_(new NewsLogins(*collaborators.loginAsker, this))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("The Tallywick"));
@@ -146,6 +191,7 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
         errorBox_.Run(this, [this, zone] { CountOverview(zone); });
     });
     connect(runner_, &CountRunner::Finished, this, &TForm1::CountFinished);
+    connect(logins_, &NewsLogins::Asking, runner_, &CountRunner::HoldProgress);
 
     // The window's own colour and font belong to its client area: the menu bar
     // keeps the desktop's, as menus do everywhere.
@@ -166,6 +212,12 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     // Ctrl+O, F1 and Ctrl+Q from every window of the program.
     OpenFile1->setShortcutContext(Qt::ApplicationShortcut);
     connect(OpenFile1, &QAction::triggered, this, [this] { Run(&TForm1::Button3Click); });
+    OpenFolder1 = File1->addAction(QStringLiteral("Open Folder..."));
+    OpenFolder1->setObjectName(QStringLiteral("OpenFolder1"));
+    connect(OpenFolder1, &QAction::triggered, this, [this] { Run(&TForm1::OpenFolder1Click); });
+    OpenNewsgroup1 = File1->addAction(QStringLiteral("Open Newsgroup..."));
+    OpenNewsgroup1->setObjectName(QStringLiteral("OpenNewsgroup1"));
+    connect(OpenNewsgroup1, &QAction::triggered, this, [this] { Run(&TForm1::OpenNewsgroup1Click); });
     PostsPerDay1 = File1->addAction(QStringLiteral("Posts per Day"));
     PostsPerDay1->setObjectName(QStringLiteral("PostsPerDay1"));
     // It has nothing to show before a file is chosen.
@@ -192,6 +244,18 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     OpenDialog1->setNameFilters({QStringLiteral("Exported news files (*.txt mbox *.mbox *.mbx *.gz *.bz2 *.xz *.zst)"),
                                  QStringLiteral("All files (*)")});
     ShowWholeColumns(OpenDialog1);
+
+    // A folder chosen in the open dialog opens into itself, as a person
+    // expects of a file dialog; a folder of messages has a dialog of its own.
+    folderDialog_ = new QFileDialog(this, QStringLiteral("Open Folder"));
+    folderDialog_->setObjectName(QStringLiteral("OpenFolderDialog"));
+    folderDialog_->setOption(QFileDialog::DontUseNativeDialog);
+    folderDialog_->setFileMode(QFileDialog::Directory);
+    folderDialog_->setOption(QFileDialog::ShowDirsOnly);
+    folderDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+    ShowWholeColumns(folderDialog_);
+
+    groupDialog_ = new NewsGroupDialog(this);
 
     Panel1 = NewPanel(QStringLiteral("Panel1"), QRect(0, 0, 432, 113), client);
 
@@ -261,7 +325,11 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     PlaceOnScreen(this, QPoint(389, 112));
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // Before the members a count may still use: the logins, the opener.
+    runner_->Stop();
+}
 
 void TForm1::SetHelpWindow(TForm3* form)
 {
@@ -306,11 +374,54 @@ void TForm1::Button3Click()
         ChooseFile(*chosen);
 }
 
+void TForm1::OpenFolder1Click()
+{
+    // First in the folder the program was started from; then beside the
+    // folder last chosen, which is selected.
+    const QString last = QFile::decodeName(NewsFileName.c_str());
+    if (NewsFileName.empty() || !IsFolder(NewsFileName)) {
+        folderDialog_->setDirectory(NewsFileName.empty() ? QDir::currentPath() : QFileInfo(last).absolutePath());
+    } else {
+        folderDialog_->setDirectory(QFileInfo(last).absolutePath());
+        folderDialog_->selectFile(QFileInfo(last).fileName());
+    }
+    FitOnScreen(folderDialog_, screen());
+    if (const std::optional<QString> chosen = collaborators_.chooser->Choose(*folderDialog_))
+        ChooseFile(*chosen);
+}
+
+void TForm1::OpenNewsgroup1Click()
+{
+    const std::optional<NewsGroupDialog::Choice> chosen = collaborators_.groupChooser->Choose(*groupDialog_);
+    if (!chosen)
+        return;
+    if (chosen->credentials)
+        logins_->Remember(chosen->address.Server(), *chosen->credentials);
+    else if (!chosen->user.empty())
+        logins_->OfferUser(chosen->address.Server(), chosen->user);
+    ChooseNewsGroup(chosen->address);
+}
+
 void TForm1::ChooseFile(const QString& path)
 {
-    const QString full = QFileInfo(path).absoluteFilePath();
+    // A folder's name may end in a slash, which names nothing by itself.
+    const QString full = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     NewsFileName = QFile::encodeName(full).toStdString();
-    Edit1->setText(full.mid(full.lastIndexOf(QLatin1Char('/')) + 1));
+    newsGroup_.reset();
+    Chosen(full.mid(full.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+void TForm1::ChooseNewsGroup(const NewsAddress& address)
+{
+    NewsFileName.clear();
+    newsGroup_ = address;
+    groupDialog_->Offer(address);
+    Chosen(GroupName(address));
+}
+
+void TForm1::Chosen(const QString& shown)
+{
+    Edit1->setText(shown);
     Edit2->clear();
     Edit3->clear();
     Edit4->clear();
@@ -326,26 +437,38 @@ void TForm1::ChooseFile(const QString& path)
     }
 }
 
-std::shared_ptr<ByteSource> TForm1::OpenSource()
+TForm1::SourceMaker TForm1::OpenSource()
 {
-    return collaborators_.opener->Open(NewsFileName);
+    if (newsGroup_) {
+        NewsSettings settings = DefaultNewsSettings();
+        // Asked of the person, never read from ~/.netrc.
+        settings.credentials = nullptr;
+        return [opener = collaborators_.opener, logins = logins_, address = *newsGroup_,
+                settings](const ScanControl& control) mutable {
+            settings.credentials = logins->Source(control.stop);
+            return std::shared_ptr<ByteSource>(opener->OpenGroup(address, settings, control.stop));
+        };
+    }
+    std::shared_ptr<ByteSource> source = collaborators_.opener->Open(NewsFileName);
+    return [source](const ScanControl&) { return source; };
 }
 
 void TForm1::ReadOld()
 {
-    std::shared_ptr<ByteSource> source = OpenSource();
+    const SourceMaker source = OpenSource();
     const DateKeys day = MakeDateKeys(TextOf(Edit2));
     Edit4->clear();
     ShowDayNote(day, nullptr);
     runner_->Start<std::int64_t>(
-        Edit1->text(), [source, day](const ScanControl& control) { return CountMidnightToMidnight(*source, day, control); },
+        Edit1->text(),
+        [source, day](const ScanControl& control) { return CountMidnightToMidnight(*source(control), day, control); },
         [this](const std::int64_t& count) { Edit4->setText(QString::number(count)); },
-        [this](std::exception_ptr failure) { errorBox_.Report(this, failure); }, [] {});
+        [this](std::exception_ptr failure) { errorBox_.Report(this, failure); }, [] {}, CountedUnits(newsGroup_));
 }
 
 void TForm1::Button4Click()
 {
-    std::shared_ptr<ByteSource> source = OpenSource();
+    const SourceMaker source = OpenSource();
     const DateKeys day = MakeDateKeys(TextOf(Edit2));
     const DateKeys previous = MakeDateKeys(TextOf(Edit3));
     Edit4->clear();
@@ -361,10 +484,10 @@ void TForm1::Button4Click()
     runner_->Start<std::int64_t>(
         Edit1->text(),
         [source, day, previous](const ScanControl& control) {
-            return CountElevenToEleven(*source, day, previous, control);
+            return CountElevenToEleven(*source(control), day, previous, control);
         },
         [this](const std::int64_t& count) { Edit4->setText(QString::number(count)); },
-        [this](std::exception_ptr failure) { errorBox_.Report(this, failure); }, [] {});
+        [this](std::exception_ptr failure) { errorBox_.Report(this, failure); }, [] {}, CountedUnits(newsGroup_));
 }
 
 void TForm1::Button2Click()
@@ -374,7 +497,7 @@ void TForm1::Button2Click()
 
 void TForm1::PostsPerDay1Click()
 {
-    if (NewsFileName.empty()) {
+    if (NewsFileName.empty() && !newsGroup_) {
         errorBox_.Show(this, "Open an export file first");
         return;
     }
@@ -408,22 +531,25 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone, bool bringForwa
                 runner_->Cancel();
         });
     }
-    std::shared_ptr<ByteSource> source;
+    SourceMaker source;
     try {
         source = OpenSource();
     } catch (...) {
         postsPerDay_->Clear();
         throw;
     }
-    const QString remark = QString::fromStdString(PlainTextDespiteName(NewsFileName, *source));
-    runner_->Start<DaysOverview>(
+    runner_->Start<CountedDays>(
         Edit1->text(),
-        [source, zone](const ScanControl& control) {
-            return zone ? CountDays(*source, *zone, control) : CountDays(*source, control);
+        [source, zone, path = NewsFileName](const ScanControl& control) {
+            const std::shared_ptr<ByteSource> counted = source(control);
+            CountedDays days;
+            days.overview = zone ? CountDays(*counted, *zone, control) : CountDays(*counted, control);
+            days.remark = SourceRemark(path, *counted);
+            return days;
         },
-        [this, bringForward, remark](const DaysOverview& overview) {
-            postsPerDay_->SetFileRemark(remark);
-            postsPerDay_->ShowOverview(Edit1->text(), overview);
+        [this, bringForward](const CountedDays& days) {
+            postsPerDay_->SetFileRemark(QString::fromStdString(days.remark));
+            postsPerDay_->ShowOverview(Edit1->text(), days.overview);
             // Refreshed for another file or clock, it stays where it is.
             if (!bringForward)
                 return;
@@ -442,7 +568,8 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone, bool bringForwa
             // Unless another clock's count follows at once.
             if (!nextOverview_)
                 postsPerDay_->Clear();
-        });
+        },
+        CountedUnits(newsGroup_));
     countingOverview_ = true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,11 +10,16 @@
 
 #include "ClockZone.h"
 #include "ErrorBox.h"
+#include "NewsAddress.h"
 
 class ByteSource;
 class CountRunner;
 class FileChooser;
 class MessagePresenter;
+class NewsGroupChooser;
+class NewsGroupDialog;
+class NewsLoginAsker;
+class NewsLogins;
 class QAction;
 class QFileDialog;
 class QFrame;
@@ -23,24 +29,29 @@ class QMenu;
 class QPushButton;
 class SourceOpener;
 struct DateKeys;
+struct ScanControl;
 class TForm2;
 class TForm3;
 class TForm4;
 
-// What the main window asks of the world outside it: a file from the person,
-// the showing of modal windows, the opening of an export. A test puts its own
-// in their place; the program leaves them as they are.
+// What the main window asks of the world outside it: a file or folder, a
+// group on a news server and its password from the person, the showing of
+// modal windows, the opening of what is counted. A test puts its own in their
+// place; the program leaves them as they are.
 struct Collaborators {
     FileChooser* chooser;
     MessagePresenter* presenter;
     SourceOpener* opener;
+    NewsGroupChooser* groupChooser;
+    NewsLoginAsker* loginAsker;
 
     // The program's own: real dialogs, real files.
     static Collaborators Standard();
 };
 
-// The main window: the open file, the day and previous-day boxes, the two
-// count commands and their result.
+// The main window: the open file (or folder of messages, or group on a news
+// server), the day and previous-day boxes, the two count commands and their
+// result.
 //
 // Commands run on the window's thread; a count runs on a worker (CountRunner)
 // while the windows stay alive, and its result or failure comes back to the
@@ -58,14 +69,23 @@ public:
     void SetHelpWindow(TForm3* form);
     void SetWarningWindow(TForm2* form);
 
-    // The full path chosen by the last accepted Open File, as the bytes the
-    // system names the file by; empty until then.
+    // The full path chosen by the last accepted Open File or Open Folder, as
+    // the bytes the system names the file by; empty until then, and while a
+    // group on a news server is what the window counts.
     const std::string& GetNewsFileName() const { return NewsFileName; }
 
-    // Chooses path as if the person had picked it in the open dialog: from the
-    // command line, or dropped on the window. A path that does not exist is
-    // taken too; the first count says so.
+    // The group chosen by the last accepted Open Newsgroup, while it is what
+    // the window counts.
+    const std::optional<NewsAddress>& GetNewsGroup() const { return newsGroup_; }
+
+    // Chooses path, a file or a folder of messages, as if the person had
+    // picked it in the open dialog: from the command line, or dropped on the
+    // window. A path that does not exist is taken too; the first count says so.
     void ChooseFile(const QString& path);
+
+    // Chooses the group at address as Open Newsgroup does, without a user
+    // name and password: the window asks for them if the server wants them.
+    void ChooseNewsGroup(const NewsAddress& address);
 
     // Whether a count is running on the worker.
     bool IsCounting() const;
@@ -76,6 +96,12 @@ public:
     // "Open File": asks for the export file, stores its path and shows its name
     // in Edit1, and blanks the other boxes. A cancelled dialog changes nothing.
     void Button3Click();
+    // "Open Folder...": the same for a folder of messages (a Maildir, an MH
+    // or a news spool folder), counted as the export of its messages.
+    void OpenFolder1Click();
+    // "Open Newsgroup...": the same for a group on a news server; the user
+    // name and password given with it are kept, in memory, for its server.
+    void OpenNewsgroup1Click();
     // "00.00 - 00.00": the posts of the day in Edit2, midnight to midnight.
     void ReadOld();
     // "23.00 - 23.00": the posts from 23:00 of the day in Edit3 to 23:00 of the
@@ -97,9 +123,17 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // What a count reads, made on the thread that counts: the file or folder
+    // is opened on the window's thread, so that a failure to open it leaves
+    // the boxes as they are; a group's source is made where the count's stop
+    // reaches its every wait.
+    using SourceMaker = std::function<std::shared_ptr<ByteSource>(const ScanControl&)>;
+
     // Runs a command through the error box, unless a count is still running.
     void Run(void (TForm1::*command)());
-    std::shared_ptr<ByteSource> OpenSource();
+    // Shows shown in Edit1 as what the counts now read, and blanks the rest.
+    void Chosen(const QString& shown);
+    SourceMaker OpenSource();
     // bringForward: the person asked for Posts per Day, which comes up beside
     // this window; otherwise it only shows the new figures.
     void CountOverview(const std::optional<ClockZone>& zone, bool bringForward = false);
@@ -110,7 +144,9 @@ private:
     Collaborators collaborators_;
     ErrorBox errorBox_;
     CountRunner* runner_;
+    NewsLogins* logins_;
     std::string NewsFileName;
+    std::optional<NewsAddress> newsGroup_;  // set while a group is what the counts read; then NewsFileName is empty
     TForm3* helpWindow_ = nullptr;     // Form3; not owned
     TForm2* warningWindow_ = nullptr;  // Form2; not owned
     TForm4* postsPerDay_ = nullptr;    // made on first use; a child window
@@ -120,10 +156,14 @@ private:
 
     QMenu* File1;
     QAction* OpenFile1;
+    QAction* OpenFolder1;
+    QAction* OpenNewsgroup1;
     QAction* PostsPerDay1;
     QAction* Exit1;
     QAction* Help1;
     QFileDialog* OpenDialog1;
+    QFileDialog* folderDialog_;
+    NewsGroupDialog* groupDialog_;
     QFrame* Panel1;
     QLineEdit* Edit1;
     QLineEdit* Edit2;

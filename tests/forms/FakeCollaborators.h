@@ -11,11 +11,17 @@
 #include <string>
 #include <vector>
 
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QString>
 
 #include "FileChooser.h"
 #include "MessagePresenter.h"
+#include "NewsGroupChooser.h"
+#include "NewsLoginAsker.h"
+#include "NewsLoginDialog.h"
 #include "SourceOpener.h"
 #include "Unit1.h"
 
@@ -23,8 +29,9 @@
 // person chose it, or nothing as if they cancelled.
 class FakeChooser : public FileChooser {
 public:
-    std::optional<QString> Choose(QFileDialog&) override
+    std::optional<QString> Choose(QFileDialog& dialog) override
     {
+        dialogs.push_back(dialog.objectName());
         if (answers.empty())
             throw std::logic_error("The test gave the open dialog no answer");
         std::optional<QString> answer = answers.front();
@@ -33,6 +40,7 @@ public:
     }
 
     std::deque<std::optional<QString>> answers;
+    std::vector<QString> dialogs;  // the name of each dialog shown
 };
 
 // Notes what the error boxes said and how often another modal window (the
@@ -60,7 +68,53 @@ public:
     int othersShown = 0;
 };
 
-// Opens files for real, unless the test hands over a source of its own.
+// Answers Open Newsgroup with the next of its answers: a group, with
+// credentials or without, as if the person chose it, or nothing as if they
+// cancelled.
+class FakeGroupChooser : public NewsGroupChooser {
+public:
+    std::optional<NewsGroupDialog::Choice> Choose(NewsGroupDialog& dialog) override
+    {
+        if (whenShown)
+            whenShown(dialog);
+        if (answers.empty())
+            throw std::logic_error("The test gave Open Newsgroup no answer");
+        std::optional<NewsGroupDialog::Choice> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    std::deque<std::optional<NewsGroupDialog::Choice>> answers;
+    // Called with the dialog first, as the person would see it.
+    std::function<void(NewsGroupDialog&)> whenShown;
+};
+
+// Answers the question for a news server's user name and password with the
+// next of its answers, or nothing as if the person cancelled; notes what each
+// question said.
+class FakeLoginAsker : public NewsLoginAsker {
+public:
+    std::optional<NewsCredentials> Ask(NewsLoginDialog& dialog) override
+    {
+        questions.push_back(dialog.findChild<QLabel*>(QStringLiteral("Question"))->text());
+        usersOffered.push_back(dialog.findChild<QLineEdit*>(QStringLiteral("UserName"))->text());
+        if (whileAsked)
+            whileAsked(dialog);
+        if (answers.empty())
+            return std::nullopt;
+        std::optional<NewsCredentials> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    std::deque<std::optional<NewsCredentials>> answers;
+    std::vector<QString> questions;
+    std::vector<QString> usersOffered;  // what each question offered in its user name box
+    // Called with the dialog while the person is asked, before the answer.
+    std::function<void(NewsLoginDialog&)> whileAsked;
+};
+
+// Opens files and groups for real, unless the test hands over a source of its own.
 class FakeOpener : public SourceOpener {
 public:
     std::unique_ptr<ByteSource> Open(const std::string& path) override
@@ -69,7 +123,15 @@ public:
         return open ? open(path) : SourceOpener::Open(path);
     }
 
+    // Called on the thread that counts.
+    std::unique_ptr<ByteSource> OpenGroup(const NewsAddress& address, const NewsSettings& settings,
+                                          std::stop_token stop) override
+    {
+        return openGroup ? openGroup(address, settings, stop) : SourceOpener::OpenGroup(address, settings, stop);
+    }
+
     std::function<std::unique_ptr<ByteSource>(const std::string& path)> open;
+    std::function<std::unique_ptr<ByteSource>(const NewsAddress&, const NewsSettings&, std::stop_token)> openGroup;
     std::vector<std::string> opened;
 };
 
@@ -77,6 +139,8 @@ struct Fakes {
     FakeChooser chooser;
     FakePresenter presenter;
     FakeOpener opener;
+    FakeGroupChooser groupChooser;
+    FakeLoginAsker loginAsker;
 
-    Collaborators collaborators() { return {&chooser, &presenter, &opener}; }
+    Collaborators collaborators() { return {&chooser, &presenter, &opener, &groupChooser, &loginAsker}; }
 };

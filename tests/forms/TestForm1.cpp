@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <functional>
 #include <future>
 #include <memory>
@@ -436,13 +438,17 @@ void TestForm1::texts()
     QCOMPARE(top[1]->text(), QStringLiteral("Help"));
     QVERIFY(!top[1]->menu());
     const QList<QAction*> file = top[0]->menu()->actions();
-    QCOMPARE(file.size(), 3);
+    QCOMPARE(file.size(), 5);
     QCOMPARE(file[0], w.action("OpenFile1"));
     QCOMPARE(file[0]->text(), QStringLiteral("Open File"));
-    QCOMPARE(file[1], w.action("PostsPerDay1"));
-    QCOMPARE(file[1]->text(), QStringLiteral("Posts per Day"));
-    QCOMPARE(file[2], w.action("Exit1"));
-    QCOMPARE(file[2]->text(), QStringLiteral("Exit"));
+    QCOMPARE(file[1], w.action("OpenFolder1"));
+    QCOMPARE(file[1]->text(), QStringLiteral("Open Folder..."));
+    QCOMPARE(file[2], w.action("OpenNewsgroup1"));
+    QCOMPARE(file[2]->text(), QStringLiteral("Open Newsgroup..."));
+    QCOMPARE(file[3], w.action("PostsPerDay1"));
+    QCOMPARE(file[3]->text(), QStringLiteral("Posts per Day"));
+    QCOMPARE(file[4], w.action("Exit1"));
+    QCOMPARE(file[4]->text(), QStringLiteral("Exit"));
 }
 
 void TestForm1::noMnemonics()
@@ -456,7 +462,7 @@ void TestForm1::noMnemonics()
     for (const auto* label : w.form1.findChildren<QLabel*>())
         if (ownedByWindow(label))
             QVERIFY2(!label->text().contains(QLatin1Char('&')), qPrintable(label->text()));
-    for (const char* name : {"OpenFile1", "PostsPerDay1", "Exit1", "Help1"}) {
+    for (const char* name : {"OpenFile1", "OpenFolder1", "OpenNewsgroup1", "PostsPerDay1", "Exit1", "Help1"}) {
         const QAction* action = w.action(name);
         QVERIFY2(!action->text().contains(QLatin1Char('&')), name);
     }
@@ -851,13 +857,16 @@ void TestForm1::failures_data()
 
     const QString missing = dir_.filePath(QStringLiteral("gone.txt"));
     const QString noFolder = dir_.filePath(QStringLiteral("no-folder/export.txt"));
-    const QString folder = dir_.path();
+    // Not a regular file, and no folder of messages either.
+    const QString fifo = dir_.filePath(QStringLiteral("fifo"));
+    if (!QFile::exists(fifo) && ::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+        qFatal("cannot make %s", qPrintable(fifo));
     // The box names the file, as the shell's tools do, when there is one.
     for (const char* button : {"Button1", "Button4"}) {
         QTest::addRow("missing file, %s", button) << missing << button << kThu << missing + ": File not found." << false;
         QTest::addRow("missing folder, %s", button)
             << noFolder << button << kThu << noFolder + ": Invalid filename." << false;
-        QTest::addRow("a folder, %s", button) << folder << button << kThu << folder + ": File access denied." << false;
+        QTest::addRow("a FIFO, %s", button) << fifo << button << kThu << fifo + ": File access denied." << false;
         QTest::addRow("no file chosen, %s", button) << QString() << button << kThu << "I/O error 6." << true;
     }
     QTest::newRow("missing file, empty previous day")
