@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     bool saved = Save(form1, folder, "main-window.png") && Save(form2, folder, "warning-window.png") &&
                  Save(form3, folder, "help-window.png");
 
-    form1.findChild<QAction*>(QStringLiteral("PostsPerDay1"))->trigger();
+    form1.findChild<QAction*>(QStringLiteral("PostsPerDayEntry"))->trigger();
     waitForCount();
     auto* form4 = form1.findChild<TForm4*>(QStringLiteral("Form4"));
     if (form4)

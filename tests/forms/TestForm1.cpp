@@ -168,21 +168,21 @@ TForm4* ActivePostsPerDay(const TForm1& form)
 // a click elsewhere.
 void TypeZone(TForm4* form4, const QString& zone, bool enter)
 {
-    QLineEdit* edit = form4->findChild<QComboBox*>(QStringLiteral("ComboBox1"))->lineEdit();
+    QLineEdit* edit = form4->findChild<QComboBox*>(QStringLiteral("ZoneBox"))->lineEdit();
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, zone);
     if (enter)
         QTest::keyClick(edit, Qt::Key_Return);
     else
-        form4->findChild<QTableView*>(QStringLiteral("StringGrid1"))->setFocus();
+        form4->findChild<QTableView*>(QStringLiteral("DayTable"))->setFocus();
 }
 
 // What Copy as CSV in Posts per Day copies.
 QString Copied(TForm4* form4)
 {
     QApplication::clipboard()->clear();
-    form4->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    form4->findChild<QPushButton*>(QStringLiteral("CopyButton"))->click();
     return QApplication::clipboard()->text();
 }
 
@@ -207,7 +207,7 @@ QWidgetList ShownPopups()
 
 QProgressDialog* ShownProgress(const TForm1& form)
 {
-    auto* dialog = form.findChild<QProgressDialog*>(QStringLiteral("ProgressDialog1"));
+    auto* dialog = form.findChild<QProgressDialog*>(QStringLiteral("CountProgress"));
     return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
@@ -313,7 +313,7 @@ void TestForm1::startsEmpty()
     QVERIFY(w.form3.isHidden());
     QVERIFY(w.form2.isHidden());
     // Posts per Day has nothing to show before a file is chosen.
-    QVERIFY(!w.action("PostsPerDay1")->isEnabled());
+    QVERIFY(!w.action("PostsPerDayEntry")->isEnabled());
 }
 
 void TestForm1::windowIsFixedAndPlaced()
@@ -441,11 +441,11 @@ void TestForm1::texts()
     QCOMPARE(file.size(), 5);
     QCOMPARE(file[0], w.action("OpenFile1"));
     QCOMPARE(file[0]->text(), QStringLiteral("Open File"));
-    QCOMPARE(file[1], w.action("OpenFolder1"));
+    QCOMPARE(file[1], w.action("OpenFolderEntry"));
     QCOMPARE(file[1]->text(), QStringLiteral("Open Folder..."));
-    QCOMPARE(file[2], w.action("OpenNewsgroup1"));
+    QCOMPARE(file[2], w.action("OpenNewsgroupEntry"));
     QCOMPARE(file[2]->text(), QStringLiteral("Open Newsgroup..."));
-    QCOMPARE(file[3], w.action("PostsPerDay1"));
+    QCOMPARE(file[3], w.action("PostsPerDayEntry"));
     QCOMPARE(file[3]->text(), QStringLiteral("Posts per Day"));
     QCOMPARE(file[4], w.action("Exit1"));
     QCOMPARE(file[4]->text(), QStringLiteral("Exit"));
@@ -462,7 +462,7 @@ void TestForm1::noMnemonics()
     for (const auto* label : w.form1.findChildren<QLabel*>())
         if (ownedByWindow(label))
             QVERIFY2(!label->text().contains(QLatin1Char('&')), qPrintable(label->text()));
-    for (const char* name : {"OpenFile1", "OpenFolder1", "OpenNewsgroup1", "PostsPerDay1", "Exit1", "Help1"}) {
+    for (const char* name : {"OpenFile1", "OpenFolderEntry", "OpenNewsgroupEntry", "PostsPerDayEntry", "Exit1", "Help1"}) {
         const QAction* action = w.action(name);
         QVERIFY2(!action->text().contains(QLatin1Char('&')), name);
     }
@@ -1057,7 +1057,7 @@ void TestForm1::closingEndsProgramEvenWithHelpOpen()
     w.action("Help1")->trigger();
     QVERIFY(w.form3.isVisible());
     w.open(write(QStringLiteral("closing.txt"), kExport));
-    w.press("PostsPerDay1");
+    w.press("PostsPerDayEntry");
     QVERIFY(w.form1.findChild<TForm4*>(QStringLiteral("Form4"))->isVisible());
     QTimer::singleShot(0, w.button("Button2"), &QPushButton::click);
     // Should closing not end the loop, this ends it with a failure code.
@@ -1075,7 +1075,7 @@ void TestForm1::longCountCanBeCancelled_data()
     QTest::addColumn<QString>("command");
     QTest::newRow("00.00 - 00.00") << "Button1";
     QTest::newRow("23.00 - 23.00") << "Button4";
-    QTest::newRow("Posts per Day") << "PostsPerDay1";
+    QTest::newRow("Posts per Day") << "PostsPerDayEntry";
 }
 
 void TestForm1::longCountCanBeCancelled()
@@ -1103,7 +1103,7 @@ void TestForm1::longCountCanBeCancelled()
     QVERIFY(!w.form1.IsCounting());
     QVERIFY(w.errorBoxes().empty());
     // A cancelled count shows no result, and never an older one.
-    QCOMPARE(w.box("Edit4")->text(), command == QLatin1String("PostsPerDay1") ? QStringLiteral("7") : QString());
+    QCOMPARE(w.box("Edit4")->text(), command == QLatin1String("PostsPerDayEntry") ? QStringLiteral("7") : QString());
     const auto* postsPerDay = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
     QVERIFY(!postsPerDay || !postsPerDay->isVisible());
     QTRY_VERIFY(!QApplication::activeModalWidget());
@@ -1153,17 +1153,17 @@ void TestForm1::closingDuringALongCountCancelsIt()
 void TestForm1::postsPerDayShowsEveryDayAndFillsTheBoxes()
 {
     Windows w;
-    QVERIFY(!w.action("PostsPerDay1")->isEnabled());
+    QVERIFY(!w.action("PostsPerDayEntry")->isEnabled());
     w.open(write(QStringLiteral("days.txt"), kExport));
-    QVERIFY(w.action("PostsPerDay1")->isEnabled());
-    w.press("PostsPerDay1");
+    QVERIFY(w.action("PostsPerDayEntry")->isEnabled());
+    w.press("PostsPerDayEntry");
     QVERIFY(w.errorBoxes().empty());
 
     auto* form4 = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
     QVERIFY(form4);
     QVERIFY(form4->isVisible());
     QCOMPARE(form4->windowTitle(), QStringLiteral("The Tallywick - Posts per Day"));
-    auto* table = form4->findChild<QTableView*>(QStringLiteral("StringGrid1"));
+    auto* table = form4->findChild<QTableView*>(QStringLiteral("DayTable"));
     QCOMPARE(table->model()->rowCount(), 3);
     // Each row says what the buttons say for its day.
     for (int row = 0; row < 3; ++row) {
@@ -1189,11 +1189,11 @@ void TestForm1::postsPerDayNeverShowsAnotherFile()
 {
     Windows w;
     w.open(write(QStringLiteral("first.txt"), kExport));
-    w.press("PostsPerDay1");
+    w.press("PostsPerDayEntry");
     auto* form4 = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
     QVERIFY(form4 && form4->isVisible());
-    auto* table = form4->findChild<QTableView*>(QStringLiteral("StringGrid1"));
-    auto* title = form4->findChild<QLabel*>(QStringLiteral("Label1"));
+    auto* table = form4->findChild<QTableView*>(QStringLiteral("DayTable"));
+    auto* title = form4->findChild<QLabel*>(QStringLiteral("Title"));
     QCOMPARE(table->model()->rowCount(), 3);
 
     // Another file, open beside it: Posts per Day shows the new one.
@@ -1213,8 +1213,8 @@ void TestForm1::postsPerDayNeverShowsAnotherFile()
 void TestForm1::postsPerDayWithoutFileIsNotOffered()
 {
     Windows w;
-    QVERIFY(!w.action("PostsPerDay1")->isEnabled());
-    w.action("PostsPerDay1")->trigger();
+    QVERIFY(!w.action("PostsPerDayEntry")->isEnabled());
+    w.action("PostsPerDayEntry")->trigger();
     QVERIFY(w.errorBoxes().empty());
     QVERIFY(!w.form1.findChild<TForm4*>(QStringLiteral("Form4")));
 }
@@ -1227,7 +1227,7 @@ void TestForm1::postsPerDayCopiesWhatTheCounterWrites()
                                                                     "Date: Wed May  2 10:00:00 2001\n");
     Windows w;
     w.open(path);
-    w.press("PostsPerDay1");
+    w.press("PostsPerDayEntry");
     TForm4* form4 = ActivePostsPerDay(w.form1);
     QVERIFY(form4);
     const QString asWritten = Counter({QStringLiteral("--days"), path});
@@ -1241,7 +1241,7 @@ void TestForm1::postsPerDayCopiesWhatTheCounterWrites()
     QCOMPARE(Copied(form4),
              Counter({QStringLiteral("--days"), QStringLiteral("--zone"), QStringLiteral("+05:30"), path}));
 
-    form4->findChild<QRadioButton*>(QStringLiteral("RadioButton3"))->click();
+    form4->findChild<QRadioButton*>(QStringLiteral("ByNamedDay"))->click();
     QVERIFY(!w.form1.IsCounting());
     QCOMPARE(Copied(form4), asWritten);
     QVERIFY(w.errorBoxes().empty());
@@ -1250,7 +1250,7 @@ void TestForm1::postsPerDayCopiesWhatTheCounterWrites()
 void TestForm1::zoneChangeDuringACountRecounts_data()
 {
     QTest::addColumn<QString>("running");
-    QTest::newRow("a count by another zone") << "ComboBox1";
+    QTest::newRow("a count by another zone") << "ZoneBox";
     QTest::newRow("a count of the buttons") << "Button1";
 }
 
@@ -1260,7 +1260,7 @@ void TestForm1::zoneChangeDuringACountRecounts()
     const QString path = write(QStringLiteral("recount.txt"), kExport);
     Windows w;
     w.open(path);
-    w.press("PostsPerDay1");
+    w.press("PostsPerDayEntry");
     TForm4* form4 = ActivePostsPerDay(w.form1);
     QVERIFY(form4);
 
@@ -1285,7 +1285,7 @@ void TestForm1::zoneChangeDuringACountRecounts()
 
     TypeZone(form4, QStringLiteral("+0530"), true);
     gate.set_value();
-    auto* table = form4->findChild<QTableView*>(QStringLiteral("StringGrid1"));
+    auto* table = form4->findChild<QTableView*>(QStringLiteral("DayTable"));
     QTRY_VERIFY_WITH_TIMEOUT(!w.form1.IsCounting() && table->model()->rowCount() > 0, 10000);
     QCOMPARE(opens, 2);
     QCOMPARE(Copied(form4),
@@ -1302,7 +1302,7 @@ void TestForm1::postsPerDayBesideTheMainWindow()
     QApplication::setActiveWindow(&w.form1);
     QVERIFY(QTest::qWaitForWindowActive(&w.form1));
     w.open(write(QStringLiteral("beside.txt"), kExport));
-    w.press("PostsPerDay1");
+    w.press("PostsPerDayEntry");
     auto* form4 = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
     QVERIFY(form4 && form4->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(form4));
@@ -1327,7 +1327,7 @@ void TestForm1::postsPerDayBesideTheMainWindow()
     // A day picked there brings the main window forward with its boxes filled.
     QApplication::setActiveWindow(form4);
     QVERIFY(QTest::qWaitForWindowActive(form4));
-    auto* table = form4->findChild<QTableView*>(QStringLiteral("StringGrid1"));
+    auto* table = form4->findChild<QTableView*>(QStringLiteral("DayTable"));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 0)).center());
     QCOMPARE(w.box("Edit2")->text(), kFri);
     QTRY_COMPARE(QApplication::activeWindow(), &w.form1);
@@ -1353,7 +1353,7 @@ void TestForm1::shortcutsFromEveryWindow()
     Windows w;
     w.form1.show();
     w.open(write(QStringLiteral("keys.txt"), kExport));
-    w.press("PostsPerDay1");
+    w.press("PostsPerDayEntry");
     QWidget* from = window == QLatin1String("Form3") ? static_cast<QWidget*>(&w.form3)
                                                      : w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
     w.form3.hide();
@@ -1479,14 +1479,14 @@ void TestForm1::postsPerDayTellsOfAFileMisnamedCompressed()
     // A gzip file whose magic number was damaged is text, counted as such, and said so.
     Windows w;
     w.open(write(QStringLiteral("export.txt.gz"), kExport));
-    w.press("PostsPerDay1");
+    w.press("PostsPerDayEntry");
     auto* form4 = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
     QVERIFY(form4 && form4->isVisible());
-    auto* note = form4->findChild<QLabel*>(QStringLiteral("Label2"));
+    auto* note = form4->findChild<QLabel*>(QStringLiteral("Note"));
     QVERIFY2(note->text().startsWith(QLatin1String("export.txt.gz: counted as plain text: the name says gzip, but "
                                                    "the file holds no gzip, bzip2, xz or zstd stream.\n")),
              qPrintable(note->text()));
-    QCOMPARE(form4->findChild<QTableView*>(QStringLiteral("StringGrid1"))->model()->rowCount(), 3);
+    QCOMPARE(form4->findChild<QTableView*>(QStringLiteral("DayTable"))->model()->rowCount(), 3);
 
     // A file named for what it holds is told nothing of the kind.
     w.open(write(QStringLiteral("export.txt"), kExport));
