@@ -38,11 +38,11 @@
 #include "NewsLoginAsker.h"
 #include "NewsLogins.h"
 #include "PeriodCounts.h"
+#include "PostsPerDayWindow.h"
 #include "PrintableText.h"
 #include "SourceOpener.h"
 #include "Unit2.h"
 #include "Unit3.h"
-#include "Unit4.h"
 #include "WindowPlacement.h"
 
 namespace {
@@ -540,19 +540,20 @@ void TForm1::ShowPostsPerDay()
 void TForm1::CountOverview(const std::optional<ClockZone>& zone, bool bringForward)
 {
     if (!postsPerDay_) {
-        postsPerDay_ = new TForm4(errorBox_, this);
-        connect(postsPerDay_, &TForm4::DaySelected, this, [this](const QString& day, const QString& previousDay) {
-            Edit2->setText(day);
-            Edit3->setText(previousDay);
-            // The count beside the boxes was of other days.
-            Edit4->clear();
-            dayNote_->clear();
-            // The boxes just filled are to be seen, whatever lies over them.
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            raise();
-            activateWindow();
-        });
-        connect(postsPerDay_, &TForm4::ZoneChosen, this, [this](const std::optional<ClockZone>& chosen) {
+        postsPerDay_ = new PostsPerDayWindow(errorBox_, this);
+        connect(postsPerDay_, &PostsPerDayWindow::DaySelected, this,
+                [this](const QString& day, const QString& previousDay) {
+                    Edit2->setText(day);
+                    Edit3->setText(previousDay);
+                    // The count beside the boxes was of other days.
+                    Edit4->clear();
+                    dayNote_->clear();
+                    // The boxes just filled are to be seen, whatever lies over them.
+                    setWindowState(windowState() & ~Qt::WindowMinimized);
+                    raise();
+                    activateWindow();
+                });
+        connect(postsPerDay_, &PostsPerDayWindow::ZoneChosen, this, [this](const std::optional<ClockZone>& chosen) {
             if (!runner_->Busy()) {
                 errorBox_.Run(this, [this, chosen] { CountOverview(chosen); });
                 return;

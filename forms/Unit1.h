@@ -32,7 +32,7 @@ struct DateKeys;
 struct ScanControl;
 class TForm2;
 class TForm3;
-class TForm4;
+class PostsPerDayWindow;
 
 // What the main window asks of the world outside it: a file or folder, a
 // group on a news server and its password from the person, the showing of
@@ -159,10 +159,10 @@ private:
     NewsLogins* logins_;
     std::string NewsFileName;
     std::optional<NewsAddress> newsGroup_;  // set while a group is what the counts read; then NewsFileName is empty
-    TForm3* helpWindow_ = nullptr;     // Form3; not owned
-    TForm2* warningWindow_ = nullptr;  // Form2; not owned
-    TForm4* postsPerDay_ = nullptr;    // made on first use; a child window
-    bool countingOverview_ = false;    // whether the count that runs is Posts per Day's
+    TForm3* helpWindow_ = nullptr;              // Form3; not owned
+    TForm2* warningWindow_ = nullptr;           // Form2; not owned
+    PostsPerDayWindow* postsPerDay_ = nullptr;  // made on first use; a child window
+    bool countingOverview_ = false;             // whether the count that runs is Posts per Day's
     // The clock Posts per Day asked for while a count ran: counted when it ends.
     std::optional<std::optional<ClockZone>> nextOverview_;
 

@@ -17,7 +17,7 @@
 #include "EInOutError.h"
 #include "FakeSource.h"
 #include "Form1Fixture.h"
-#include "Unit4.h"
+#include "PostsPerDayWindow.h"
 
 // What the main window does when a count fails or takes long: the error box,
 // the progress dialog, cancelling, closing the window during a count.
@@ -253,7 +253,7 @@ void TestForm1Failures::longCountCanBeCancelled()
     QVERIFY(w.errorBoxes().empty());
     // A cancelled count shows no result, and never an older one.
     QCOMPARE(w.box("Edit4")->text(), command == QLatin1String("PostsPerDayEntry") ? QStringLiteral("7") : QString());
-    const auto* postsPerDay = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
+    const auto* postsPerDay = w.form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"));
     QVERIFY(!postsPerDay || !postsPerDay->isVisible());
     QTRY_VERIFY(!QApplication::activeModalWidget());
 }

@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "Form1Fixture.h"
-#include "Unit4.h"
+#include "PostsPerDayWindow.h"
 
 // The keyboard and closing: shortcuts from every window, the keys of the main
 // window, Help, Close and Exit.
@@ -28,8 +28,9 @@ void TestForm1Keys::shortcutsFromEveryWindow_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QKeySequence>("keys");
-    for (const char* window : {"Form4", "Form3"}) {
-        QTest::newRow(qPrintable(QStringLiteral("%1, Ctrl+O").arg(window))) << window << QKeySequence(QKeySequence::Open);
+    for (const char* window : {"PostsPerDay", "Form3"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, Ctrl+O").arg(window)))
+            << window << QKeySequence(QKeySequence::Open);
         if (QLatin1String(window) != QLatin1String("Form3"))
             QTest::newRow(qPrintable(QStringLiteral("%1, F1").arg(window))) << window << QKeySequence(Qt::Key_F1);
         QTest::newRow(qPrintable(QStringLiteral("%1, Ctrl+Q").arg(window)))
@@ -45,8 +46,9 @@ void TestForm1Keys::shortcutsFromEveryWindow()
     w.form1.show();
     w.open(write(QStringLiteral("keys.txt"), kExport));
     w.press("PostsPerDayEntry");
-    QWidget* from = window == QLatin1String("Form3") ? static_cast<QWidget*>(&w.form3)
-                                                     : w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
+    QWidget* from = window == QLatin1String("Form3")
+                        ? static_cast<QWidget*>(&w.form3)
+                        : w.form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"));
     w.form3.hide();
     from->show();
     QApplication::setActiveWindow(from);
@@ -155,7 +157,7 @@ void TestForm1Keys::closingEndsProgramEvenWithHelpOpen()
     QVERIFY(w.form3.isVisible());
     w.open(write(QStringLiteral("closing.txt"), kExport));
     w.press("PostsPerDayEntry");
-    QVERIFY(w.form1.findChild<TForm4*>(QStringLiteral("Form4"))->isVisible());
+    QVERIFY(w.form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"))->isVisible());
     QTimer::singleShot(0, w.button("Button2"), &QPushButton::click);
     // Should closing not end the loop, this ends it with a failure code.
     QTimer guard;

@@ -195,7 +195,8 @@ void TestForm1Look::noMnemonics()
     for (const auto* label : w.form1.findChildren<QLabel*>())
         if (ownedByWindow(label))
             QVERIFY2(!label->text().contains(QLatin1Char('&')), qPrintable(label->text()));
-    for (const char* name : {"OpenFile1", "OpenFolderEntry", "OpenNewsgroupEntry", "PostsPerDayEntry", "Exit1", "Help1"}) {
+    for (const char* name :
+         {"OpenFile1", "OpenFolderEntry", "OpenNewsgroupEntry", "PostsPerDayEntry", "Exit1", "Help1"}) {
         const QAction* action = w.action(name);
         QVERIFY2(!action->text().contains(QLatin1Char('&')), name);
     }

@@ -14,7 +14,7 @@
 
 #include "FakeSource.h"
 #include "Form1Fixture.h"
-#include "Unit4.h"
+#include "PostsPerDayWindow.h"
 
 // Posts per Day as the main window opens and feeds it: every day of the open
 // file, never another file's, the same CSV as the counter, a zone chosen
@@ -33,34 +33,34 @@ QString Counter(const QStringList& arguments)
 }
 
 // Posts per Day as the main window made it, made the active window.
-TForm4* ActivePostsPerDay(const TForm1& form)
+PostsPerDayWindow* ActivePostsPerDay(const TForm1& form)
 {
-    auto* form4 = form.findChild<TForm4*>(QStringLiteral("Form4"));
-    if (!form4)
+    auto* postsPerDay = form.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"));
+    if (!postsPerDay)
         return nullptr;
-    QApplication::setActiveWindow(form4);
-    return QTest::qWaitForWindowActive(form4) ? form4 : nullptr;
+    QApplication::setActiveWindow(postsPerDay);
+    return QTest::qWaitForWindowActive(postsPerDay) ? postsPerDay : nullptr;
 }
 
 // Types a zone into Posts per Day's zone box as a person does, then Enter or
 // a click elsewhere.
-void TypeZone(TForm4* form4, const QString& zone, bool enter)
+void TypeZone(PostsPerDayWindow* postsPerDay, const QString& zone, bool enter)
 {
-    QLineEdit* edit = form4->findChild<QComboBox*>(QStringLiteral("ZoneBox"))->lineEdit();
+    QLineEdit* edit = postsPerDay->findChild<QComboBox*>(QStringLiteral("ZoneBox"))->lineEdit();
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, zone);
     if (enter)
         QTest::keyClick(edit, Qt::Key_Return);
     else
-        form4->findChild<QTableView*>(QStringLiteral("DayTable"))->setFocus();
+        postsPerDay->findChild<QTableView*>(QStringLiteral("DayTable"))->setFocus();
 }
 
 // What Copy as CSV in Posts per Day copies.
-QString Copied(TForm4* form4)
+QString Copied(PostsPerDayWindow* postsPerDay)
 {
     QApplication::clipboard()->clear();
-    form4->findChild<QPushButton*>(QStringLiteral("CopyButton"))->click();
+    postsPerDay->findChild<QPushButton*>(QStringLiteral("CopyButton"))->click();
     return QApplication::clipboard()->text();
 }
 
@@ -91,11 +91,11 @@ void TestForm1PostsPerDay::postsPerDayShowsEveryDayAndFillsTheBoxes()
     w.press("PostsPerDayEntry");
     QVERIFY(w.errorBoxes().empty());
 
-    auto* form4 = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
-    QVERIFY(form4);
-    QVERIFY(form4->isVisible());
-    QCOMPARE(form4->windowTitle(), QStringLiteral("The Tallywick - Posts per Day"));
-    auto* table = form4->findChild<QTableView*>(QStringLiteral("DayTable"));
+    auto* postsPerDay = w.form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"));
+    QVERIFY(postsPerDay);
+    QVERIFY(postsPerDay->isVisible());
+    QCOMPARE(postsPerDay->windowTitle(), QStringLiteral("The Tallywick - Posts per Day"));
+    auto* table = postsPerDay->findChild<QTableView*>(QStringLiteral("DayTable"));
     QCOMPARE(table->model()->rowCount(), 3);
     // Each row says what the buttons say for its day.
     for (int row = 0; row < 3; ++row) {
@@ -122,10 +122,10 @@ void TestForm1PostsPerDay::postsPerDayNeverShowsAnotherFile()
     Windows w;
     w.open(write(QStringLiteral("first.txt"), kExport));
     w.press("PostsPerDayEntry");
-    auto* form4 = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
-    QVERIFY(form4 && form4->isVisible());
-    auto* table = form4->findChild<QTableView*>(QStringLiteral("DayTable"));
-    auto* title = form4->findChild<QLabel*>(QStringLiteral("Title"));
+    auto* postsPerDay = w.form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"));
+    QVERIFY(postsPerDay && postsPerDay->isVisible());
+    auto* table = postsPerDay->findChild<QTableView*>(QStringLiteral("DayTable"));
+    auto* title = postsPerDay->findChild<QLabel*>(QStringLiteral("Title"));
     QCOMPARE(table->model()->rowCount(), 3);
 
     // Another file, open beside it: Posts per Day shows the new one.
@@ -148,7 +148,7 @@ void TestForm1PostsPerDay::postsPerDayWithoutFileIsNotOffered()
     QVERIFY(!w.action("PostsPerDayEntry")->isEnabled());
     w.action("PostsPerDayEntry")->trigger();
     QVERIFY(w.errorBoxes().empty());
-    QVERIFY(!w.form1.findChild<TForm4*>(QStringLiteral("Form4")));
+    QVERIFY(!w.form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay")));
 }
 
 void TestForm1PostsPerDay::postsPerDayCopiesWhatTheCounterWrites()
@@ -160,22 +160,23 @@ void TestForm1PostsPerDay::postsPerDayCopiesWhatTheCounterWrites()
     Windows w;
     w.open(path);
     w.press("PostsPerDayEntry");
-    TForm4* form4 = ActivePostsPerDay(w.form1);
-    QVERIFY(form4);
+    PostsPerDayWindow* postsPerDay = ActivePostsPerDay(w.form1);
+    QVERIFY(postsPerDay);
     const QString asWritten = Counter({QStringLiteral("--days"), path});
-    QCOMPARE(Copied(form4), asWritten);
+    QCOMPARE(Copied(postsPerDay), asWritten);
 
-    TypeZone(form4, QStringLiteral("UTC"), true);
+    TypeZone(postsPerDay, QStringLiteral("UTC"), true);
     w.waitForCount();
-    QCOMPARE(Copied(form4), Counter({QStringLiteral("--days"), QStringLiteral("--zone"), QStringLiteral("UTC"), path}));
-    TypeZone(form4, QStringLiteral("+05:30"), false);
+    QCOMPARE(Copied(postsPerDay),
+             Counter({QStringLiteral("--days"), QStringLiteral("--zone"), QStringLiteral("UTC"), path}));
+    TypeZone(postsPerDay, QStringLiteral("+05:30"), false);
     w.waitForCount();
-    QCOMPARE(Copied(form4),
+    QCOMPARE(Copied(postsPerDay),
              Counter({QStringLiteral("--days"), QStringLiteral("--zone"), QStringLiteral("+05:30"), path}));
 
-    form4->findChild<QRadioButton*>(QStringLiteral("ByNamedDay"))->click();
+    postsPerDay->findChild<QRadioButton*>(QStringLiteral("ByNamedDay"))->click();
     QVERIFY(!w.form1.IsCounting());
-    QCOMPARE(Copied(form4), asWritten);
+    QCOMPARE(Copied(postsPerDay), asWritten);
     QVERIFY(w.errorBoxes().empty());
 }
 
@@ -193,8 +194,8 @@ void TestForm1PostsPerDay::zoneChangeDuringACountRecounts()
     Windows w;
     w.open(path);
     w.press("PostsPerDayEntry");
-    TForm4* form4 = ActivePostsPerDay(w.form1);
-    QVERIFY(form4);
+    PostsPerDayWindow* postsPerDay = ActivePostsPerDay(w.form1);
+    QVERIFY(postsPerDay);
 
     // The first count waits until the test lets it read; later ones read the file.
     std::promise<void> gate;
@@ -211,16 +212,16 @@ void TestForm1PostsPerDay::zoneChangeDuringACountRecounts()
         w.box("Edit2")->setText(kFri);
         w.button("Button1")->click();
     } else {
-        TypeZone(form4, QStringLiteral("UTC"), true);
+        TypeZone(postsPerDay, QStringLiteral("UTC"), true);
     }
     QVERIFY(w.form1.IsCounting());
 
-    TypeZone(form4, QStringLiteral("+0530"), true);
+    TypeZone(postsPerDay, QStringLiteral("+0530"), true);
     gate.set_value();
-    auto* table = form4->findChild<QTableView*>(QStringLiteral("DayTable"));
+    auto* table = postsPerDay->findChild<QTableView*>(QStringLiteral("DayTable"));
     QTRY_VERIFY_WITH_TIMEOUT(!w.form1.IsCounting() && table->model()->rowCount() > 0, 10000);
     QCOMPARE(opens, 2);
-    QCOMPARE(Copied(form4),
+    QCOMPARE(Copied(postsPerDay),
              Counter({QStringLiteral("--days"), QStringLiteral("--zone"), QStringLiteral("+0530"), path}));
     if (running == QLatin1String("Button1"))
         QCOMPARE(w.box("Edit4")->text(), QStringLiteral("4"));
@@ -235,17 +236,17 @@ void TestForm1PostsPerDay::postsPerDayBesideTheMainWindow()
     QVERIFY(QTest::qWaitForWindowActive(&w.form1));
     w.open(write(QStringLiteral("beside.txt"), kExport));
     w.press("PostsPerDayEntry");
-    auto* form4 = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
-    QVERIFY(form4 && form4->isVisible());
-    QVERIFY(QTest::qWaitForWindowExposed(form4));
+    auto* postsPerDay = w.form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"));
+    QVERIFY(postsPerDay && postsPerDay->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(postsPerDay));
     const QRect screen = w.form1.screen()->availableGeometry();
-    QVERIFY(screen.contains(form4->frameGeometry()));
+    QVERIFY(screen.contains(postsPerDay->frameGeometry()));
     // Where the screen has room beside it (at a scale of 1 on 1366x768 and
     // larger), the main window's boxes stay in view.
     if (screen.width() >= 1366 && screen.height() >= 768)
-        QVERIFY2(!form4->frameGeometry().intersects(w.form1.frameGeometry()),
-                 qPrintable(QStringLiteral("%1x%2 at %3,%4").arg(form4->width()).arg(form4->height())
-                                .arg(form4->x()).arg(form4->y())));
+        QVERIFY2(!postsPerDay->frameGeometry().intersects(w.form1.frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2 at %3,%4").arg(postsPerDay->width()).arg(postsPerDay->height())
+                                .arg(postsPerDay->x()).arg(postsPerDay->y())));
 
     // Another file refreshes it where it is, and the keys stay with the main window.
     QApplication::setActiveWindow(&w.form1);
@@ -257,9 +258,9 @@ void TestForm1PostsPerDay::postsPerDayBesideTheMainWindow()
     QCOMPARE(QApplication::focusWidget(), w.box("Edit2"));
 
     // A day picked there brings the main window forward with its boxes filled.
-    QApplication::setActiveWindow(form4);
-    QVERIFY(QTest::qWaitForWindowActive(form4));
-    auto* table = form4->findChild<QTableView*>(QStringLiteral("DayTable"));
+    QApplication::setActiveWindow(postsPerDay);
+    QVERIFY(QTest::qWaitForWindowActive(postsPerDay));
+    auto* table = postsPerDay->findChild<QTableView*>(QStringLiteral("DayTable"));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 0)).center());
     QCOMPARE(w.box("Edit2")->text(), kFri);
     QTRY_COMPARE(QApplication::activeWindow(), &w.form1);
@@ -271,13 +272,13 @@ void TestForm1PostsPerDay::postsPerDayTellsOfAFileMisnamedCompressed()
     Windows w;
     w.open(write(QStringLiteral("export.txt.gz"), kExport));
     w.press("PostsPerDayEntry");
-    auto* form4 = w.form1.findChild<TForm4*>(QStringLiteral("Form4"));
-    QVERIFY(form4 && form4->isVisible());
-    auto* note = form4->findChild<QLabel*>(QStringLiteral("Note"));
+    auto* postsPerDay = w.form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"));
+    QVERIFY(postsPerDay && postsPerDay->isVisible());
+    auto* note = postsPerDay->findChild<QLabel*>(QStringLiteral("Note"));
     QVERIFY2(note->text().startsWith(QLatin1String("export.txt.gz: counted as plain text: the name says gzip, but "
                                                    "the file holds no gzip, bzip2, xz or zstd stream.\n")),
              qPrintable(note->text()));
-    QCOMPARE(form4->findChild<QTableView*>(QStringLiteral("DayTable"))->model()->rowCount(), 3);
+    QCOMPARE(postsPerDay->findChild<QTableView*>(QStringLiteral("DayTable"))->model()->rowCount(), 3);
 
     // A file named for what it holds is told nothing of the kind.
     w.open(write(QStringLiteral("export.txt"), kExport));

@@ -48,10 +48,10 @@
 #include "NewsGroupDialog.h"
 #include "NewsGroupSource.h"
 #include "NewsLoginDialog.h"
+#include "PostsPerDayWindow.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
-#include "Unit4.h"
 
 namespace {
 
@@ -138,17 +138,17 @@ struct Windows {
     {
         action("PostsPerDayEntry")->trigger();
         waitForCount();
-        auto* form4 = form1.findChild<TForm4*>(QStringLiteral("Form4"));
-        if (!form4 || !form4->isVisible())
+        auto* postsPerDay = form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"));
+        if (!postsPerDay || !postsPerDay->isVisible())
             return QStringLiteral("(no Posts per Day)");
         QApplication::clipboard()->clear();
-        form4->findChild<QPushButton*>(QStringLiteral("CopyButton"))->click();
+        postsPerDay->findChild<QPushButton*>(QStringLiteral("CopyButton"))->click();
         return QApplication::clipboard()->text();
     }
     QString postsPerDayNote() const
     {
-        auto* form4 = form1.findChild<TForm4*>(QStringLiteral("Form4"));
-        return form4 ? form4->findChild<QLabel*>(QStringLiteral("Note"))->text() : QString();
+        auto* postsPerDay = form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"));
+        return postsPerDay ? postsPerDay->findChild<QLabel*>(QStringLiteral("Note"))->text() : QString();
     }
 };
 

@@ -21,7 +21,7 @@
 #include "ErrorBox.h"
 #include "FakeCollaborators.h"
 #include "FakeSource.h"
-#include "Unit4.h"
+#include "PostsPerDayWindow.h"
 
 Q_DECLARE_METATYPE(std::optional<ClockZone>)
 
@@ -43,7 +43,7 @@ const std::string kSample = "Date: Fri, 06 Apr 2001 10:00:00 +0100\n"
 struct Window {
     FakePresenter presenter;
     ErrorBox errorBox{presenter};
-    TForm4 form{errorBox};
+    PostsPerDayWindow form{errorBox};
 
     template <class T>
     T* find(const char* name) const
@@ -161,7 +161,7 @@ void TestPostsPerDay::pickingADayNamesItAndTheDayBefore()
     Window w;
     w.form.ShowOverview("export.txt", Overview(kSample));
     w.form.show();
-    QSignalSpy picked(&w.form, &TForm4::DaySelected);
+    QSignalSpy picked(&w.form, &PostsPerDayWindow::DaySelected);
     const QRect cell = w.table()->visualRect(w.table()->model()->index(row, 0));
     QTest::mouseClick(w.table()->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(picked.count(), 1);
@@ -207,11 +207,11 @@ void TestPostsPerDay::chartFollowsPeriodAndTotals()
     QCOMPARE(chart->Bars()[1].value, 2);
 
     auto* totals = w.find<QComboBox>("TotalsBox");
-    totals->setCurrentIndex(static_cast<int>(TForm4::Totals::ByWeek));
+    totals->setCurrentIndex(static_cast<int>(PostsPerDayWindow::Totals::ByWeek));
     QCOMPARE(chart->Bars().size(), std::size_t{6});  // weeks from Mon, 02 Apr to Mon, 07 May
     QCOMPARE(chart->Bars().front().value, 8);
     QCOMPARE(chart->Bars().front().lastDay - chart->Bars().front().firstDay, 6);
-    totals->setCurrentIndex(static_cast<int>(TForm4::Totals::ByMonth));
+    totals->setCurrentIndex(static_cast<int>(PostsPerDayWindow::Totals::ByMonth));
     QCOMPARE(chart->Bars().size(), std::size_t{2});
     QCOMPARE(chart->Bars().front().value + chart->Bars().back().value, 41);
     // The table lists every day whatever the chart's totals.
@@ -225,7 +225,7 @@ void TestPostsPerDay::clickingABarPicksItsDay()
     w.form.ShowOverview("export.txt", Overview(kSample));
     w.form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.form));
-    QSignalSpy picked(&w.form, &TForm4::DaySelected);
+    QSignalSpy picked(&w.form, &PostsPerDayWindow::DaySelected);
     auto* chart = w.find<DaysChart>("Chart");
     QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarRect(2).center());
     QCOMPARE(picked.count(), 1);
@@ -233,10 +233,10 @@ void TestPostsPerDay::clickingABarPicksItsDay()
     QCOMPARE(w.table()->selectionModel()->selectedRows().value(0).row(), 2);
 
     // A month's bar opens into its days instead.
-    w.find<QComboBox>("TotalsBox")->setCurrentIndex(static_cast<int>(TForm4::Totals::ByMonth));
+    w.find<QComboBox>("TotalsBox")->setCurrentIndex(static_cast<int>(PostsPerDayWindow::Totals::ByMonth));
     QCOMPARE(chart->Bars().size(), std::size_t{1});
     QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarRect(0).center());
-    QCOMPARE(w.find<QComboBox>("TotalsBox")->currentIndex(), static_cast<int>(TForm4::Totals::ByDay));
+    QCOMPARE(w.find<QComboBox>("TotalsBox")->currentIndex(), static_cast<int>(PostsPerDayWindow::Totals::ByDay));
     QCOMPARE(chart->Bars().size(), std::size_t{3});
     QCOMPARE(picked.count(), 1);
 }
@@ -246,7 +246,7 @@ void TestPostsPerDay::countingByAZone()
     Window w;
     w.form.ShowOverview("export.txt", Overview(kSample));
     QVERIFY(!w.form.Zone());
-    QSignalSpy chosen(&w.form, &TForm4::ZoneChosen);
+    QSignalSpy chosen(&w.form, &PostsPerDayWindow::ZoneChosen);
     auto* zones = w.find<QComboBox>("ZoneBox");
     QVERIFY(zones->itemText(0).startsWith("Local ("));
     QCOMPARE(zones->itemText(1), QString("UTC"));
@@ -296,7 +296,7 @@ void TestPostsPerDay::unknownZoneIsNamedNotCounted()
     Window w;
     w.showActive();
     w.showByZone(kSample, "UTC");
-    QSignalSpy chosen(&w.form, &TForm4::ZoneChosen);
+    QSignalSpy chosen(&w.form, &PostsPerDayWindow::ZoneChosen);
     w.typeZone("Mars/Olympus", true);
     QCOMPARE(chosen.count(), 0);
     const QString told = w.find<QLabel>("Message")->text();
@@ -330,7 +330,7 @@ void TestPostsPerDay::typedZoneTakesEffect()
     Window w;
     w.showActive();
     w.showByZone(kSample, "UTC");
-    QSignalSpy chosen(&w.form, &TForm4::ZoneChosen);
+    QSignalSpy chosen(&w.form, &PostsPerDayWindow::ZoneChosen);
     w.typeZone(typed, enter);
     QCOMPARE(chosen.count(), 1);
     QCOMPARE(QString::fromStdString(chosen.at(0).at(0).value<std::optional<ClockZone>>()->Name()), zone);
@@ -353,7 +353,7 @@ void TestPostsPerDay::figuresNeverShowAnotherZone()
     Window w;
     w.showActive();
     w.showByZone(kSample, "UTC");
-    QSignalSpy chosen(&w.form, &TForm4::ZoneChosen);
+    QSignalSpy chosen(&w.form, &PostsPerDayWindow::ZoneChosen);
     w.typeZone("+0530", true);
     QCOMPARE(chosen.count(), 1);
     // Until the count by +0530 is in, nothing by UTC is shown, even an
@@ -474,7 +474,7 @@ void TestPostsPerDay::localZoneEntryFollowsTz()
         Window w;
         w.form.ShowOverview("export.txt", Overview(kSample));
         QCOMPARE(w.find<QComboBox>("ZoneBox")->itemText(0), entry);
-        QSignalSpy chosen(&w.form, &TForm4::ZoneChosen);
+        QSignalSpy chosen(&w.form, &PostsPerDayWindow::ZoneChosen);
         w.find<QRadioButton>("ByZone")->setChecked(true);
         if (zone.isEmpty()) {
             // Never another zone than the one asked for: nothing is counted.

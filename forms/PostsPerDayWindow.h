@@ -24,7 +24,7 @@ class QTableView;
 // date line names) or by the date and time of each line in a zone the person
 // chooses. Choosing a day tells the main window; choosing another clock asks
 // it for a new overview.
-class TForm4 : public QWidget {
+class PostsPerDayWindow : public QWidget {
     Q_OBJECT
 
 public:
@@ -32,8 +32,8 @@ public:
     using Totals = ::Totals;
 
     // errorBox shows what goes wrong in this window's commands.
-    explicit TForm4(ErrorBox& errorBox, QWidget* parent = nullptr);
-    ~TForm4() override;
+    explicit PostsPerDayWindow(ErrorBox& errorBox, QWidget* parent = nullptr);
+    ~PostsPerDayWindow() override;
 
     // The size it opens in where the screen has room.
     QSize sizeHint() const override { return {840, 640}; }

@@ -1,4 +1,4 @@
-#include "Unit4.h"
+#include "PostsPerDayWindow.h"
 
 #include <algorithm>
 #include <chrono>
@@ -91,9 +91,10 @@ QLabel* NewTextLabel(const QString& name, QWidget* parent)
 
 }  // namespace
 
-TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window), errorBox_(errorBox)
+PostsPerDayWindow::PostsPerDayWindow(ErrorBox& errorBox, QWidget* parent)
+    : QWidget(parent, Qt::Window), errorBox_(errorBox)
 {
-    setObjectName(QStringLiteral("Form4"));
+    setObjectName(QStringLiteral("PostsPerDay"));
     setWindowTitle(QStringLiteral("The Tallywick - Posts per Day"));
     // Only the main window's closing ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -113,7 +114,7 @@ TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window
     Clear();
 }
 
-void TForm4::BuildClockChoice()
+void PostsPerDayWindow::BuildClockChoice()
 {
     byNamedDay_ = new QRadioButton(QStringLiteral("the day each Date line names (as the buttons do)"), this);
     byNamedDay_->setObjectName(QStringLiteral("ByNamedDay"));
@@ -153,7 +154,7 @@ void TForm4::BuildClockChoice()
             [this] { errorBox_.Run(this, [this] { ZoneBoxChanged(); }); });
 }
 
-void TForm4::BuildChartControls()
+void PostsPerDayWindow::BuildChartControls()
 {
     midnightBars_ = new QRadioButton(QStringLiteral("00.00 - 00.00"), this);
     midnightBars_->setObjectName(QStringLiteral("MidnightBars"));
@@ -182,7 +183,7 @@ void TForm4::BuildChartControls()
     connect(copyButton_, &QPushButton::clicked, this, [this] { errorBox_.Run(this, [this] { CopyAsCsv(); }); });
 }
 
-void TForm4::BuildChartAndTable()
+void PostsPerDayWindow::BuildChartAndTable()
 {
     chart_ = new DaysChart(this);
     chart_->setObjectName(QStringLiteral("Chart"));
@@ -207,7 +208,7 @@ void TForm4::BuildChartAndTable()
             [this](const QModelIndex& index) { errorBox_.Run(this, [this, index] { SelectRow(index.row()); }); });
 }
 
-void TForm4::BuildNotes()
+void PostsPerDayWindow::BuildNotes()
 {
     note_ = NewTextLabel(QStringLiteral("Note"), this);
     note_->setWordWrap(true);
@@ -222,7 +223,7 @@ void TForm4::BuildNotes()
     tableClock_ = NewTextLabel(QStringLiteral("TableClock"), this);
 }
 
-void TForm4::LayOut()
+void PostsPerDayWindow::LayOut()
 {
     // Rows that stay narrow enough for a small screen at a large scale.
     auto* countByRows = new QGridLayout;
@@ -266,14 +267,14 @@ void TForm4::LayOut()
     window->addWidget(scroller);
 }
 
-TForm4::~TForm4()
+PostsPerDayWindow::~PostsPerDayWindow()
 {
     // The box loses the focus as the window goes, and what it had typed must
     // not reach a window that is half gone.
     zoneBox_->lineEdit()->disconnect(this);
 }
 
-void TForm4::ShowOverview(const QString& fileName, const DaysOverview& overview)
+void PostsPerDayWindow::ShowOverview(const QString& fileName, const DaysOverview& overview)
 {
     fileName_ = fileName;
     overview_ = overview;
@@ -281,12 +282,12 @@ void TForm4::ShowOverview(const QString& fileName, const DaysOverview& overview)
     ShowChosenClock();
 }
 
-void TForm4::SetFileRemark(const QString& remark)
+void PostsPerDayWindow::SetFileRemark(const QString& remark)
 {
     fileRemark_ = remark;
 }
 
-void TForm4::Clear()
+void PostsPerDayWindow::Clear()
 {
     fileName_.clear();
     fileRemark_.clear();
@@ -294,12 +295,12 @@ void TForm4::Clear()
     ShowNothing(QStringLiteral("No export counted"));
 }
 
-std::optional<ClockZone> TForm4::Zone() const
+std::optional<ClockZone> PostsPerDayWindow::Zone() const
 {
     return byZone_->isChecked() ? chosenZone_ : std::nullopt;
 }
 
-std::optional<ClockZone> TForm4::ZoneInBox() const
+std::optional<ClockZone> PostsPerDayWindow::ZoneInBox() const
 {
     // A zone from the list is known by its item's data; anything else is typed.
     const int item = zoneBox_->findText(zoneBox_->currentText());
@@ -307,14 +308,14 @@ std::optional<ClockZone> TForm4::ZoneInBox() const
     return ClockZone::Find(name.toStdString());
 }
 
-TForm4::Totals TForm4::ChosenTotals() const
+PostsPerDayWindow::Totals PostsPerDayWindow::ChosenTotals() const
 {
     return static_cast<Totals>(std::max(0, totalsBox_->currentIndex()));
 }
 
 // Shows the figures of the clock chosen; false when the overview in hand is by
 // another zone, which has none of them, and nothing is shown.
-bool TForm4::ShowChosenClock()
+bool PostsPerDayWindow::ShowChosenClock()
 {
     const std::optional<ClockZone> zone = Zone();
     if (!zone) {
@@ -333,7 +334,7 @@ bool TForm4::ShowChosenClock()
     return false;
 }
 
-void TForm4::Show(const DaysOverview& overview, bool byClock)
+void PostsPerDayWindow::Show(const DaysOverview& overview, bool byClock)
 {
     daysModel_->SetOverview(overview, byClock);
     const auto& days = overview.days;
@@ -350,7 +351,7 @@ void TForm4::Show(const DaysOverview& overview, bool byClock)
     dayTable_->scrollToTop();
 }
 
-void TForm4::ShowNothing(const QString& title)
+void PostsPerDayWindow::ShowNothing(const QString& title)
 {
     daysModel_->SetOverview(DaysOverview{}, false);
     title_->setText(title);
@@ -360,7 +361,7 @@ void TForm4::ShowNothing(const QString& title)
     FillChart();
 }
 
-void TForm4::FillChart()
+void PostsPerDayWindow::FillChart()
 {
     TotalledBars totalled = TotalBars(daysModel_->Overview().days, ChosenTotals(),
                                       daysModel_->ByClock() ? &DayRow::byClock : &DayRow::asWritten,
@@ -370,7 +371,7 @@ void TForm4::FillChart()
     chart_->SetBars(std::move(totalled.bars));
 }
 
-void TForm4::FillNote()
+void PostsPerDayWindow::FillNote()
 {
     const DaysOverview& overview = daysModel_->Overview();
     const QString remark = fileRemark_.isEmpty() ? QString() : QStringLiteral("%1: %2.\n").arg(fileName_, fileRemark_);
@@ -402,7 +403,7 @@ void TForm4::FillNote()
     note_->setText(remark + note);
 }
 
-void TForm4::ClockChosen()
+void PostsPerDayWindow::ClockChosen()
 {
     if (byZone_->isChecked() && !chosenZone_) {
         ZoneBoxChanged();
@@ -413,7 +414,7 @@ void TForm4::ClockChosen()
         emit ZoneChosen(Zone());
 }
 
-void TForm4::ZoneBoxChanged()
+void PostsPerDayWindow::ZoneBoxChanged()
 {
     const std::optional<ClockZone> typed = ZoneInBox();
     if (!typed) {
@@ -443,7 +444,7 @@ void TForm4::ZoneBoxChanged()
         emit ZoneChosen(chosenZone_);
 }
 
-void TForm4::CopyAsCsv()
+void PostsPerDayWindow::CopyAsCsv()
 {
     DaysOverview shown = daysModel_->Overview();
     if (!daysModel_->ByClock())
@@ -454,12 +455,12 @@ void TForm4::CopyAsCsv()
                               : QStringLiteral("%1 days copied.").arg(Number(static_cast<std::int64_t>(rows))));
 }
 
-void TForm4::ShowWholeSpan()
+void PostsPerDayWindow::ShowWholeSpan()
 {
     chart_->ShowWholeSpan();
 }
 
-void TForm4::BarClicked(int index)
+void PostsPerDayWindow::BarClicked(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= barRows_.size())
         return;
@@ -473,7 +474,7 @@ void TForm4::BarClicked(int index)
     chart_->ShowBars(first, last);
 }
 
-void TForm4::SelectRow(int row)
+void PostsPerDayWindow::SelectRow(int row)
 {
     const auto& rows = daysModel_->Overview().days;
     if (row < 0 || static_cast<std::size_t>(row) >= rows.size())
