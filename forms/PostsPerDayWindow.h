@@ -28,7 +28,7 @@ class PostsPerDayWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // The chart's totals, in the order totalsBox_ lists them.
+    // The chart's totals, in the order the totals box lists them.
     using Totals = ::Totals;
 
     // errorBox shows what goes wrong in this window's commands.
