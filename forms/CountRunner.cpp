@@ -44,7 +44,7 @@ void CountRunner::ShowProgress(const QString& what, QFutureWatcherBase* watcher)
 {
     const QString label = QStringLiteral("Counting the posts of %1 ...").arg(what);
     auto* dialog = new QProgressDialog(label, QStringLiteral("Cancel"), 0, kSteps, window_);
-    dialog->setObjectName(QStringLiteral("ProgressDialog1"));
+    dialog->setObjectName(QStringLiteral("CountProgress"));
     dialog->setWindowTitle(QCoreApplication::applicationName());
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setAutoReset(false);

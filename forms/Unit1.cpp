@@ -38,11 +38,11 @@
 #include "NewsLoginAsker.h"
 #include "NewsLogins.h"
 #include "PeriodCounts.h"
+#include "PostsPerDayWindow.h"
 #include "PrintableText.h"
 #include "SourceOpener.h"
 #include "Unit2.h"
 #include "Unit3.h"
-#include "Unit4.h"
 #include "WindowPlacement.h"
 
 namespace {
@@ -182,6 +182,22 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("The Tallywick"));
     setAcceptDrops(true);
+    ConnectRunner();
+    QWidget* client = BuildClientArea();
+    BuildMenus();
+    BuildDialogs();
+    BuildDayBoxes(client);
+    BuildButtons(client);
+    BuildResult(client);
+    OrderTabs();
+    // The day is what a person types first.
+    Edit2->setFocus();
+    setFixedSize(client->width(), client->height() + menuBar()->sizeHint().height());
+    PlaceOnScreen(this, QPoint(389, 112));
+}
+
+void TForm1::ConnectRunner()
+{
     connect(runner_, &CountRunner::Finished, this, [this] {
         countingOverview_ = false;
         if (!nextOverview_)
@@ -192,7 +208,10 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     });
     connect(runner_, &CountRunner::Finished, this, &TForm1::CountFinished);
     connect(logins_, &NewsLogins::Asking, runner_, &CountRunner::HoldProgress);
+}
 
+QWidget* TForm1::BuildClientArea()
+{
     // The window's own colour and font belong to its client area: the menu bar
     // keeps the desktop's, as menus do everywhere.
     auto* client = new QWidget(this);
@@ -202,7 +221,11 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     SetTextColour(client, kWhite);
     SetBackground(client, kActiveBorder);
     setCentralWidget(client);
+    return client;
+}
 
+void TForm1::BuildMenus()
+{
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
     File1 = menuBar()->addMenu(QStringLiteral("File"));
     File1->setObjectName(QStringLiteral("File1"));
@@ -212,17 +235,17 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     // Ctrl+O, F1 and Ctrl+Q from every window of the program.
     OpenFile1->setShortcutContext(Qt::ApplicationShortcut);
     connect(OpenFile1, &QAction::triggered, this, [this] { Run(&TForm1::Button3Click); });
-    OpenFolder1 = File1->addAction(QStringLiteral("Open Folder..."));
-    OpenFolder1->setObjectName(QStringLiteral("OpenFolder1"));
-    connect(OpenFolder1, &QAction::triggered, this, [this] { Run(&TForm1::OpenFolder1Click); });
-    OpenNewsgroup1 = File1->addAction(QStringLiteral("Open Newsgroup..."));
-    OpenNewsgroup1->setObjectName(QStringLiteral("OpenNewsgroup1"));
-    connect(OpenNewsgroup1, &QAction::triggered, this, [this] { Run(&TForm1::OpenNewsgroup1Click); });
-    PostsPerDay1 = File1->addAction(QStringLiteral("Posts per Day"));
-    PostsPerDay1->setObjectName(QStringLiteral("PostsPerDay1"));
+    openFolderEntry_ = File1->addAction(QStringLiteral("Open Folder..."));
+    openFolderEntry_->setObjectName(QStringLiteral("OpenFolderEntry"));
+    connect(openFolderEntry_, &QAction::triggered, this, [this] { Run(&TForm1::OpenFolder); });
+    openNewsgroupEntry_ = File1->addAction(QStringLiteral("Open Newsgroup..."));
+    openNewsgroupEntry_->setObjectName(QStringLiteral("OpenNewsgroupEntry"));
+    connect(openNewsgroupEntry_, &QAction::triggered, this, [this] { Run(&TForm1::OpenNewsgroup); });
+    postsPerDayEntry_ = File1->addAction(QStringLiteral("Posts per Day"));
+    postsPerDayEntry_->setObjectName(QStringLiteral("PostsPerDayEntry"));
     // It has nothing to show before a file is chosen.
-    PostsPerDay1->setEnabled(false);
-    connect(PostsPerDay1, &QAction::triggered, this, [this] { Run(&TForm1::PostsPerDay1Click); });
+    postsPerDayEntry_->setEnabled(false);
+    connect(postsPerDayEntry_, &QAction::triggered, this, [this] { Run(&TForm1::ShowPostsPerDay); });
     Exit1 = File1->addAction(QStringLiteral("Exit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
     Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -233,7 +256,10 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     Help1->setShortcut(QKeySequence::HelpContents);
     Help1->setShortcutContext(Qt::ApplicationShortcut);
     connect(Help1, &QAction::triggered, this, [this] { errorBox_.Run(this, [this] { ShowHelp(); }); });
+}
 
+void TForm1::BuildDialogs()
+{
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     // The desktop's own dialogs refuse a name that does not exist; this one
@@ -256,7 +282,10 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     ShowWholeColumns(folderDialog_);
 
     groupDialog_ = new NewsGroupDialog(this);
+}
 
+void TForm1::BuildDayBoxes(QWidget* client)
+{
     Panel1 = NewPanel(QStringLiteral("Panel1"), QRect(0, 0, 432, 113), client);
 
     Edit1 = NewBox(QStringLiteral("Edit1"), QStringLiteral("The name of the export file that is counted"),
@@ -279,7 +308,10 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
                       QRect(16, 48, 242, 19), 13, true, Edit2, Panel1);
     Label3 = NewLabel(QStringLiteral("Label3"), QStringLiteral("Previous Day (Same format)"),
                       QRect(81, 80, 177, 19), 13, true, Edit3, Panel1);
+}
 
+void TForm1::BuildButtons(QWidget* client)
+{
     Panel2 = NewPanel(QStringLiteral("Panel2"), QRect(0, 153, 432, 41), client);
 
     Button1 = NewButton(QStringLiteral("Button1"), QStringLiteral("00.00 - 00.00"), QRect(8, 8, 113, 25), Panel2);
@@ -293,7 +325,10 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     // This button writes in the window's own font.
     Button4 = NewButton(QStringLiteral("Button4"), QStringLiteral("23.00 - 23.00"), QRect(152, 8, 113, 25), Panel2);
     connect(Button4, &QPushButton::clicked, this, [this] { Run(&TForm1::Button4Click); });
+}
 
+void TForm1::BuildResult(QWidget* client)
+{
     Edit4 = NewBox(QStringLiteral("Edit4"), QStringLiteral("The number of posts counted"), QRect(296, 119, 121, 31),
                    16, client);
     Edit4->setReadOnly(true);
@@ -309,7 +344,10 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     dayNote_->setTextFormat(Qt::PlainText);
     dayNote_->setFont(DesignFont(kComicSans, 11, false));
     SetTextColour(dayNote_, kNavy);
+}
 
+void TForm1::OrderTabs()
+{
     // Panel1's boxes, then Panel2's buttons in the order they were made (so
     // "Close" comes before "23.00 - 23.00"), then the result.
     setTabOrder(Edit1, Edit2);
@@ -318,11 +356,6 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Button4);
     setTabOrder(Button4, Edit4);
-    // The day is what a person types first.
-    Edit2->setFocus();
-
-    setFixedSize(client->width(), client->height() + menuBar()->sizeHint().height());
-    PlaceOnScreen(this, QPoint(389, 112));
 }
 
 TForm1::~TForm1()
@@ -374,7 +407,7 @@ void TForm1::Button3Click()
         ChooseFile(*chosen);
 }
 
-void TForm1::OpenFolder1Click()
+void TForm1::OpenFolder()
 {
     // First in the folder the program was started from; then beside the
     // folder last chosen, which is selected.
@@ -390,7 +423,7 @@ void TForm1::OpenFolder1Click()
         ChooseFile(*chosen);
 }
 
-void TForm1::OpenNewsgroup1Click()
+void TForm1::OpenNewsgroup()
 {
     const std::optional<NewsGroupDialog::Choice> chosen = collaborators_.groupChooser->Choose(*groupDialog_);
     if (!chosen)
@@ -426,7 +459,7 @@ void TForm1::Chosen(const QString& shown)
     Edit3->clear();
     Edit4->clear();
     dayNote_->clear();
-    PostsPerDay1->setEnabled(true);
+    postsPerDayEntry_->setEnabled(true);
     Edit2->setFocus();
     if (postsPerDay_) {
         // Never the days of the file before.
@@ -495,7 +528,7 @@ void TForm1::Button2Click()
     close();
 }
 
-void TForm1::PostsPerDay1Click()
+void TForm1::ShowPostsPerDay()
 {
     if (NewsFileName.empty() && !newsGroup_) {
         errorBox_.Show(this, "Open an export file first");
@@ -507,19 +540,20 @@ void TForm1::PostsPerDay1Click()
 void TForm1::CountOverview(const std::optional<ClockZone>& zone, bool bringForward)
 {
     if (!postsPerDay_) {
-        postsPerDay_ = new TForm4(errorBox_, this);
-        connect(postsPerDay_, &TForm4::DaySelected, this, [this](const QString& day, const QString& previousDay) {
-            Edit2->setText(day);
-            Edit3->setText(previousDay);
-            // The count beside the boxes was of other days.
-            Edit4->clear();
-            dayNote_->clear();
-            // The boxes just filled are to be seen, whatever lies over them.
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            raise();
-            activateWindow();
-        });
-        connect(postsPerDay_, &TForm4::ZoneChosen, this, [this](const std::optional<ClockZone>& chosen) {
+        postsPerDay_ = new PostsPerDayWindow(errorBox_, this);
+        connect(postsPerDay_, &PostsPerDayWindow::DaySelected, this,
+                [this](const QString& day, const QString& previousDay) {
+                    Edit2->setText(day);
+                    Edit3->setText(previousDay);
+                    // The count beside the boxes was of other days.
+                    Edit4->clear();
+                    dayNote_->clear();
+                    // The boxes just filled are to be seen, whatever lies over them.
+                    setWindowState(windowState() & ~Qt::WindowMinimized);
+                    raise();
+                    activateWindow();
+                });
+        connect(postsPerDay_, &PostsPerDayWindow::ZoneChosen, this, [this](const std::optional<ClockZone>& chosen) {
             if (!runner_->Busy()) {
                 errorBox_.Run(this, [this, chosen] { CountOverview(chosen); });
                 return;

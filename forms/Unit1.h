@@ -32,7 +32,7 @@ struct DateKeys;
 struct ScanControl;
 class TForm2;
 class TForm3;
-class TForm4;
+class PostsPerDayWindow;
 
 // What the main window asks of the world outside it: a file or folder, a
 // group on a news server and its password from the person, the showing of
@@ -93,25 +93,26 @@ public:
     // The commands. Each throws what it meets; the buttons and menu entries run
     // them through the error box.
 
-    // "Open File": asks for the export file, stores its path and shows its name
-    // in Edit1, and blanks the other boxes. A cancelled dialog changes nothing.
+    // Opens a file ("Open File"): asks for the export file, stores its path
+    // and shows its name in Edit1, and blanks the other boxes. A cancelled
+    // dialog changes nothing.
     void Button3Click();
     // "Open Folder...": the same for a folder of messages (a Maildir, an MH
     // or a news spool folder), counted as the export of its messages.
-    void OpenFolder1Click();
+    void OpenFolder();
     // "Open Newsgroup...": the same for a group on a news server; the user
     // name and password given with it are kept, in memory, for its server.
-    void OpenNewsgroup1Click();
+    void OpenNewsgroup();
     // "00.00 - 00.00": the posts of the day in Edit2, midnight to midnight.
     void ReadOld();
     // "23.00 - 23.00": the posts from 23:00 of the day in Edit3 to 23:00 of the
     // day in Edit2. With Edit3 empty it shows the warning and counts nothing.
     void Button4Click();
-    // "Close" and "Exit": closes the window, which ends the program.
+    // Closes the window ("Close" and "Exit"), which ends the program.
     void Button2Click();
     // "Posts per Day": both counts for every day of the open file, in a window
     // of their own; choosing a day there fills the day boxes.
-    void PostsPerDay1Click();
+    void ShowPostsPerDay();
 
 signals:
     // A count has ended, whichever way, and the window shows what it gave.
@@ -128,6 +129,17 @@ private:
     // the boxes as they are; a group's source is made where the count's stop
     // reaches its every wait.
     using SourceMaker = std::function<std::shared_ptr<ByteSource>(const ScanControl&)>;
+
+    // The constructor's steps, in the order it takes them: the client area is
+    // the parent of the panels and the result.
+    void ConnectRunner();
+    QWidget* BuildClientArea();
+    void BuildMenus();     // MainMenu1
+    void BuildDialogs();   // OpenDialog1 and the other open dialogs
+    void BuildDayBoxes(QWidget* client);  // Panel1
+    void BuildButtons(QWidget* client);   // Panel2
+    void BuildResult(QWidget* client);    // Edit4, Label1 and the day note
+    void OrderTabs();
 
     // Runs a command through the error box, unless a count is still running.
     void Run(void (TForm1::*command)());
@@ -147,34 +159,35 @@ private:
     NewsLogins* logins_;
     std::string NewsFileName;
     std::optional<NewsAddress> newsGroup_;  // set while a group is what the counts read; then NewsFileName is empty
-    TForm3* helpWindow_ = nullptr;     // Form3; not owned
-    TForm2* warningWindow_ = nullptr;  // Form2; not owned
-    TForm4* postsPerDay_ = nullptr;    // made on first use; a child window
-    bool countingOverview_ = false;    // whether the count that runs is Posts per Day's
+    TForm3* helpWindow_ = nullptr;              // Form3; not owned
+    TForm2* warningWindow_ = nullptr;           // Form2; not owned
+    PostsPerDayWindow* postsPerDay_ = nullptr;  // made on first use; a child window
+    bool countingOverview_ = false;             // whether the count that runs is Posts per Day's
     // The clock Posts per Day asked for while a count ran: counted when it ends.
     std::optional<std::optional<ClockZone>> nextOverview_;
 
-    QMenu* File1;
-    QAction* OpenFile1;
-    QAction* OpenFolder1;
-    QAction* OpenNewsgroup1;
-    QAction* PostsPerDay1;
-    QAction* Exit1;
-    QAction* Help1;
-    QFileDialog* OpenDialog1;
-    QFileDialog* folderDialog_;
-    NewsGroupDialog* groupDialog_;
-    QFrame* Panel1;
-    QLineEdit* Edit1;
-    QLineEdit* Edit2;
-    QLineEdit* Edit3;
-    QLabel* Label2;
-    QLabel* Label3;
-    QFrame* Panel2;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    QPushButton* Button4;
-    QLineEdit* Edit4;
-    QLabel* Label1;
-    QLabel* dayNote_;  // beside the result: a typed day that names no day
+    // The menu bar (MainMenu1) holds File1 and Help1.
+    QMenu* File1;                     // "File"
+    QAction* OpenFile1;               // "Open File": Button3Click
+    QAction* openFolderEntry_;        // "Open Folder...": OpenFolder
+    QAction* openNewsgroupEntry_;     // "Open Newsgroup...": OpenNewsgroup
+    QAction* postsPerDayEntry_;       // "Posts per Day": ShowPostsPerDay; off until something is chosen
+    QAction* Exit1;                   // "Exit": Button2Click
+    QAction* Help1;                   // "Help": shows the help window
+    QFileDialog* OpenDialog1;         // Button3Click's: an export file
+    QFileDialog* folderDialog_;       // OpenFolder's: a folder of messages
+    NewsGroupDialog* groupDialog_;    // OpenNewsgroup's: a group and its server
+    QFrame* Panel1;                   // the top: Edit1, Edit2, Edit3 and their labels
+    QLineEdit* Edit1;                 // the name of what is counted; read-only
+    QLineEdit* Edit2;                 // the day
+    QLineEdit* Edit3;                 // the previous day
+    QLabel* Label2;                   // Edit2's label
+    QLabel* Label3;                   // Edit3's label
+    QFrame* Panel2;                   // the bottom: the buttons
+    QPushButton* Button1;             // "00.00 - 00.00": ReadOld
+    QPushButton* Button2;             // "Close": Button2Click
+    QPushButton* Button4;             // "23.00 - 23.00": Button4Click
+    QLineEdit* Edit4;                 // the result; read-only
+    QLabel* Label1;                   // Edit4's label, "Number of Posts"
+    QLabel* dayNote_;                 // beside the result: a typed day that names no day
 };

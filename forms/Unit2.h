@@ -14,6 +14,6 @@ public:
     explicit TForm2(QWidget* parent = nullptr);
 
 private:
-    QLabel* Label1;
-    QLabel* Label2;
+    QLabel* Label1;  // "Please Enter"
+    QLabel* Label2;  // "previous day's date"
 };

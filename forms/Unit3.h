@@ -14,5 +14,5 @@ public:
     explicit TForm3(QWidget* parent = nullptr);
 
 private:
-    QPlainTextEdit* Memo1;
+    QPlainTextEdit* Memo1;  // the help text, editable
 };

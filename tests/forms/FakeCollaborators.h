@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "ByteSource.h"
 #include "FileChooser.h"
 #include "MessagePresenter.h"
 #include "NewsGroupChooser.h"

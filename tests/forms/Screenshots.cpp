@@ -17,10 +17,10 @@
 #include "Calendar.h"
 #include "FakeCollaborators.h"
 #include "FakeSource.h"
+#include "PostsPerDayWindow.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
-#include "Unit4.h"
 
 namespace {
 
@@ -95,11 +95,11 @@ int main(int argc, char** argv)
     bool saved = Save(form1, folder, "main-window.png") && Save(form2, folder, "warning-window.png") &&
                  Save(form3, folder, "help-window.png");
 
-    form1.findChild<QAction*>(QStringLiteral("PostsPerDay1"))->trigger();
+    form1.findChild<QAction*>(QStringLiteral("PostsPerDayEntry"))->trigger();
     waitForCount();
-    auto* form4 = form1.findChild<TForm4*>(QStringLiteral("Form4"));
-    if (form4)
-        form4->resize(840, 640);
-    saved = saved && form4 && Save(*form4, folder, "posts-per-day.png");
+    auto* postsPerDay = form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"));
+    if (postsPerDay)
+        postsPerDay->resize(840, 640);
+    saved = saved && postsPerDay && Save(*postsPerDay, folder, "posts-per-day.png");
     return saved && fakes.presenter.errorBoxes.empty() ? 0 : 1;
 }

@@ -75,7 +75,7 @@ std::vector<ChartBar> Joined(std::vector<std::vector<ChartBar>> parts)
 std::vector<ChartBar> FadingListMonths()
 {
     std::vector<ChartBar> bars = Months(1999, 6, 12 * 12 + 6 + 5);  // Jul 1999 to May 2012
-    for (const auto [year, month] : {std::pair{2012, 9}, {2012, 10}, {2013, 1}, {2013, 2}, {2013, 5}, {2014, 0},
+    for (const auto& [year, month] : {std::pair{2012, 9}, {2012, 10}, {2013, 1}, {2013, 2}, {2013, 5}, {2014, 0},
                                      {2014, 7}, {2015, 3}, {2015, 4}, {2016, 2}, {2016, 10}, {2017, 6}, {2018, 7},
                                      {2019, 2}, {2019, 7}})
         bars.push_back({MonthStart(year, month), MonthStart(year, month + 1) - 1, 1});

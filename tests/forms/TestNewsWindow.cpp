@@ -48,10 +48,10 @@
 #include "NewsGroupDialog.h"
 #include "NewsGroupSource.h"
 #include "NewsLoginDialog.h"
+#include "PostsPerDayWindow.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
-#include "Unit4.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ struct Windows {
     {
         const std::string user = credentials ? credentials->user : std::string();
         fakes.groupChooser.answers.push_back(NewsGroupDialog::Choice{address, user, std::move(credentials)});
-        action("OpenNewsgroup1")->trigger();
+        action("OpenNewsgroupEntry")->trigger();
     }
     void openFile(const QString& path)
     {
@@ -136,25 +136,25 @@ struct Windows {
     // Posts per Day's days as Copy as CSV copies them.
     QString days()
     {
-        action("PostsPerDay1")->trigger();
+        action("PostsPerDayEntry")->trigger();
         waitForCount();
-        auto* form4 = form1.findChild<TForm4*>(QStringLiteral("Form4"));
-        if (!form4 || !form4->isVisible())
+        auto* postsPerDay = form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"));
+        if (!postsPerDay || !postsPerDay->isVisible())
             return QStringLiteral("(no Posts per Day)");
         QApplication::clipboard()->clear();
-        form4->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        postsPerDay->findChild<QPushButton*>(QStringLiteral("CopyButton"))->click();
         return QApplication::clipboard()->text();
     }
     QString postsPerDayNote() const
     {
-        auto* form4 = form1.findChild<TForm4*>(QStringLiteral("Form4"));
-        return form4 ? form4->findChild<QLabel*>(QStringLiteral("Label2"))->text() : QString();
+        auto* postsPerDay = form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"));
+        return postsPerDay ? postsPerDay->findChild<QLabel*>(QStringLiteral("Note"))->text() : QString();
     }
 };
 
 QProgressDialog* ShownProgress(const TForm1& form)
 {
-    auto* dialog = form.findChild<QProgressDialog*>(QStringLiteral("ProgressDialog1"));
+    auto* dialog = form.findChild<QProgressDialog*>(QStringLiteral("CountProgress"));
     return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
@@ -498,7 +498,7 @@ void TestNewsWindow::newDialogsFitTheScreen()
         look(dialog);
     };
     w.fakes.groupChooser.answers.push_back(std::nullopt);
-    w.action("OpenNewsgroup1")->trigger();
+    w.action("OpenNewsgroupEntry")->trigger();
     NewsLoginDialog login(&w.form1);
     login.Ask(QStringLiteral("news.example.com:563"), true, QStringLiteral("ann"));
     look(login);
@@ -549,11 +549,11 @@ void TestNewsWindow::groupShownByNameAndServer()
         QVERIFY2(w.box(name)->text().isEmpty(), name);
     QVERIFY(w.form1.GetNewsFileName().empty());
     QVERIFY(w.form1.GetNewsGroup());
-    QVERIFY(w.action("PostsPerDay1")->isEnabled());
+    QVERIFY(w.action("PostsPerDayEntry")->isEnabled());
     QVERIFY(!WindowTexts().join(QLatin1Char('\n')).contains(QLatin1String("secret")));
     // A cancelled Open Newsgroup changes nothing.
     w.fakes.groupChooser.answers.push_back(std::nullopt);
-    w.action("OpenNewsgroup1")->trigger();
+    w.action("OpenNewsgroupEntry")->trigger();
     QCOMPARE(w.box("Edit1")->text(), shown);
     QVERIFY(w.form1.GetNewsGroup());
 }
@@ -705,7 +705,7 @@ void TestNewsWindow::loginIsKeptForTheRun()
     // Chosen again with the user name the dialog keeps, and no password: the
     // password given stays.
     w.fakes.groupChooser.answers.push_back(NewsGroupDialog::Choice{group, "ann", std::nullopt});
-    w.action("OpenNewsgroup1")->trigger();
+    w.action("OpenNewsgroupEntry")->trigger();
     QCOMPARE(w.count(kFri), QStringLiteral("4"));
     QCOMPARE(w.fakes.loginAsker.questions.size(), std::size_t{1});
     QCOMPARE(Shown(got->back()), QStringLiteral("ann/secret"));
@@ -713,7 +713,7 @@ void TestNewsWindow::loginIsKeptForTheRun()
     // Another server is another question, which offers the user name given
     // with its group.
     w.fakes.groupChooser.answers.push_back(NewsGroupDialog::Choice{other, "bob", std::nullopt});
-    w.action("OpenNewsgroup1")->trigger();
+    w.action("OpenNewsgroupEntry")->trigger();
     QCOMPARE(w.count(kFri), QStringLiteral("4"));
     QCOMPARE(w.fakes.loginAsker.questions.size(), std::size_t{2});
     QCOMPARE(w.fakes.loginAsker.usersOffered.back(), QStringLiteral("bob"));
@@ -1003,7 +1003,7 @@ void TestNewsWindow::folderCountsAsTheExportOfItsMessages()
 
     if (how == QLatin1String("Open Folder")) {
         w.fakes.chooser.answers.push_back(folder + QLatin1Char('/'));
-        w.action("OpenFolder1")->trigger();
+        w.action("OpenFolderEntry")->trigger();
         QCOMPARE(w.fakes.chooser.dialogs.back(), QStringLiteral("OpenFolderDialog"));
     } else if (how == QLatin1String("dropped")) {
         QMimeData data;
@@ -1043,7 +1043,7 @@ void TestNewsWindow::openFolderDialogChoosesFolders()
     // First in the folder the program was started from.
     QDir::setCurrent(dir_.path());
     w.fakes.chooser.answers.push_back(std::nullopt);
-    w.action("OpenFolder1")->trigger();
+    w.action("OpenFolderEntry")->trigger();
     QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir_.path()).canonicalPath());
     QVERIFY(w.box("Edit1")->text().isEmpty());
 
@@ -1052,7 +1052,7 @@ void TestNewsWindow::openFolderDialogChoosesFolders()
     write(folder + QStringLiteral("/1"), "Date: Fri, 06 Apr 2001 10:00:00 +0100\n");
     w.form1.ChooseFile(folder);
     w.fakes.chooser.answers.push_back(std::nullopt);
-    w.action("OpenFolder1")->trigger();
+    w.action("OpenFolderEntry")->trigger();
     QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir_.filePath(QStringLiteral("lists"))).canonicalPath());
     QCOMPARE(w.box("Edit1")->text(), QStringLiteral("debian-user"));
 }

@@ -21,7 +21,7 @@
 #include "ErrorBox.h"
 #include "FakeCollaborators.h"
 #include "FakeSource.h"
-#include "Unit4.h"
+#include "PostsPerDayWindow.h"
 
 Q_DECLARE_METATYPE(std::optional<ClockZone>)
 
@@ -43,15 +43,15 @@ const std::string kSample = "Date: Fri, 06 Apr 2001 10:00:00 +0100\n"
 struct Window {
     FakePresenter presenter;
     ErrorBox errorBox{presenter};
-    TForm4 form{errorBox};
+    PostsPerDayWindow form{errorBox};
 
     template <class T>
     T* find(const char* name) const
     {
         return form.findChild<T*>(QString::fromLatin1(name));
     }
-    QTableView* table() const { return find<QTableView>("StringGrid1"); }
-    QComboBox* zones() const { return find<QComboBox>("ComboBox1"); }
+    QTableView* table() const { return find<QTableView>("DayTable"); }
+    QComboBox* zones() const { return find<QComboBox>("ZoneBox"); }
     QString cell(int row, int column) const { return table()->model()->index(row, column).data().toString(); }
     QString header(int column) const { return table()->model()->headerData(column, Qt::Horizontal).toString(); }
 
@@ -59,7 +59,7 @@ struct Window {
     QString copied() const
     {
         QApplication::clipboard()->clear();
-        find<QPushButton>("Button1")->click();
+        find<QPushButton>("CopyButton")->click();
         return QApplication::clipboard()->text();
     }
 
@@ -137,8 +137,8 @@ void TestPostsPerDay::tableAndNote()
     QCOMPARE(w.table()->model()->index(1, 1).data().toLongLong(), 0);
     QCOMPARE(w.table()->model()->index(1, 2).data().toLongLong(), 1);
     QCOMPARE(w.form.windowTitle(), QString("The Tallywick - Posts per Day"));
-    QCOMPARE(w.find<QLabel>("Label1")->text(), QString("export.txt: Fri, 06 Apr 2001 to Sun, 08 Apr 2001"));
-    const QString note = w.find<QLabel>("Label2")->text();
+    QCOMPARE(w.find<QLabel>("Title")->text(), QString("export.txt: Fri, 06 Apr 2001 to Sun, 08 Apr 2001"));
+    const QString note = w.find<QLabel>("Note")->text();
     QVERIFY2(note.startsWith("5 date line(s). 1 name no day as the buttons read it"), qPrintable(note));
     QVERIFY2(note.contains("1 with a weekday that does not fit the date, the first: Date: Thu Apr  8 09:00:00 2001"),
              qPrintable(note));
@@ -161,13 +161,13 @@ void TestPostsPerDay::pickingADayNamesItAndTheDayBefore()
     Window w;
     w.form.ShowOverview("export.txt", Overview(kSample));
     w.form.show();
-    QSignalSpy picked(&w.form, &TForm4::DaySelected);
+    QSignalSpy picked(&w.form, &PostsPerDayWindow::DaySelected);
     const QRect cell = w.table()->visualRect(w.table()->model()->index(row, 0));
     QTest::mouseClick(w.table()->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(picked.count(), 1);
     QCOMPARE(picked.at(0).at(0).toString(), day);
     QCOMPARE(picked.at(0).at(1).toString(), previous);
-    QCOMPARE(w.find<DaysChart>("Chart1")->SelectedBar(), row);
+    QCOMPARE(w.find<DaysChart>("Chart")->SelectedBar(), row);
 }
 
 void TestPostsPerDay::copyPutsTheCsvOnTheClipboardAndSaysSo()
@@ -176,16 +176,16 @@ void TestPostsPerDay::copyPutsTheCsvOnTheClipboardAndSaysSo()
     const DaysOverview overview = Overview(kSample);
     w.form.ShowOverview("export.txt", overview);
     QApplication::clipboard()->clear();
-    QTest::mouseClick(w.find<QPushButton>("Button1"), Qt::LeftButton);
+    QTest::mouseClick(w.find<QPushButton>("CopyButton"), Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), QString::fromStdString(DaysCsv(overview)));
-    QCOMPARE(w.find<QLabel>("Label3")->text(), QString("3 days copied."));
+    QCOMPARE(w.find<QLabel>("Message")->text(), QString("3 days copied."));
 }
 
 void TestPostsPerDay::periodSwitchKeepsTheTable()
 {
     Window w;
     w.form.ShowOverview("export.txt", Overview(kSample));
-    w.find<QRadioButton>("RadioButton2")->setChecked(true);
+    w.find<QRadioButton>("ElevenBars")->setChecked(true);
     QCOMPARE(w.table()->model()->rowCount(), 3);
 }
 
@@ -199,19 +199,19 @@ void TestPostsPerDay::chartFollowsPeriodAndTotals()
     }
     Window w;
     w.form.ShowOverview("export.txt", Overview(data));
-    auto* chart = w.find<DaysChart>("Chart1");
+    auto* chart = w.find<DaysChart>("Chart");
     QCOMPARE(chart->Bars().size(), std::size_t{40});  // 2 Apr to 11 May
     QCOMPARE(chart->Bars().front().value, 2);
-    w.find<QRadioButton>("RadioButton2")->setChecked(true);
+    w.find<QRadioButton>("ElevenBars")->setChecked(true);
     QCOMPARE(chart->Bars().front().value, 1);
     QCOMPARE(chart->Bars()[1].value, 2);
 
-    auto* totals = w.find<QComboBox>("ComboBox2");
-    totals->setCurrentIndex(static_cast<int>(TForm4::Totals::ByWeek));
+    auto* totals = w.find<QComboBox>("TotalsBox");
+    totals->setCurrentIndex(static_cast<int>(PostsPerDayWindow::Totals::ByWeek));
     QCOMPARE(chart->Bars().size(), std::size_t{6});  // weeks from Mon, 02 Apr to Mon, 07 May
     QCOMPARE(chart->Bars().front().value, 8);
     QCOMPARE(chart->Bars().front().lastDay - chart->Bars().front().firstDay, 6);
-    totals->setCurrentIndex(static_cast<int>(TForm4::Totals::ByMonth));
+    totals->setCurrentIndex(static_cast<int>(PostsPerDayWindow::Totals::ByMonth));
     QCOMPARE(chart->Bars().size(), std::size_t{2});
     QCOMPARE(chart->Bars().front().value + chart->Bars().back().value, 41);
     // The table lists every day whatever the chart's totals.
@@ -225,18 +225,18 @@ void TestPostsPerDay::clickingABarPicksItsDay()
     w.form.ShowOverview("export.txt", Overview(kSample));
     w.form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.form));
-    QSignalSpy picked(&w.form, &TForm4::DaySelected);
-    auto* chart = w.find<DaysChart>("Chart1");
+    QSignalSpy picked(&w.form, &PostsPerDayWindow::DaySelected);
+    auto* chart = w.find<DaysChart>("Chart");
     QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarRect(2).center());
     QCOMPARE(picked.count(), 1);
     QCOMPARE(picked.at(0).at(0).toString(), QString("Sun, 08 Apr 2001"));
     QCOMPARE(w.table()->selectionModel()->selectedRows().value(0).row(), 2);
 
     // A month's bar opens into its days instead.
-    w.find<QComboBox>("ComboBox2")->setCurrentIndex(static_cast<int>(TForm4::Totals::ByMonth));
+    w.find<QComboBox>("TotalsBox")->setCurrentIndex(static_cast<int>(PostsPerDayWindow::Totals::ByMonth));
     QCOMPARE(chart->Bars().size(), std::size_t{1});
     QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarRect(0).center());
-    QCOMPARE(w.find<QComboBox>("ComboBox2")->currentIndex(), static_cast<int>(TForm4::Totals::ByDay));
+    QCOMPARE(w.find<QComboBox>("TotalsBox")->currentIndex(), static_cast<int>(PostsPerDayWindow::Totals::ByDay));
     QCOMPARE(chart->Bars().size(), std::size_t{3});
     QCOMPARE(picked.count(), 1);
 }
@@ -246,14 +246,14 @@ void TestPostsPerDay::countingByAZone()
     Window w;
     w.form.ShowOverview("export.txt", Overview(kSample));
     QVERIFY(!w.form.Zone());
-    QSignalSpy chosen(&w.form, &TForm4::ZoneChosen);
-    auto* zones = w.find<QComboBox>("ComboBox1");
+    QSignalSpy chosen(&w.form, &PostsPerDayWindow::ZoneChosen);
+    auto* zones = w.find<QComboBox>("ZoneBox");
     QVERIFY(zones->itemText(0).startsWith("Local ("));
     QCOMPARE(zones->itemText(1), QString("UTC"));
 
     // Choosing the clock asks for an overview by it; the table then shows its
     // figures beside those as written.
-    w.find<QRadioButton>("RadioButton4")->setChecked(true);
+    w.find<QRadioButton>("ByZone")->setChecked(true);
     QCOMPARE(chosen.count(), 1);
     zones->setCurrentIndex(1);
     emit zones->activated(1);
@@ -273,21 +273,21 @@ void TestPostsPerDay::countingByAZone()
     QCOMPARE(w.cell(0, 4), QString("1"));
     QVERIFY(w.table()->model()->index(0, 2).data(Qt::FontRole).value<QFont>().bold());
     QVERIFY(!w.table()->model()->index(0, 1).data(Qt::FontRole).isValid());
-    const QString note = w.find<QLabel>("Label2")->text();
+    const QString note = w.find<QLabel>("Note")->text();
     QVERIFY2(note.contains("By the clock in UTC, every date line could be read."), qPrintable(note));
     QVERIFY2(note.contains("1 written like Fri Apr  2 02:39:26 2004 carry no zone and were read as UTC."),
              qPrintable(note));
 
     // The CSV follows the choice.
-    QTest::mouseClick(w.find<QPushButton>("Button1"), Qt::LeftButton);
+    QTest::mouseClick(w.find<QPushButton>("CopyButton"), Qt::LeftButton);
     QVERIFY(QApplication::clipboard()->text().startsWith("day,midnight_to_midnight_in_UTC,"));
 
     // Back to the days as written: no new count is needed.
-    w.find<QRadioButton>("RadioButton3")->setChecked(true);
+    w.find<QRadioButton>("ByNamedDay")->setChecked(true);
     QCOMPARE(chosen.count(), 2);
     QVERIFY(!w.form.Zone());
     QCOMPARE(w.table()->model()->columnCount(), 3);
-    QTest::mouseClick(w.find<QPushButton>("Button1"), Qt::LeftButton);
+    QTest::mouseClick(w.find<QPushButton>("CopyButton"), Qt::LeftButton);
     QVERIFY(QApplication::clipboard()->text().startsWith("day,midnight_to_midnight,eleven_to_eleven\r\n"));
 }
 
@@ -296,10 +296,10 @@ void TestPostsPerDay::unknownZoneIsNamedNotCounted()
     Window w;
     w.showActive();
     w.showByZone(kSample, "UTC");
-    QSignalSpy chosen(&w.form, &TForm4::ZoneChosen);
+    QSignalSpy chosen(&w.form, &PostsPerDayWindow::ZoneChosen);
     w.typeZone("Mars/Olympus", true);
     QCOMPARE(chosen.count(), 0);
-    const QString told = w.find<QLabel>("Label3")->text();
+    const QString told = w.find<QLabel>("Message")->text();
     QVERIFY2(told.startsWith("Unknown zone \"Mars/Olympus\""), qPrintable(told));
     // The figures by UTC stay, and so does the box's name for them.
     QCOMPARE(w.zones()->currentText(), QString("UTC"));
@@ -330,7 +330,7 @@ void TestPostsPerDay::typedZoneTakesEffect()
     Window w;
     w.showActive();
     w.showByZone(kSample, "UTC");
-    QSignalSpy chosen(&w.form, &TForm4::ZoneChosen);
+    QSignalSpy chosen(&w.form, &PostsPerDayWindow::ZoneChosen);
     w.typeZone(typed, enter);
     QCOMPARE(chosen.count(), 1);
     QCOMPARE(QString::fromStdString(chosen.at(0).at(0).value<std::optional<ClockZone>>()->Name()), zone);
@@ -338,9 +338,9 @@ void TestPostsPerDay::typedZoneTakesEffect()
 
     w.form.ShowOverview("export.txt", Overview(kSample, zone.toLatin1().constData()));
     QCOMPARE(w.zones()->currentText(), zone);
-    QCOMPARE(w.find<QLabel>("Label4")->text(), "By the clock in " + zone + ", then as written:");
-    QVERIFY(w.find<QLabel>("Label4")->isVisible());
-    QVERIFY2(w.find<QLabel>("Label2")->text().contains("By the clock in " + zone), qPrintable(zone));
+    QCOMPARE(w.find<QLabel>("TableClock")->text(), "By the clock in " + zone + ", then as written:");
+    QVERIFY(w.find<QLabel>("TableClock")->isVisible());
+    QVERIFY2(w.find<QLabel>("Note")->text().contains("By the clock in " + zone), qPrintable(zone));
     QVERIFY(w.copied().startsWith("day,midnight_to_midnight_in_" + zone + ","));
     // Leaving the box again asks for nothing more.
     w.zones()->lineEdit()->setFocus();
@@ -353,7 +353,7 @@ void TestPostsPerDay::figuresNeverShowAnotherZone()
     Window w;
     w.showActive();
     w.showByZone(kSample, "UTC");
-    QSignalSpy chosen(&w.form, &TForm4::ZoneChosen);
+    QSignalSpy chosen(&w.form, &PostsPerDayWindow::ZoneChosen);
     w.typeZone("+0530", true);
     QCOMPARE(chosen.count(), 1);
     // Until the count by +0530 is in, nothing by UTC is shown, even an
@@ -361,9 +361,9 @@ void TestPostsPerDay::figuresNeverShowAnotherZone()
     for (int late = 0; late < 2; ++late) {
         QCOMPARE(w.table()->model()->rowCount(), 0);
         QVERIFY2(!w.header(1).contains("UTC"), qPrintable(w.header(1)));
-        QVERIFY(!w.find<QLabel>("Label2")->text().contains("UTC"));
-        QVERIFY(!w.find<QPushButton>("Button1")->isEnabled());
-        QVERIFY(w.find<DaysChart>("Chart1")->Bars().empty());
+        QVERIFY(!w.find<QLabel>("Note")->text().contains("UTC"));
+        QVERIFY(!w.find<QPushButton>("CopyButton")->isEnabled());
+        QVERIFY(w.find<DaysChart>("Chart")->Bars().empty());
         w.form.ShowOverview("export.txt", Overview(kSample, "UTC"));
     }
     w.form.ShowOverview("export.txt", Overview(kSample, "+0530"));
@@ -383,15 +383,15 @@ void TestPostsPerDay::asWrittenAfterAZoneIsAsWritten()
     w.form.ShowOverview("export.txt", Overview(data));
     const QString asWritten = w.copied();
     QCOMPARE(asWritten, QString::fromStdString(DaysCsv(Overview(data))));
-    const QString note = w.find<QLabel>("Label2")->text();
+    const QString note = w.find<QLabel>("Note")->text();
 
     w.showByZone(data, "UTC");
     QCOMPARE(w.table()->model()->rowCount(), 47);
-    w.find<QRadioButton>("RadioButton3")->click();
+    w.find<QRadioButton>("ByNamedDay")->click();
     QCOMPARE(w.table()->model()->rowCount(), 46);
     QCOMPARE(w.copied(), asWritten);
-    QCOMPARE(w.find<QLabel>("Label2")->text(), note);
-    QCOMPARE(w.find<DaysChart>("Chart1")->Bars().size(), std::size_t{46});
+    QCOMPARE(w.find<QLabel>("Note")->text(), note);
+    QCOMPARE(w.find<DaysChart>("Chart")->Bars().size(), std::size_t{46});
 }
 
 void TestPostsPerDay::headersAreWhole_data()
@@ -422,7 +422,7 @@ void TestPostsPerDay::headersAreWhole()
                                 .arg(header->sectionSizeHint(column))));
     }
     // The zone is named once, above the table.
-    auto* named = w.find<QLabel>("Label4");
+    auto* named = w.find<QLabel>("TableClock");
     QVERIFY(named);
     QCOMPARE(named->isVisible(), !zone.isEmpty());
 }
@@ -432,10 +432,10 @@ void TestPostsPerDay::copyingDoesNotMoveTheChart()
     Window w;
     w.form.ShowOverview("export.txt", Overview(kSample));
     w.showActive();
-    auto* chart = w.find<DaysChart>("Chart1");
+    auto* chart = w.find<DaysChart>("Chart");
     const QRect before = chart->geometry();
     QVERIFY(w.copied().startsWith("day,"));
-    QCOMPARE(w.find<QLabel>("Label3")->text(), QString("3 days copied."));
+    QCOMPARE(w.find<QLabel>("Message")->text(), QString("3 days copied."));
     QApplication::processEvents();
     QCOMPARE(chart->geometry(), before);
 }
@@ -473,9 +473,9 @@ void TestPostsPerDay::localZoneEntryFollowsTz()
     {
         Window w;
         w.form.ShowOverview("export.txt", Overview(kSample));
-        QCOMPARE(w.find<QComboBox>("ComboBox1")->itemText(0), entry);
-        QSignalSpy chosen(&w.form, &TForm4::ZoneChosen);
-        w.find<QRadioButton>("RadioButton4")->setChecked(true);
+        QCOMPARE(w.find<QComboBox>("ZoneBox")->itemText(0), entry);
+        QSignalSpy chosen(&w.form, &PostsPerDayWindow::ZoneChosen);
+        w.find<QRadioButton>("ByZone")->setChecked(true);
         if (zone.isEmpty()) {
             // Never another zone than the one asked for: nothing is counted.
             QCOMPARE(chosen.count(), 0);
@@ -513,7 +513,7 @@ void TestPostsPerDay::notes()
     QFETCH(QString, note);
     Window w;
     w.form.ShowOverview("export.txt", Overview(data.toStdString()));
-    QCOMPARE(w.find<QLabel>("Label2")->text(), note);
+    QCOMPARE(w.find<QLabel>("Note")->text(), note);
 }
 
 void TestPostsPerDay::clearedAndRefilled()
@@ -530,8 +530,8 @@ void TestPostsPerDay::clearedAndRefilled()
 
     w.form.Clear();
     QCOMPARE(w.table()->model()->rowCount(), 0);
-    QVERIFY(w.find<DaysChart>("Chart1")->Bars().empty());
-    QCOMPARE(w.find<QLabel>("Label1")->text(), QString("No export counted"));
+    QVERIFY(w.find<DaysChart>("Chart")->Bars().empty());
+    QCOMPARE(w.find<QLabel>("Title")->text(), QString("No export counted"));
 
     // A refilled table starts at its top.
     w.form.ShowOverview("many.txt", Overview(many));

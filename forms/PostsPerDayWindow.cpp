@@ -1,4 +1,4 @@
-#include "Unit4.h"
+#include "PostsPerDayWindow.h"
 
 #include <algorithm>
 #include <chrono>
@@ -80,11 +80,21 @@ QString GroupLines(const std::vector<LineGroup>& groups)
     return text;
 }
 
+// A label that shows its text as it is, never as rich text.
+QLabel* NewTextLabel(const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 }  // namespace
 
-TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window), errorBox_(errorBox)
+PostsPerDayWindow::PostsPerDayWindow(ErrorBox& errorBox, QWidget* parent)
+    : QWidget(parent, Qt::Window), errorBox_(errorBox)
 {
-    setObjectName(QStringLiteral("Form4"));
+    setObjectName(QStringLiteral("PostsPerDay"));
     setWindowTitle(QStringLiteral("The Tallywick - Posts per Day"));
     // Only the main window's closing ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -93,179 +103,191 @@ TForm4::TForm4(ErrorBox& errorBox, QWidget* parent) : QWidget(parent, Qt::Window
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
-    DaysModel1 = new DaysModel(this);
+    daysModel_ = new DaysModel(this);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setTextFormat(Qt::PlainText);
+    title_ = NewTextLabel(QStringLiteral("Title"), this);
+    BuildClockChoice();
+    BuildChartControls();
+    BuildChartAndTable();
+    BuildNotes();
+    LayOut();
+    Clear();
+}
 
-    RadioButton3 = new QRadioButton(QStringLiteral("the day each Date line names (as the buttons do)"), this);
-    RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
-    RadioButton3->setChecked(true);
-    RadioButton4 = new QRadioButton(QStringLiteral("the date and time, in zone"), this);
-    RadioButton4->setObjectName(QStringLiteral("RadioButton4"));
+void PostsPerDayWindow::BuildClockChoice()
+{
+    byNamedDay_ = new QRadioButton(QStringLiteral("the day each Date line names (as the buttons do)"), this);
+    byNamedDay_->setObjectName(QStringLiteral("ByNamedDay"));
+    byNamedDay_->setChecked(true);
+    byZone_ = new QRadioButton(QStringLiteral("the date and time, in zone"), this);
+    byZone_->setObjectName(QStringLiteral("ByZone"));
     auto* countBy = new QButtonGroup(this);
-    countBy->addButton(RadioButton3);
-    countBy->addButton(RadioButton4);
-    connect(RadioButton4, &QRadioButton::toggled, this, [this] { errorBox_.Run(this, [this] { RadioButton3Click(); }); });
+    countBy->addButton(byNamedDay_);
+    countBy->addButton(byZone_);
+    connect(byZone_, &QRadioButton::toggled, this, [this] { errorBox_.Run(this, [this] { ClockChosen(); }); });
 
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setMinimumContentsLength(18);
-    ComboBox1->setAccessibleName(QStringLiteral("Time zone"));
+    zoneBox_ = new QComboBox(this);
+    zoneBox_->setObjectName(QStringLiteral("ZoneBox"));
+    zoneBox_->setEditable(true);
+    zoneBox_->setInsertPolicy(QComboBox::NoInsert);
+    zoneBox_->setMinimumContentsLength(18);
+    zoneBox_->setAccessibleName(QStringLiteral("Time zone"));
     // On Linux a combo box is named by its text; its box says what it is.
-    ComboBox1->lineEdit()->setAccessibleName(QStringLiteral("Time zone"));
-    ComboBox1->setToolTip(QStringLiteral("A zone such as Europe/Amsterdam, UTC, or an offset such as +0100"));
-    ComboBox1->addItem(LocalZoneEntry(), QStringLiteral("local"));
-    ComboBox1->addItem(QStringLiteral("UTC"), QStringLiteral("UTC"));
+    zoneBox_->lineEdit()->setAccessibleName(QStringLiteral("Time zone"));
+    zoneBox_->setToolTip(QStringLiteral("A zone such as Europe/Amsterdam, UTC, or an offset such as +0100"));
+    zoneBox_->addItem(LocalZoneEntry(), QStringLiteral("local"));
+    zoneBox_->addItem(QStringLiteral("UTC"), QStringLiteral("UTC"));
     for (const char* zone : kCommonZones) {
         if (ClockZone::Find(zone))
-            ComboBox1->addItem(QString::fromLatin1(zone), QString::fromLatin1(zone));
+            zoneBox_->addItem(QString::fromLatin1(zone), QString::fromLatin1(zone));
     }
     try {
         chosenZone_ = ZoneInBox();
     } catch (const UnusableZone&) {
         // A TZ that cannot be counted by: choosing the entry says why.
     }
-    chosenZoneText_ = ComboBox1->currentText();
+    chosenZoneText_ = zoneBox_->currentText();
     // A zone from the list takes effect when chosen, a typed one on Enter or
     // on leaving the box.
-    connect(ComboBox1, &QComboBox::activated, this, [this] { errorBox_.Run(this, [this] { ComboBox1Change(); }); });
-    connect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, this,
-            [this] { errorBox_.Run(this, [this] { ComboBox1Change(); }); });
+    connect(zoneBox_, &QComboBox::activated, this, [this] { errorBox_.Run(this, [this] { ZoneBoxChanged(); }); });
+    connect(zoneBox_->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { errorBox_.Run(this, [this] { ZoneBoxChanged(); }); });
+}
 
-    RadioButton1 = new QRadioButton(QStringLiteral("00.00 - 00.00"), this);
-    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setChecked(true);
-    RadioButton2 = new QRadioButton(QStringLiteral("23.00 - 23.00"), this);
-    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+void PostsPerDayWindow::BuildChartControls()
+{
+    midnightBars_ = new QRadioButton(QStringLiteral("00.00 - 00.00"), this);
+    midnightBars_->setObjectName(QStringLiteral("MidnightBars"));
+    midnightBars_->setChecked(true);
+    elevenBars_ = new QRadioButton(QStringLiteral("23.00 - 23.00"), this);
+    elevenBars_->setObjectName(QStringLiteral("ElevenBars"));
     auto* periods = new QButtonGroup(this);
-    periods->addButton(RadioButton1);
-    periods->addButton(RadioButton2);
-    connect(RadioButton1, &QRadioButton::toggled, this, [this] { errorBox_.Run(this, [this] { RadioButton1Click(); }); });
+    periods->addButton(midnightBars_);
+    periods->addButton(elevenBars_);
+    connect(midnightBars_, &QRadioButton::toggled, this, [this] { errorBox_.Run(this, [this] { FillChart(); }); });
 
-    ComboBox2 = new QComboBox(this);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->addItems({QStringLiteral("By day"), QStringLiteral("By week"), QStringLiteral("By month")});
-    ComboBox2->setAccessibleName(QStringLiteral("Chart totals"));
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this,
-            [this] { errorBox_.Run(this, [this] { ComboBox2Change(); }); });
+    totalsBox_ = new QComboBox(this);
+    totalsBox_->setObjectName(QStringLiteral("TotalsBox"));
+    totalsBox_->addItems({QStringLiteral("By day"), QStringLiteral("By week"), QStringLiteral("By month")});
+    totalsBox_->setAccessibleName(QStringLiteral("Chart totals"));
+    connect(totalsBox_, &QComboBox::currentIndexChanged, this,
+            [this] { errorBox_.Run(this, [this] { FillChart(); }); });
 
-    Button2 = new QPushButton(QStringLiteral("Whole span"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    connect(Button2, &QPushButton::clicked, this, [this] { errorBox_.Run(this, [this] { Button2Click(); }); });
+    wholeSpanButton_ = new QPushButton(QStringLiteral("Whole span"), this);
+    wholeSpanButton_->setObjectName(QStringLiteral("WholeSpanButton"));
+    connect(wholeSpanButton_, &QPushButton::clicked, this,
+            [this] { errorBox_.Run(this, [this] { ShowWholeSpan(); }); });
 
-    Button1 = new QPushButton(QStringLiteral("Copy as CSV"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    connect(Button1, &QPushButton::clicked, this, [this] { errorBox_.Run(this, [this] { Button1Click(); }); });
+    copyButton_ = new QPushButton(QStringLiteral("Copy as CSV"), this);
+    copyButton_->setObjectName(QStringLiteral("CopyButton"));
+    connect(copyButton_, &QPushButton::clicked, this, [this] { errorBox_.Run(this, [this] { CopyAsCsv(); }); });
+}
 
-    Chart1 = new DaysChart(this);
-    Chart1->setObjectName(QStringLiteral("Chart1"));
-    Chart1->setMinimumHeight(160);
-    connect(Chart1, &DaysChart::BarClicked, this,
-            [this](int index) { errorBox_.Run(this, [this, index] { Chart1BarClick(index); }); });
+void PostsPerDayWindow::BuildChartAndTable()
+{
+    chart_ = new DaysChart(this);
+    chart_->setObjectName(QStringLiteral("Chart"));
+    chart_->setMinimumHeight(160);
+    connect(chart_, &DaysChart::BarClicked, this,
+            [this](int index) { errorBox_.Run(this, [this, index] { BarClicked(index); }); });
 
-    StringGrid1 = new QTableView(this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setModel(DaysModel1);
-    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->verticalHeader()->hide();
+    dayTable_ = new QTableView(this);
+    dayTable_->setObjectName(QStringLiteral("DayTable"));
+    dayTable_->setModel(daysModel_);
+    dayTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dayTable_->setSelectionMode(QAbstractItemView::SingleSelection);
+    dayTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dayTable_->verticalHeader()->hide();
     // Whole headers, however narrow the window: it scrolls sideways instead.
-    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    StringGrid1->horizontalHeader()->setStretchLastSection(true);
-    StringGrid1->setAccessibleName(QStringLiteral("Posts per day table"));
-    connect(StringGrid1, &QTableView::clicked, this,
+    dayTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    dayTable_->horizontalHeader()->setStretchLastSection(true);
+    dayTable_->setAccessibleName(QStringLiteral("Posts per day table"));
+    connect(dayTable_, &QTableView::clicked, this,
             [this](const QModelIndex& index) { errorBox_.Run(this, [this, index] { SelectRow(index.row()); }); });
-    connect(StringGrid1, &QTableView::activated, this,
+    connect(dayTable_, &QTableView::activated, this,
             [this](const QModelIndex& index) { errorBox_.Run(this, [this, index] { SelectRow(index.row()); }); });
+}
 
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setWordWrap(true);
-    Label2->setTextFormat(Qt::PlainText);
-    Label2->setTextInteractionFlags(Qt::TextSelectableByMouse);
+void PostsPerDayWindow::BuildNotes()
+{
+    note_ = NewTextLabel(QStringLiteral("Note"), this);
+    note_->setWordWrap(true);
+    note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    Label3 = new QLabel(this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setTextFormat(Qt::PlainText);
+    message_ = NewTextLabel(QStringLiteral("Message"), this);
+    message_->setWordWrap(true);
     // Its line is there when empty too, so that a message does not move the chart.
-    Label3->setMinimumHeight(Label3->fontMetrics().lineSpacing());
+    message_->setMinimumHeight(message_->fontMetrics().lineSpacing());
 
     // The clock of the table's first figures, named once above it.
-    Label4 = new QLabel(this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setTextFormat(Qt::PlainText);
+    tableClock_ = NewTextLabel(QStringLiteral("TableClock"), this);
+}
 
+void PostsPerDayWindow::LayOut()
+{
     // Rows that stay narrow enough for a small screen at a large scale.
     auto* countByRows = new QGridLayout;
     countByRows->addWidget(new QLabel(QStringLiteral("Count by:"), this), 0, 0);
-    countByRows->addWidget(RadioButton3, 0, 1, 1, 2);
-    countByRows->addWidget(RadioButton4, 1, 1);
-    countByRows->addWidget(ComboBox1, 1, 2);
+    countByRows->addWidget(byNamedDay_, 0, 1, 1, 2);
+    countByRows->addWidget(byZone_, 1, 1);
+    countByRows->addWidget(zoneBox_, 1, 2);
     countByRows->setColumnStretch(3, 1);
 
     auto* chartRow = new QHBoxLayout;
-    chartRow->addWidget(RadioButton1);
-    chartRow->addWidget(RadioButton2);
-    chartRow->addWidget(ComboBox2);
-    chartRow->addWidget(Button2);
+    chartRow->addWidget(midnightBars_);
+    chartRow->addWidget(elevenBars_);
+    chartRow->addWidget(totalsBox_);
+    chartRow->addWidget(wholeSpanButton_);
     chartRow->addStretch();
-    chartRow->addWidget(Button1);
-
-    Label3->setWordWrap(true);
+    chartRow->addWidget(copyButton_);
 
     // On a screen too small for all of it, the window scrolls.
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
-    layout->addWidget(Label1);
+    layout->addWidget(title_);
     layout->addLayout(countByRows);
     layout->addLayout(chartRow);
-    layout->addWidget(Label3);
-    layout->addWidget(Chart1, 3);
-    layout->addWidget(Label4);
-    layout->addWidget(StringGrid1, 2);
-    layout->addWidget(Label2);
+    layout->addWidget(message_);
+    layout->addWidget(chart_, 3);
+    layout->addWidget(tableClock_);
+    layout->addWidget(dayTable_, 2);
+    layout->addWidget(note_);
     // The chart and the table share what height there is, each kept to its
     // least; only below that does the window scroll.
-    Chart1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    StringGrid1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    StringGrid1->setMinimumHeight(StringGrid1->verticalHeader()->defaultSectionSize() * 4);
+    chart_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    dayTable_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    dayTable_->setMinimumHeight(dayTable_->verticalHeader()->defaultSectionSize() * 4);
     auto* scroller = new QScrollArea(this);
-    scroller->setObjectName(QStringLiteral("ScrollBox1"));
+    scroller->setObjectName(QStringLiteral("Scroller"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setWidget(content);
     auto* window = new QVBoxLayout(this);
     window->setContentsMargins(0, 0, 0, 0);
     window->addWidget(scroller);
-    Clear();
 }
 
-TForm4::~TForm4()
+PostsPerDayWindow::~PostsPerDayWindow()
 {
     // The box loses the focus as the window goes, and what it had typed must
     // not reach a window that is half gone.
-    ComboBox1->lineEdit()->disconnect(this);
+    zoneBox_->lineEdit()->disconnect(this);
 }
 
-void TForm4::ShowOverview(const QString& fileName, const DaysOverview& overview)
+void PostsPerDayWindow::ShowOverview(const QString& fileName, const DaysOverview& overview)
 {
     fileName_ = fileName;
     overview_ = overview;
-    Label3->clear();
+    message_->clear();
     ShowChosenClock();
 }
 
-void TForm4::SetFileRemark(const QString& remark)
+void PostsPerDayWindow::SetFileRemark(const QString& remark)
 {
     fileRemark_ = remark;
 }
 
-void TForm4::Clear()
+void PostsPerDayWindow::Clear()
 {
     fileName_.clear();
     fileRemark_.clear();
@@ -273,27 +295,27 @@ void TForm4::Clear()
     ShowNothing(QStringLiteral("No export counted"));
 }
 
-std::optional<ClockZone> TForm4::Zone() const
+std::optional<ClockZone> PostsPerDayWindow::Zone() const
 {
-    return RadioButton4->isChecked() ? chosenZone_ : std::nullopt;
+    return byZone_->isChecked() ? chosenZone_ : std::nullopt;
 }
 
-std::optional<ClockZone> TForm4::ZoneInBox() const
+std::optional<ClockZone> PostsPerDayWindow::ZoneInBox() const
 {
     // A zone from the list is known by its item's data; anything else is typed.
-    const int item = ComboBox1->findText(ComboBox1->currentText());
-    const QString name = item >= 0 ? ComboBox1->itemData(item).toString() : ComboBox1->currentText().trimmed();
+    const int item = zoneBox_->findText(zoneBox_->currentText());
+    const QString name = item >= 0 ? zoneBox_->itemData(item).toString() : zoneBox_->currentText().trimmed();
     return ClockZone::Find(name.toStdString());
 }
 
-TForm4::Totals TForm4::ChosenTotals() const
+PostsPerDayWindow::Totals PostsPerDayWindow::ChosenTotals() const
 {
-    return static_cast<Totals>(std::max(0, ComboBox2->currentIndex()));
+    return static_cast<Totals>(std::max(0, totalsBox_->currentIndex()));
 }
 
 // Shows the figures of the clock chosen; false when the overview in hand is by
 // another zone, which has none of them, and nothing is shown.
-bool TForm4::ShowChosenClock()
+bool PostsPerDayWindow::ShowChosenClock()
 {
     const std::optional<ClockZone> zone = Zone();
     if (!zone) {
@@ -312,49 +334,49 @@ bool TForm4::ShowChosenClock()
     return false;
 }
 
-void TForm4::Show(const DaysOverview& overview, bool byClock)
+void PostsPerDayWindow::Show(const DaysOverview& overview, bool byClock)
 {
-    DaysModel1->SetOverview(overview, byClock);
+    daysModel_->SetOverview(overview, byClock);
     const auto& days = overview.days;
-    Label1->setText(days.empty() ? QStringLiteral("%1: no day found").arg(fileName_)
+    title_->setText(days.empty() ? QStringLiteral("%1: no day found").arg(fileName_)
                                  : QStringLiteral("%1: %2 to %3").arg(fileName_, DayText(days.front().day),
                                                                        DayText(days.back().day)));
-    Button1->setEnabled(true);
-    Label4->setVisible(DaysModel1->ByClock());
-    if (DaysModel1->ByClock())
-        Label4->setText(QStringLiteral("By the clock in %1, then as written:")
+    copyButton_->setEnabled(true);
+    tableClock_->setVisible(daysModel_->ByClock());
+    if (daysModel_->ByClock())
+        tableClock_->setText(QStringLiteral("By the clock in %1, then as written:")
                             .arg(QString::fromStdString(overview.zone->Name())));
     FillChart();
     FillNote();
-    StringGrid1->scrollToTop();
+    dayTable_->scrollToTop();
 }
 
-void TForm4::ShowNothing(const QString& title)
+void PostsPerDayWindow::ShowNothing(const QString& title)
 {
-    DaysModel1->SetOverview(DaysOverview{}, false);
-    Label1->setText(title);
-    Label2->clear();
-    Button1->setEnabled(false);
-    Label4->hide();
+    daysModel_->SetOverview(DaysOverview{}, false);
+    title_->setText(title);
+    note_->clear();
+    copyButton_->setEnabled(false);
+    tableClock_->hide();
     FillChart();
 }
 
-void TForm4::FillChart()
+void PostsPerDayWindow::FillChart()
 {
-    TotalledBars totalled = TotalBars(DaysModel1->Overview().days, ChosenTotals(),
-                                      DaysModel1->ByClock() ? &DayRow::byClock : &DayRow::asWritten,
-                                      RadioButton2->isChecked() ? &DayFigures::elevenToEleven
+    TotalledBars totalled = TotalBars(daysModel_->Overview().days, ChosenTotals(),
+                                      daysModel_->ByClock() ? &DayRow::byClock : &DayRow::asWritten,
+                                      elevenBars_->isChecked() ? &DayFigures::elevenToEleven
                                                                 : &DayFigures::midnightToMidnight);
     barRows_ = std::move(totalled.rows);
-    Chart1->SetBars(std::move(totalled.bars));
+    chart_->SetBars(std::move(totalled.bars));
 }
 
-void TForm4::FillNote()
+void PostsPerDayWindow::FillNote()
 {
-    const DaysOverview& overview = DaysModel1->Overview();
+    const DaysOverview& overview = daysModel_->Overview();
     const QString remark = fileRemark_.isEmpty() ? QString() : QStringLiteral("%1: %2.\n").arg(fileName_, fileRemark_);
     if (overview.dateLines == 0) {
-        Label2->setText(fileName_.isEmpty()
+        note_->setText(fileName_.isEmpty()
                             ? QString()
                             : remark + QStringLiteral("No date lines: no line of this file starts with \"Date:\"."));
         return;
@@ -366,7 +388,7 @@ void TForm4::FillNote()
     else
         note += QStringLiteral(" %1 name no day as the buttons read it and are not in the figures as written:%2")
                     .arg(Number(unmatched), GroupLines(overview.unmatched));
-    if (DaysModel1->ByClock()) {
+    if (daysModel_->ByClock()) {
         const QString zone = QString::fromStdString(overview.zone->Name());
         const std::int64_t unreadable = overview.UnreadableLines();
         if (unreadable == 0)
@@ -378,77 +400,67 @@ void TForm4::FillNote()
             note += QStringLiteral("\n%1 written like Fri Apr  2 02:39:26 2004 carry no zone and were read as UTC.")
                         .arg(Number(overview.readAsUtc));
     }
-    Label2->setText(remark + note);
+    note_->setText(remark + note);
 }
 
-void TForm4::RadioButton1Click()
+void PostsPerDayWindow::ClockChosen()
 {
-    FillChart();
-}
-
-void TForm4::RadioButton3Click()
-{
-    if (RadioButton4->isChecked() && !chosenZone_) {
-        ComboBox1Change();
+    if (byZone_->isChecked() && !chosenZone_) {
+        ZoneBoxChanged();
         return;
     }
-    Label3->clear();
+    message_->clear();
     if (!ShowChosenClock())
         emit ZoneChosen(Zone());
 }
 
-void TForm4::ComboBox1Change()
+void PostsPerDayWindow::ZoneBoxChanged()
 {
     const std::optional<ClockZone> typed = ZoneInBox();
     if (!typed) {
         // Told at once, and the figures stay with the name of their zone.
-        Label3->setText(QStringLiteral("Unknown zone \"%1\": give UTC, an offset such as +0100, or a name such as "
+        message_->setText(QStringLiteral("Unknown zone \"%1\": give UTC, an offset such as +0100, or a name such as "
                                        "Europe/Amsterdam.")
-                            .arg(ComboBox1->currentText()));
-        ComboBox1->setEditText(chosenZoneText_);
-        ComboBox1->lineEdit()->selectAll();
+                            .arg(zoneBox_->currentText()));
+        zoneBox_->setEditText(chosenZoneText_);
+        zoneBox_->lineEdit()->selectAll();
         return;
     }
     // A typed zone is named as its figures name it: "+05:30" as "+0530".
-    if (ComboBox1->findText(ComboBox1->currentText()) < 0)
-        ComboBox1->setEditText(QString::fromStdString(typed->Name()));
-    chosenZoneText_ = ComboBox1->currentText();
-    const bool unchanged = RadioButton4->isChecked() && chosenZone_ && chosenZone_->Name() == typed->Name();
+    if (zoneBox_->findText(zoneBox_->currentText()) < 0)
+        zoneBox_->setEditText(QString::fromStdString(typed->Name()));
+    chosenZoneText_ = zoneBox_->currentText();
+    const bool unchanged = byZone_->isChecked() && chosenZone_ && chosenZone_->Name() == typed->Name();
     chosenZone_ = typed;
     if (unchanged)
         return;
-    Label3->clear();
+    message_->clear();
     {
         // Choosing a zone is choosing to count by it.
-        const QSignalBlocker quiet(RadioButton4);
-        RadioButton4->setChecked(true);
+        const QSignalBlocker quiet(byZone_);
+        byZone_->setChecked(true);
     }
     if (!ShowChosenClock())
         emit ZoneChosen(chosenZone_);
 }
 
-void TForm4::ComboBox2Change()
+void PostsPerDayWindow::CopyAsCsv()
 {
-    FillChart();
-}
-
-void TForm4::Button1Click()
-{
-    DaysOverview shown = DaysModel1->Overview();
-    if (!DaysModel1->ByClock())
+    DaysOverview shown = daysModel_->Overview();
+    if (!daysModel_->ByClock())
         shown.zone.reset();
     QApplication::clipboard()->setText(QString::fromStdString(DaysCsv(shown)));
     const std::size_t rows = shown.days.size();
-    Label3->setText(rows == 1 ? QStringLiteral("1 day copied.")
+    message_->setText(rows == 1 ? QStringLiteral("1 day copied.")
                               : QStringLiteral("%1 days copied.").arg(Number(static_cast<std::int64_t>(rows))));
 }
 
-void TForm4::Button2Click()
+void PostsPerDayWindow::ShowWholeSpan()
 {
-    Chart1->ShowWholeSpan();
+    chart_->ShowWholeSpan();
 }
 
-void TForm4::Chart1BarClick(int index)
+void PostsPerDayWindow::BarClicked(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= barRows_.size())
         return;
@@ -458,18 +470,18 @@ void TForm4::Chart1BarClick(int index)
         return;
     }
     // A week or a month opens into its days.
-    ComboBox2->setCurrentIndex(static_cast<int>(Totals::ByDay));
-    Chart1->ShowBars(first, last);
+    totalsBox_->setCurrentIndex(static_cast<int>(Totals::ByDay));
+    chart_->ShowBars(first, last);
 }
 
-void TForm4::SelectRow(int row)
+void PostsPerDayWindow::SelectRow(int row)
 {
-    const auto& rows = DaysModel1->Overview().days;
+    const auto& rows = daysModel_->Overview().days;
     if (row < 0 || static_cast<std::size_t>(row) >= rows.size())
         return;
-    StringGrid1->selectRow(row);
+    dayTable_->selectRow(row);
     if (ChosenTotals() == Totals::ByDay)
-        Chart1->SetSelectedBar(row);
+        chart_->SetSelectedBar(row);
     const sys_days day = rows[static_cast<std::size_t>(row)].day;
     emit DaySelected(DayText(day), IsWritableDay(day - days(1)) ? DayText(day - days(1)) : QString());
 }

@@ -24,16 +24,16 @@ class QTableView;
 // date line names) or by the date and time of each line in a zone the person
 // chooses. Choosing a day tells the main window; choosing another clock asks
 // it for a new overview.
-class TForm4 : public QWidget {
+class PostsPerDayWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // The chart's totals, in the order ComboBox2 lists them.
+    // The chart's totals, in the order the totals box lists them.
     using Totals = ::Totals;
 
     // errorBox shows what goes wrong in this window's commands.
-    explicit TForm4(ErrorBox& errorBox, QWidget* parent = nullptr);
-    ~TForm4() override;
+    explicit PostsPerDayWindow(ErrorBox& errorBox, QWidget* parent = nullptr);
+    ~PostsPerDayWindow() override;
 
     // The size it opens in where the screen has room.
     QSize sizeHint() const override { return {840, 640}; }
@@ -62,13 +62,24 @@ signals:
     void ZoneChosen(const std::optional<ClockZone>& zone);
 
 private:
-    void RadioButton1Click();
-    void RadioButton3Click();
-    void ComboBox1Change();
-    void ComboBox2Change();
-    void Button1Click();
-    void Button2Click();
-    void Chart1BarClick(int index);
+    // The constructor's steps, in the order it takes them.
+    void BuildClockChoice();    // byNamedDay_, byZone_ and zoneBox_
+    void BuildChartControls();  // the period, the totals, "Whole span" and "Copy as CSV"
+    void BuildChartAndTable();
+    void BuildNotes();          // note_, message_ and tableClock_
+    void LayOut();
+
+    // The person chose to count by the day each line names, or by a zone.
+    void ClockChosen();
+    // A zone chosen from the zone box's list, or typed there.
+    void ZoneBoxChanged();
+    // "Copy as CSV": the figures shown, as the counter writes them.
+    void CopyAsCsv();
+    // "Whole span": the chart shows every bar.
+    void ShowWholeSpan();
+    // A click on the chart's bar index: a day selects its row, a week or a
+    // month opens into its days.
+    void BarClicked(int index);
     void SelectRow(int row);
 
     std::optional<ClockZone> ZoneInBox() const;
@@ -90,19 +101,19 @@ private:
     // The rows of the table each bar of the chart stands for: [first, last].
     std::vector<std::pair<int, int>> barRows_;
 
-    DaysModel* DaysModel1;
-    QLabel* Label1;
-    QRadioButton* RadioButton3;
-    QRadioButton* RadioButton4;
-    QComboBox* ComboBox1;
-    QRadioButton* RadioButton1;
-    QRadioButton* RadioButton2;
-    QComboBox* ComboBox2;
-    QPushButton* Button2;
-    QPushButton* Button1;
-    DaysChart* Chart1;
-    QTableView* StringGrid1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
+    DaysModel* daysModel_;              // the table's rows
+    QLabel* title_;                     // the file and its first and last day
+    QRadioButton* byNamedDay_;          // count by the day each date line names
+    QRadioButton* byZone_;              // count by date and time in zoneBox_'s zone
+    QComboBox* zoneBox_;                // the zone, from a list or typed
+    QRadioButton* midnightBars_;        // the chart shows 00.00 - 00.00
+    QRadioButton* elevenBars_;          // the chart shows 23.00 - 23.00
+    QComboBox* totalsBox_;              // bars by day, week or month
+    QPushButton* wholeSpanButton_;      // "Whole span"
+    QPushButton* copyButton_;           // "Copy as CSV"
+    DaysChart* chart_;
+    QTableView* dayTable_;              // a row per day, both counts
+    QLabel* note_;                      // below the table: the date lines and what was not counted
+    QLabel* message_;                   // above the chart: what a command just did or could not do
+    QLabel* tableClock_;                // above the table: the clock its first figures are by
 };

@@ -1,0 +1,260 @@
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "Form1Fixture.h"
+
+// How the main window looks before anything is done: its size and place, its
+// components' geometry, fonts and colours, texts, tab order and accessible names.
+
+class TestForm1Look : public Form1TestBase {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InitExportFolder(); }
+
+    void startsEmpty();
+    void windowIsFixedAndPlaced();
+    void componentGeometry_data();
+    void componentGeometry();
+    void componentLook_data();
+    void componentLook();
+    void texts();
+    void noMnemonics();
+    void tabOrder();
+    void accessibility_data();
+    void accessibility();
+};
+
+void TestForm1Look::startsEmpty()
+{
+    Windows w;
+    for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4"})
+        QVERIFY2(w.box(name)->text().isEmpty(), name);
+    QVERIFY(w.form1.GetNewsFileName().empty());
+    QVERIFY(w.box("Edit1")->isReadOnly());
+    QVERIFY(w.box("Edit4")->isReadOnly());
+    QVERIFY(!w.box("Edit2")->isReadOnly());
+    QVERIFY(!w.box("Edit3")->isReadOnly());
+    QVERIFY(w.form3.isHidden());
+    QVERIFY(w.form2.isHidden());
+    // Posts per Day has nothing to show before a file is chosen.
+    QVERIFY(!w.action("PostsPerDayEntry")->isEnabled());
+}
+
+void TestForm1Look::windowIsFixedAndPlaced()
+{
+    Windows w;
+    QCOMPARE(w.form1.windowTitle(), QStringLiteral("The Tallywick"));
+    QCOMPARE(w.form1.minimumSize(), w.form1.maximumSize());
+    QCOMPARE(w.form1.centralWidget()->size(), QSize(432, 194));
+    QCOMPARE(w.form1.size().width(), 432);
+    QVERIFY(w.form1.testAttribute(Qt::WA_QuitOnClose));
+    w.form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form1));
+    QCOMPARE(w.form1.size(), w.form1.minimumSize());
+    // At the window's own place where the screen has room for it there, else
+    // wholly on the screen.
+    const QRect screen = w.form1.screen()->availableGeometry();
+    if (screen.contains(QRect(QPoint(389, 112), w.form1.frameGeometry().size())))
+        QCOMPARE(w.form1.pos(), QPoint(389, 112));
+    else
+        QVERIFY(screen.contains(w.form1.frameGeometry()));
+    // Everything in the client area shows whole.
+    for (QWidget* child : w.form1.centralWidget()->findChildren<QWidget*>()) {
+        const QRect inClient(child->mapTo(w.form1.centralWidget(), QPoint(0, 0)), child->size());
+        QVERIFY2(w.form1.centralWidget()->rect().contains(inClient), qPrintable(child->objectName()));
+    }
+}
+
+void TestForm1Look::componentGeometry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+
+    QTest::newRow("Panel1") << "Panel1" << "Form1Client" << QRect(0, 0, 432, 113);
+    QTest::newRow("Edit1") << "Edit1" << "Panel1" << QRect(48, 9, 369, 27);
+    QTest::newRow("Edit2") << "Edit2" << "Panel1" << QRect(264, 40, 153, 27);
+    QTest::newRow("Edit3") << "Edit3" << "Panel1" << QRect(264, 75, 153, 27);
+    QTest::newRow("Label2") << "Label2" << "Panel1" << QRect(16, 48, 242, 19);
+    QTest::newRow("Label3") << "Label3" << "Panel1" << QRect(81, 80, 177, 19);
+    QTest::newRow("Panel2") << "Panel2" << "Form1Client" << QRect(0, 153, 432, 41);
+    QTest::newRow("Button1") << "Button1" << "Panel2" << QRect(8, 8, 113, 25);
+    QTest::newRow("Button2") << "Button2" << "Panel2" << QRect(344, 8, 75, 25);
+    QTest::newRow("Button4") << "Button4" << "Panel2" << QRect(152, 8, 113, 25);
+    QTest::newRow("Edit4") << "Edit4" << "Form1Client" << QRect(296, 119, 121, 31);
+    QTest::newRow("Label1") << "Label1" << "Form1Client" << QRect(168, 121, 121, 23);
+}
+
+void TestForm1Look::componentGeometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+
+    Windows w;
+    auto* widget = w.form1.findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget()->objectName(), parent);
+    QCOMPARE(widget->geometry(), geometry);
+}
+
+void TestForm1Look::componentLook_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QColor>("colour");
+
+    const QColor navy(0, 0, 128);
+    const QColor windowText = QApplication::palette().color(QPalette::Text);
+    QTest::newRow("Edit1") << "Edit1" << 13 << true << windowText;
+    QTest::newRow("Edit2") << "Edit2" << 13 << true << navy;
+    QTest::newRow("Edit3") << "Edit3" << 13 << true << navy;
+    QTest::newRow("Label2") << "Label2" << 13 << true << navy;
+    QTest::newRow("Label3") << "Label3" << 13 << true << navy;
+    // A push button's caption is in the desktop's button-text colour, as the
+    // desktop draws every caption, whatever the font's colour.
+    const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
+    QTest::newRow("Button1") << "Button1" << 13 << true << buttonText;
+    QTest::newRow("Button2") << "Button2" << 13 << true << buttonText;
+    QTest::newRow("Button4 in the window's font") << "Button4" << 13 << true << buttonText;
+    QTest::newRow("Edit4") << "Edit4" << 16 << true << QColor(0, 0, 255);
+    QTest::newRow("Label1") << "Label1" << 16 << false << navy;
+}
+
+void TestForm1Look::componentLook()
+{
+    QFETCH(QString, name);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    QFETCH(QColor, colour);
+
+    Windows w;
+    auto* widget = w.form1.findChild<QWidget*>(name);
+    QVERIFY(widget);
+    const QFontInfo font(widget->font());
+    QCOMPARE(font.family(), QStringLiteral("Comic Neue"));
+    QCOMPARE(font.pixelSize(), pixelSize);
+    QCOMPARE(font.bold(), bold);
+    QCOMPARE(widget->palette().color(widget->foregroundRole()), colour);
+    // Every window background is the palette's stand-in for the active border.
+    QCOMPARE(w.form1.centralWidget()->palette().color(QPalette::Window),
+             QApplication::palette().color(QPalette::Mid));
+}
+
+void TestForm1Look::texts()
+{
+    Windows w;
+    QCOMPARE(w.form1.findChild<QLabel*>("Label1")->text(), QStringLiteral("Number of Posts"));
+    QCOMPARE(w.form1.findChild<QLabel*>("Label2")->text(), QStringLiteral("Day (Format= e.g. Fri, 06 Apr 2001)"));
+    QCOMPARE(w.form1.findChild<QLabel*>("Label3")->text(), QStringLiteral("Previous Day (Same format)"));
+    QCOMPARE(w.button("Button1")->text(), QStringLiteral("00.00 - 00.00"));
+    QCOMPARE(w.button("Button2")->text(), QStringLiteral("Close"));
+    QCOMPARE(w.button("Button4")->text(), QStringLiteral("23.00 - 23.00"));
+
+    auto* bar = w.form1.findChild<QMenuBar*>("MainMenu1");
+    QVERIFY(bar);
+    const QList<QAction*> top = bar->actions();
+    QCOMPARE(top.size(), 2);
+    QCOMPARE(top[0]->text(), QStringLiteral("File"));
+    QCOMPARE(top[0]->menu()->objectName(), QStringLiteral("File1"));
+    QCOMPARE(top[1], w.action("Help1"));
+    QCOMPARE(top[1]->text(), QStringLiteral("Help"));
+    QVERIFY(!top[1]->menu());
+    const QList<QAction*> file = top[0]->menu()->actions();
+    QCOMPARE(file.size(), 5);
+    QCOMPARE(file[0], w.action("OpenFile1"));
+    QCOMPARE(file[0]->text(), QStringLiteral("Open File"));
+    QCOMPARE(file[1], w.action("OpenFolderEntry"));
+    QCOMPARE(file[1]->text(), QStringLiteral("Open Folder..."));
+    QCOMPARE(file[2], w.action("OpenNewsgroupEntry"));
+    QCOMPARE(file[2]->text(), QStringLiteral("Open Newsgroup..."));
+    QCOMPARE(file[3], w.action("PostsPerDayEntry"));
+    QCOMPARE(file[3]->text(), QStringLiteral("Posts per Day"));
+    QCOMPARE(file[4], w.action("Exit1"));
+    QCOMPARE(file[4]->text(), QStringLiteral("Exit"));
+}
+
+void TestForm1Look::noMnemonics()
+{
+    // The main window's own texts; the open dialog is Qt's and keeps its own.
+    Windows w;
+    const auto ownedByWindow = [&](const QWidget* widget) { return widget->window() == &w.form1; };
+    for (const auto* button : w.form1.findChildren<QPushButton*>())
+        if (ownedByWindow(button))
+            QVERIFY2(!button->text().contains(QLatin1Char('&')), qPrintable(button->text()));
+    for (const auto* label : w.form1.findChildren<QLabel*>())
+        if (ownedByWindow(label))
+            QVERIFY2(!label->text().contains(QLatin1Char('&')), qPrintable(label->text()));
+    for (const char* name :
+         {"OpenFile1", "OpenFolderEntry", "OpenNewsgroupEntry", "PostsPerDayEntry", "Exit1", "Help1"}) {
+        const QAction* action = w.action(name);
+        QVERIFY2(!action->text().contains(QLatin1Char('&')), name);
+    }
+    QVERIFY(!w.form1.findChild<QMenu*>("File1")->title().contains(QLatin1Char('&')));
+}
+
+void TestForm1Look::tabOrder()
+{
+    Windows w;
+    w.form1.show();
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    // The day is what a person types first.
+    QCOMPARE(QApplication::focusWidget(), w.box("Edit2"));
+
+    const QList<QWidget*> expected = {w.box("Edit3"),   w.button("Button1"), w.button("Button2"),
+                                      w.button("Button4"), w.box("Edit4"),   w.box("Edit1"),
+                                      w.box("Edit2")};
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), next->objectName());
+    }
+}
+
+void TestForm1Look::accessibility_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("Edit1") << "Edit1" << QString() << "Export file" << "The name of the export file that is counted";
+    QTest::newRow("Edit2") << "Edit2" << "Label2" << "Day (Format= e.g. Fri, 06 Apr 2001)"
+                           << "The day to count, written as the export writes it";
+    QTest::newRow("Edit3") << "Edit3" << "Label3" << "Previous Day (Same format)"
+                           << "The day before, for the count from 23.00 to 23.00";
+    QTest::newRow("Edit4") << "Edit4" << "Label1" << "Number of Posts" << "The number of posts counted";
+}
+
+void TestForm1Look::accessibility()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, label);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+
+    Windows w;
+    w.form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form1));
+    auto* edit = w.form1.findChild<QLineEdit*>(box);
+    if (!label.isEmpty())
+        QCOMPARE(w.form1.findChild<QLabel*>(label)->buddy(), edit);
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QCOMPARE(accessible->text(QAccessible::Description), description);
+}
+
+QTEST_MAIN(TestForm1Look)
+#include "TestForm1Look.moc"
