@@ -27,15 +27,10 @@ constexpr int kTickLength = 4;
 constexpr double kWheelZoom = 1.25;  // per notch of the wheel
 constexpr double kKeyZoom = 1.5;
 
-chrono::sys_days ToSysDays(std::int32_t day)
-{
-    return chrono::sys_days{chrono::days{day}};
-}
-
 // "Fri, 06 Apr 2001", as the day boxes and the table write days.
 QString FullDayText(std::int32_t day)
 {
-    return QString::fromStdString(FormatDay(ToSysDays(day)));
+    return QString::fromStdString(FormatDay(DayOfNumber(day)));
 }
 
 QString CountText(std::int64_t count)
@@ -305,7 +300,7 @@ QString DaysChart::BarText(int index) const
     if (index < 0 || index >= static_cast<int>(bars_.size()))
         return {};
     const ChartBar& bar = bars_[static_cast<std::size_t>(index)];
-    const chrono::sys_days first = ToSysDays(bar.firstDay);
+    const chrono::sys_days first = DayOfNumber(bar.firstDay);
     const chrono::year_month_day date{first};
     QString name;
     if (bar.lastDay == bar.firstDay) {
@@ -313,7 +308,7 @@ QString DaysChart::BarText(int index) const
     } else if (chrono::weekday{first} == chrono::Monday && bar.lastDay == bar.firstDay + 6) {
         name = QStringLiteral("Week of ") + FullDayText(bar.firstDay);
     } else if (date.day() == chrono::day{1} &&
-               chrono::sys_days{date.year() / date.month() / chrono::last} == ToSysDays(bar.lastDay)) {
+               chrono::sys_days{date.year() / date.month() / chrono::last} == DayOfNumber(bar.lastDay)) {
         name = QString::fromStdString(FormatMonth(first));
     } else {
         name = FullDayText(bar.firstDay) + QStringLiteral(" to ") + FullDayText(bar.lastDay);

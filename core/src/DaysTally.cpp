@@ -4,19 +4,13 @@
 #include <cstring>
 
 #include "Calendar.h"
+#include "ElevenToEleven.h"
 #include "MailDate.h"
 #include "PeriodCounts.h"
 
 using namespace std::chrono;
 
 namespace {
-
-constexpr std::string_view kLateHour = "23";
-
-std::int32_t DayNumber(sys_days day) noexcept
-{
-    return static_cast<std::int32_t>(day.time_since_epoch().count());
-}
 
 void AddToGroup(std::vector<LineGroup>& groups, LineShape shape, std::string_view line)
 {
@@ -134,7 +128,7 @@ std::unique_ptr<DateLineAccumulator> DaysTally::Fresh() const
 
 DaysTally::Figures& DaysTally::On(sys_days day)
 {
-    const std::int32_t number = DayNumber(day);
+    const std::int32_t number = DayNumberOf(day);
     if (!last_ || lastDay_ != number) {
         last_ = &days_[number];
         lastDay_ = number;
@@ -181,7 +175,7 @@ bool DaysTally::AddAsWritten(std::string_view text)
             return;
         matched = true;
         On(*day).asWritten.midnightToMidnight += 1;
-        const sys_days elevenDay = hour == kLateHour ? *day + days(1) : *day;
+        const sys_days elevenDay = ElevenToElevenDay(*day, IsLateHour(hour));
         if (IsWritableDay(elevenDay))
             On(elevenDay).asWritten.elevenToEleven += 1;
     };
@@ -205,7 +199,7 @@ void DaysTally::AddByClock(const DateLineText& line)
     if (date.readAsUtc)
         ++readAsUtc_;
     On(local.day).byClock.midnightToMidnight += 1;
-    const sys_days elevenDay = local.hour == 23 ? local.day + days(1) : local.day;
+    const sys_days elevenDay = ElevenToElevenDay(local.day, IsLateHour(local.hour));
     if (IsWritableDay(elevenDay))
         On(elevenDay).byClock.elevenToEleven += 1;
 }
@@ -239,7 +233,7 @@ DaysOverview DaysTally::Result() const
     std::vector<DayRow> counted;
     counted.reserve(days_.size());
     for (const auto& [number, figures] : days_)
-        counted.push_back(DayRow{sys_days(days(number)), figures.asWritten, figures.byClock});
+        counted.push_back(DayRow{DayOfNumber(number), figures.asWritten, figures.byClock});
     std::sort(counted.begin(), counted.end(), [](const DayRow& a, const DayRow& b) { return a.day < b.day; });
     overview.days = WithQuietDays(counted);
     return overview;

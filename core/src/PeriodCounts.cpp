@@ -9,23 +9,15 @@
 #include <memory>
 #include <optional>
 
+#include "Ascii.h"
 #include "Calendar.h"
 #include "ClockCounts.h"
+#include "ElevenToEleven.h"
 #include "MailDate.h"
 
 using namespace std::chrono;
 
 namespace {
-
-bool IsBlank(char c) noexcept
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-bool IsDigit(char c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
 
 // Where text, from its first byte, writes a day of the month with one digit:
 // "Fri, 6 Apr", "Fri,  6 Apr" (a blank before the digit) or "6 Apr".
@@ -69,12 +61,6 @@ bool Same(std::string_view a, std::string_view b) noexcept
 
 // The date in a date line starts at column 7.
 constexpr std::size_t kDateStart = 6;
-
-constexpr std::string_view kLateHour = "23";
-
-constexpr std::array<std::string_view, 7> kWeekdayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // The layout test runs for every date line, so it looks at eight bytes at once.
 std::uint64_t Load8(const char* p) noexcept
@@ -217,10 +203,7 @@ DateKeys MakeDateKeys(std::string_view text)
         keys.Full = FormatDay(*named);
         keys.NamesDay = true;
     } else {
-        while (!text.empty() && IsBlank(text.front()))
-            text.remove_prefix(1);
-        while (!text.empty() && IsBlank(text.back()))
-            text.remove_suffix(1);
+        text = TrimBlankBytes(text);
         keys.Full = std::string(text);
         if (const auto day = FindOneDigitDay(text)) {
             if (day->padded)
@@ -359,13 +342,9 @@ int MidnightTestsPassed(const DateLine& line, const DateKeys& day) noexcept
 
 int ElevenTestsPassed(const DateLine& line, const DateKeys& day, const DateKeys& previous) noexcept
 {
-    const std::string_view withWeekday = line.DateWithWeekday();
-    const std::string_view withoutWeekday = line.DateWithoutWeekday();
-    const bool lateWithWeekday = Same(line.HourAfterWeekdayDate(), kLateHour);
-    const bool lateShort = Same(line.HourAfterShortDate(), kLateHour);
-    return int(Same(withWeekday, previous.Full) && lateWithWeekday) +
-           int(Same(withoutWeekday, previous.Short) && lateShort) + int(Same(withWeekday, day.Full) && !lateWithWeekday) +
-           int(Same(withoutWeekday, day.Short) && !lateShort);
+    const DateKeys& withWeekday = DateCountedFor(IsLateHour(line.HourAfterWeekdayDate()), day, previous);
+    const DateKeys& withoutWeekday = DateCountedFor(IsLateHour(line.HourAfterShortDate()), day, previous);
+    return int(Same(line.DateWithWeekday(), withWeekday.Full)) + int(Same(line.DateWithoutWeekday(), withoutWeekday.Short));
 }
 
 namespace {
