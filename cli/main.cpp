@@ -1,6 +1,5 @@
 // tallywick-count: the counts of the desktop program, for scripts.
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -205,18 +204,13 @@ std::string NewsFailure(const NewsError& error)
     return error.what();
 }
 
-// The groups of date lines that were not counted, largest first, a line each.
-void ReportGroups(const char* heading, std::vector<LineGroup> groups)
+// The groups of date lines that were not counted, lines in all, then a line each.
+void ReportGroups(const char* heading, std::int64_t lines, const std::vector<LineGroup>& groups)
 {
-    std::int64_t lines = 0;
-    for (const LineGroup& group : groups)
-        lines += group.lines;
     std::fprintf(stderr, "%s: %lld\n", heading, static_cast<long long>(lines));
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const LineGroup& a, const LineGroup& b) { return a.lines > b.lines; });
-    for (const LineGroup& group : groups) {
-        std::fprintf(stderr, "%8lld  %s: %s\n", static_cast<long long>(group.lines),
-                     std::string(DescribeShape(group.shape)).c_str(), PrintableText(group.first).c_str());
+    for (const GroupReportLine& group : ReportOfGroups(groups)) {
+        std::fprintf(stderr, "%8lld  %s: %s\n", static_cast<long long>(group.lines), std::string(group.shape).c_str(),
+                     group.first.c_str());
     }
 }
 
@@ -240,9 +234,9 @@ int CountDays(const Options& options)
         std::fputs("no date lines: no line starts with \"Date:\"\n", stderr);
         return 0;
     }
-    ReportGroups("unmatched date lines", overview.unmatched);
+    ReportGroups("unmatched date lines", overview.UnmatchedLines(), overview.unmatched);
     if (overview.zone) {
-        ReportGroups("date lines the clock could not read", overview.unreadable);
+        ReportGroups("date lines the clock could not read", overview.UnreadableLines(), overview.unreadable);
         if (overview.readAsUtc > 0)
             std::fprintf(stderr, "date lines without a zone, read as UTC: %lld\n",
                          static_cast<long long>(overview.readAsUtc));

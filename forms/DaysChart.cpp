@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -16,6 +15,7 @@
 #include <QWheelEvent>
 
 #include "Calendar.h"
+#include "PrintableText.h"
 #include "ValueTicks.h"
 
 namespace {
@@ -35,7 +35,7 @@ QString FullDayText(std::int32_t day)
 
 QString CountText(std::int64_t count)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(count));
+    return QString::fromStdString(ThousandsText(count));
 }
 
 // How many pixels of a plot height pixels high value takes when top is at the

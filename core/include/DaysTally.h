@@ -35,6 +35,16 @@ struct LineGroup {
     std::string first;  // the first of them, as it stands in the file (its first kShownSize bytes)
 };
 
+// A group as both programs report it: a line each, largest group first,
+// groups of one size in the order their shapes first appeared.
+struct GroupReportLine {
+    std::int64_t lines;
+    std::string_view shape;  // what a person reads for it (DescribeShape)
+    std::string first;       // the group's first line, safe to show (PrintableText)
+};
+
+std::vector<GroupReportLine> ReportOfGroups(const std::vector<LineGroup>& groups);
+
 struct DayFigures {
     std::int64_t midnightToMidnight = 0;  // what "00.00 - 00.00" gives with the day typed
     std::int64_t elevenToEleven = 0;      // what "23.00 - 23.00" gives with the day and the day before

@@ -7,6 +7,7 @@
 #include "ElevenToEleven.h"
 #include "MailDate.h"
 #include "PeriodCounts.h"
+#include "PrintableText.h"
 
 using namespace std::chrono;
 
@@ -107,6 +108,19 @@ std::string_view DescribeShape(LineShape shape) noexcept
         break;
     }
     return "no date that can be read";
+}
+
+std::vector<GroupReportLine> ReportOfGroups(const std::vector<LineGroup>& groups)
+{
+    std::vector<const LineGroup*> largestFirst;
+    for (const LineGroup& group : groups)
+        largestFirst.push_back(&group);
+    std::stable_sort(largestFirst.begin(), largestFirst.end(),
+                     [](const LineGroup* a, const LineGroup* b) { return a->lines > b->lines; });
+    std::vector<GroupReportLine> report;
+    for (const LineGroup* group : largestFirst)
+        report.push_back(GroupReportLine{group->lines, DescribeShape(group->shape), PrintableText(group->first)});
+    return report;
 }
 
 std::int64_t DaysOverview::UnmatchedLines() const noexcept
