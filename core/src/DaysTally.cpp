@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "Calendar.h"
+#include "DateLine.h"
 #include "ElevenToEleven.h"
 #include "MailDate.h"
-#include "PeriodCounts.h"
 #include "PrintableText.h"
 
 using namespace std::chrono;

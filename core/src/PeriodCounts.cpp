@@ -14,6 +14,7 @@
 #include "ClockCounts.h"
 #include "ElevenToEleven.h"
 #include "MailDate.h"
+#include "PeriodCount.h"
 
 using namespace std::chrono;
 
@@ -354,78 +355,52 @@ bool IsDateLine(std::string_view line) noexcept
     return line.substr(0, DateLineText::kPrefix.size()) == DateLineText::kPrefix;
 }
 
-// A count is the sum of what each date line adds: Tests(line) is 0, 1 or 2.
-template <class Tests>
-std::int64_t CountLines(TextLineReader& reader, const Tests& tests)
+// A count of a reader's lines: each date line goes to count as a scan would give it.
+std::int64_t CountLines(TextLineReader& reader, PeriodCount count)
 {
-    std::int64_t total = 0;
     while (!reader.AtEnd()) {
         const std::string line = reader.ReadLine();
         if (IsDateLine(line))
-            total += tests(DateLine(line));
+            count.Add(DateLineText{line, line.size()});
     }
-    return total;
-}
-
-auto MidnightTests(const DateKeys& day)
-{
-    return [&day](const DateLine& line) { return MidnightTestsPassed(line, day); };
-}
-
-auto ElevenTests(const DateKeys& day, const DateKeys& previous)
-{
-    return [&day, &previous](const DateLine& line) { return ElevenTestsPassed(line, day, previous); };
+    return count.total;
 }
 
 }  // namespace
 
 std::int64_t CountMidnightToMidnight(TextLineReader& reader, const DateKeys& day)
 {
-    return CountLines(reader, MidnightTests(day));
+    return CountLines(reader, PeriodCount(day));
 }
 
 std::int64_t CountElevenToEleven(TextLineReader& reader, const DateKeys& day, const DateKeys& previous)
 {
-    return CountLines(reader, ElevenTests(day, previous));
+    return CountLines(reader, PeriodCount(day, previous));
 }
 
-MidnightCount::MidnightCount(DateKeys day) : day_(std::move(day)) {}
+PeriodCount::PeriodCount(DateKeys day) : day_(std::move(day)) {}
 
-std::unique_ptr<DateLineAccumulator> MidnightCount::Fresh() const
+PeriodCount::PeriodCount(DateKeys day, DateKeys previous) : day_(std::move(day)), previous_(std::move(previous)) {}
+
+std::unique_ptr<DateLineAccumulator> PeriodCount::Fresh() const
 {
-    return std::make_unique<MidnightCount>(day_);
+    return previous_ ? std::make_unique<PeriodCount>(day_, *previous_) : std::make_unique<PeriodCount>(day_);
 }
 
-void MidnightCount::Add(const DateLineText& line)
+void PeriodCount::Add(const DateLineText& line)
 {
-    total += MidnightTestsPassed(DateLine(line.text), day_);
+    const DateLine dateLine(line.text);
+    total += previous_ ? ElevenTestsPassed(dateLine, day_, *previous_) : MidnightTestsPassed(dateLine, day_);
 }
 
-void MidnightCount::Merge(DateLineAccumulator& later)
+void PeriodCount::Merge(DateLineAccumulator& later)
 {
-    total += static_cast<MidnightCount&>(later).total;
-}
-
-ElevenCount::ElevenCount(DateKeys day, DateKeys previous) : day_(std::move(day)), previous_(std::move(previous)) {}
-
-std::unique_ptr<DateLineAccumulator> ElevenCount::Fresh() const
-{
-    return std::make_unique<ElevenCount>(day_, previous_);
-}
-
-void ElevenCount::Add(const DateLineText& line)
-{
-    total += ElevenTestsPassed(DateLine(line.text), day_, previous_);
-}
-
-void ElevenCount::Merge(DateLineAccumulator& later)
-{
-    total += static_cast<ElevenCount&>(later).total;
+    total += static_cast<PeriodCount&>(later).total;
 }
 
 std::int64_t CountMidnightToMidnight(ByteSource& source, const DateKeys& day, const ScanControl& control)
 {
-    MidnightCount count(day);
+    PeriodCount count(day);
     ScanDateLines(source, count, control);
     return count.total;
 }
@@ -433,7 +408,7 @@ std::int64_t CountMidnightToMidnight(ByteSource& source, const DateKeys& day, co
 std::int64_t CountElevenToEleven(ByteSource& source, const DateKeys& day, const DateKeys& previous,
                                  const ScanControl& control)
 {
-    ElevenCount count(day, previous);
+    PeriodCount count(day, previous);
     ScanDateLines(source, count, control);
     return count.total;
 }

@@ -20,7 +20,7 @@
 #include "EInOutError.h"
 #include "ExportFile.h"
 #include "FileSource.h"
-#include "ScanLayout.h"
+#include "UsableCpus.h"
 
 namespace {
 
