@@ -134,11 +134,6 @@ void DaysChart::SetView(double start, double span)
     viewSpan_ = span;
     SyncScrollBar();
     update();
-    const auto visible = VisibleBars();
-    if (visible != reportedView_) {
-        reportedView_ = visible;
-        emit VisibleBarsChanged(visible.first, visible.second);
-    }
 }
 
 void DaysChart::ZoomAround(double factor, double x)
