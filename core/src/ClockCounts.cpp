@@ -6,6 +6,7 @@
 #include "Ascii.h"
 #include "Calendar.h"
 #include "ElevenToEleven.h"
+#include "LocalClock.h"
 #include "MailDate.h"
 
 using namespace std::chrono;

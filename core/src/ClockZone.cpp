@@ -11,6 +11,7 @@
 #include "Ascii.h"
 #include "EInOutError.h"
 #include "FileSource.h"
+#include "LocalClock.h"
 #include "PosixZone.h"
 #include "PrintableText.h"
 
