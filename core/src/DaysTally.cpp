@@ -39,21 +39,7 @@ void MergeGroups(std::vector<LineGroup>& groups, std::vector<LineGroup>& later)
     }
 }
 
-// Why a line that the text rules match to no day names none, judged from how
-// the date reader reads the text after "Date:": any date and time it reads
-// with a weekday that fits already names a day (DateLine).
-LineShape ShapeAsWritten(std::string_view field) noexcept
-{
-    switch (ReadMailDate(field).shape) {
-    case DateShape::WrongWeekday:
-        return LineShape::WrongWeekday;
-    case DateShape::NoSuchDate:
-        return LineShape::NoSuchDate;
-    default:
-        return LineShape::Other;
-    }
-}
-
+// Why the clock cannot read a line whose date reads as shape.
 LineShape ShapeByClock(DateShape shape) noexcept
 {
     switch (shape) {
@@ -68,6 +54,16 @@ LineShape ShapeByClock(DateShape shape) noexcept
     default:
         return LineShape::Other;
     }
+}
+
+// Why a line that the text rules match to no day names none, judged from how
+// the date reader reads the text after "Date:": any date and time it reads
+// with a weekday that fits already names a day (DateLine), and a zone matters
+// nothing to the text rules.
+LineShape ShapeAsWritten(std::string_view field) noexcept
+{
+    const DateShape shape = ReadMailDate(field).shape;
+    return shape == DateShape::WrongWeekday || shape == DateShape::NoSuchDate ? ShapeByClock(shape) : LineShape::Other;
 }
 
 // counted, the days some line added to in order, and between two of them that
