@@ -366,17 +366,17 @@ int Run(int argc, char** argv)
             return UsageError("'" + PrintableText(options.operands[i]) + "' names no group: " + error.what());
         }
     }
-    TypedDays typed;
-    if (!options.days) {
-        if (const int status = ReadTypedDays(options, typed))
-            return status;
-    }
-    for (const std::string& name : options.zoneNames) {
-        if (const int status = FindZone(name, options.zone))
-            return status;
-    }
 
     try {
+        TypedDays typed;
+        if (!options.days) {
+            if (const int status = ReadTypedDays(options, typed))
+                return status;
+        }
+        for (const std::string& name : options.zoneNames) {
+            if (const int status = FindZone(name, options.zone))
+                return status;
+        }
         return options.days ? CountDays(options) : Count(options, typed);
     } catch (const std::bad_alloc&) {
         return Fail("Out of memory");
