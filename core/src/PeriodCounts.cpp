@@ -345,7 +345,8 @@ int ElevenTestsPassed(const DateLine& line, const DateKeys& day, const DateKeys&
 {
     const DateKeys& withWeekday = DateCountedFor(IsLateHour(line.HourAfterWeekdayDate()), day, previous);
     const DateKeys& withoutWeekday = DateCountedFor(IsLateHour(line.HourAfterShortDate()), day, previous);
-    return int(Same(line.DateWithWeekday(), withWeekday.Full)) + int(Same(line.DateWithoutWeekday(), withoutWeekday.Short));
+    return int(Same(line.DateWithWeekday(), withWeekday.Full)) +
+           int(Same(line.DateWithoutWeekday(), withoutWeekday.Short));
 }
 
 namespace {

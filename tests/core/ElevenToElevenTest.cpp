@@ -31,8 +31,9 @@ TEST(ElevenToEleven, LateHourAsNumberAndAsWritten)
 // next, the one ElevenToElevenDay names, across months and years too.
 TEST(ElevenToEleven, EachPostInOneCount)
 {
-    const sys_days dates[] = {sys_days(2001y / April / 6), sys_days(2001y / March / 31), sys_days(2000y / December / 31),
-                              sys_days(2000y / February / 28), sys_days(2000y / February / 29)};
+    const sys_days dates[] = {sys_days(2001y / April / 6),     sys_days(2001y / March / 31),
+                              sys_days(2000y / December / 31), sys_days(2000y / February / 28),
+                              sys_days(2000y / February / 29)};
     for (const sys_days date : dates) {
         for (int hour = 0; hour < 24; ++hour) {
             const bool late = IsLateHour(hour);
