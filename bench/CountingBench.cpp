@@ -19,6 +19,7 @@
 #include "DateLineScan.h"
 #include "FileSource.h"
 #include "LineBytes.h"
+#include "PeriodCount.h"
 #include "PeriodCounts.h"
 #include "ScanLayout.h"
 

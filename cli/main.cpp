@@ -1,6 +1,5 @@
 // tallywick-count: the counts of the desktop program, for scripts.
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -96,8 +95,9 @@ constexpr const char* kHelp =
     "compressed but whose content is not is counted as plain text, and said so.\n"
     "\n"
     "Exit status: 0 with a count printed; 1 when a file or a group cannot be read\n"
-    "or the output cannot be written; 2 for a usage error or an empty PREVIOUS. A\n"
-    "reader that quits early ends the counter by SIGPIPE, as it ends cat.\n";
+    "or the output cannot be written; 2 for a usage error or an empty PREVIOUS,\n"
+    "which are checked before any file is opened. A reader that quits early ends\n"
+    "the counter by SIGPIPE, as it ends cat.\n";
 
 int Fail(const std::string& message)
 {
@@ -166,10 +166,56 @@ int FindZone(const std::string& name, std::optional<ClockZone>& zone)
 
 struct Options {
     bool days = false;
-    std::optional<ClockZone> zone;
+    std::vector<std::string> zoneNames;  // as given, each checked in turn; the last is counted by
+    std::optional<ClockZone> zone;       // found once every argument has been checked
     NewsSettings news = DefaultNewsSettings();
     std::vector<std::string> operands;
 };
+
+// The days typed, read before any zone or file is: DAY and PREVIOUS as keys,
+// or as days of the clock with --zone.
+struct TypedDays {
+    bool eleven = false;  // PREVIOUS given: from 23:00 to 23:00
+    DateKeys day;
+    DateKeys previous;
+    std::optional<std::chrono::sys_days> clockDay;
+    std::optional<std::chrono::sys_days> clockPrevious;
+};
+
+// Reads DAY and PREVIOUS. Returns 0, or the exit status of a usage error,
+// told; says on standard error which texts name no day.
+int ReadTypedDays(const Options& options, TypedDays& typed)
+{
+    const auto& operands = options.operands;
+    const bool byClock = !options.zoneNames.empty();
+    typed.eleven = operands.size() == 3;
+    if (byClock) {
+        typed.clockDay = ReadTypedDay(operands[1]);
+        if (!typed.clockDay)
+            return UsageError("cannot read the day " + Quoted(operands[1]));
+    }
+    if (typed.eleven && operands[2].empty()) {
+        std::fputs("Please Enter previous day's date\n", stderr);
+        return kExitUsage;
+    }
+    if (byClock) {
+        if (typed.eleven) {
+            typed.clockPrevious = ReadTypedDay(operands[2]);
+            if (!typed.clockPrevious)
+                return UsageError("cannot read the previous day " + Quoted(operands[2]));
+        }
+        return 0;
+    }
+    typed.day = MakeDateKeys(operands[1]);
+    if (typed.eleven)
+        typed.previous = MakeDateKeys(operands[2]);
+    for (std::size_t i = 1; i < operands.size(); ++i) {
+        if (!(i == 1 ? typed.day : typed.previous).NamesDay)
+            std::fprintf(stderr, "%s: '%s' names no day; compared as typed\n", kProgram,
+                         PrintableText(operands[i]).c_str());
+    }
+    return 0;
+}
 
 // What an operand names, ready to scan.
 struct Operand {
@@ -205,18 +251,13 @@ std::string NewsFailure(const NewsError& error)
     return error.what();
 }
 
-// The groups of date lines that were not counted, largest first, a line each.
-void ReportGroups(const char* heading, std::vector<LineGroup> groups)
+// The groups of date lines that were not counted, lines in all, then a line each.
+void ReportGroups(const char* heading, std::int64_t lines, const std::vector<LineGroup>& groups)
 {
-    std::int64_t lines = 0;
-    for (const LineGroup& group : groups)
-        lines += group.lines;
     std::fprintf(stderr, "%s: %lld\n", heading, static_cast<long long>(lines));
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const LineGroup& a, const LineGroup& b) { return a.lines > b.lines; });
-    for (const LineGroup& group : groups) {
-        std::fprintf(stderr, "%8lld  %s: %s\n", static_cast<long long>(group.lines),
-                     std::string(DescribeShape(group.shape)).c_str(), PrintableText(group.first).c_str());
+    for (const GroupReportLine& group : ReportOfGroups(groups)) {
+        std::fprintf(stderr, "%8lld  %s: %s\n", static_cast<long long>(group.lines), std::string(group.shape).c_str(),
+                     group.first.c_str());
     }
 }
 
@@ -240,9 +281,9 @@ int CountDays(const Options& options)
         std::fputs("no date lines: no line starts with \"Date:\"\n", stderr);
         return 0;
     }
-    ReportGroups("unmatched date lines", overview.unmatched);
+    ReportGroups("unmatched date lines", overview.UnmatchedLines(), overview.unmatched);
     if (overview.zone) {
-        ReportGroups("date lines the clock could not read", overview.unreadable);
+        ReportGroups("date lines the clock could not read", overview.UnreadableLines(), overview.unreadable);
         if (overview.readAsUtc > 0)
             std::fprintf(stderr, "date lines without a zone, read as UTC: %lld\n",
                          static_cast<long long>(overview.readAsUtc));
@@ -250,44 +291,24 @@ int CountDays(const Options& options)
     return 0;
 }
 
-int Count(const Options& options)
+int Count(const Options& options, const TypedDays& typed)
 {
-    const auto& operands = options.operands;
-    std::optional<std::chrono::sys_days> clockDay;
-    if (options.zone) {
-        clockDay = ReadTypedDay(operands[1]);
-        if (!clockDay)
-            return UsageError("cannot read the day " + Quoted(operands[1]));
-    }
-    const std::unique_ptr<ByteSource> source = OpenOperand(operands[0], options).source;
-    const bool eleven = operands.size() == 3;
-    if (eleven && operands[2].empty()) {
-        std::fputs("Please Enter previous day's date\n", stderr);
-        return kExitUsage;
-    }
+    const std::unique_ptr<ByteSource> source = OpenOperand(options.operands[0], options).source;
     std::int64_t count;
-    if (options.zone) {
-        std::optional<std::chrono::sys_days> previous;
-        if (eleven) {
-            previous = ReadTypedDay(operands[2]);
-            if (!previous)
-                return UsageError("cannot read the previous day " + Quoted(operands[2]));
-        }
-        count = CountByClock(*source, *options.zone, *clockDay, previous);
-    } else {
-        const DateKeys day = MakeDateKeys(operands[1]);
-        const DateKeys previous = eleven ? MakeDateKeys(operands[2]) : DateKeys{};
-        for (std::size_t i = 1; i < operands.size(); ++i) {
-            if (!(i == 1 ? day : previous).NamesDay)
-                std::fprintf(stderr, "%s: '%s' names no day; compared as typed\n", kProgram,
-                             PrintableText(operands[i]).c_str());
-        }
-        count = eleven ? CountElevenToEleven(*source, day, previous) : CountMidnightToMidnight(*source, day);
-    }
-    RemarkOnName(operands[0], *source);
+    if (options.zone)
+        count = CountByClock(*source, *options.zone, *typed.clockDay, typed.clockPrevious);
+    else if (typed.eleven)
+        count = CountElevenToEleven(*source, typed.day, typed.previous);
+    else
+        count = CountMidnightToMidnight(*source, typed.day);
+    RemarkOnName(options.operands[0], *source);
     return WriteResult(std::to_string(count) + '\n');
 }
 
+// The arguments are checked in one order, so that a mistake gives the same
+// exit status whatever else is wrong: first what the words alone tell (the
+// options, how many operands, news addresses, the days typed), then the zone,
+// whose data is read, and only then are the files opened.
 int Run(int argc, char** argv)
 {
     Options options;
@@ -303,16 +324,13 @@ int Run(int argc, char** argv)
         } else if (!optionsEnded && arg == "--days") {
             options.days = true;
         } else if (!optionsEnded && (arg == "--zone" || arg.rfind("--zone=", 0) == 0)) {
-            std::string name;
             if (arg == "--zone") {
                 if (++i == argc)
                     return UsageError("--zone needs a ZONE");
-                name = argv[i];
+                options.zoneNames.emplace_back(argv[i]);
             } else {
-                name = arg.substr(7);
+                options.zoneNames.emplace_back(arg.substr(7));
             }
-            if (const int status = FindZone(name, options.zone))
-                return status;
         } else if (!optionsEnded && arg == "--refresh") {
             options.news.refresh = true;
         } else if (!optionsEnded && (arg == "--timeout" || arg.rfind("--timeout=", 0) == 0)) {
@@ -350,7 +368,16 @@ int Run(int argc, char** argv)
     }
 
     try {
-        return options.days ? CountDays(options) : Count(options);
+        TypedDays typed;
+        if (!options.days) {
+            if (const int status = ReadTypedDays(options, typed))
+                return status;
+        }
+        for (const std::string& name : options.zoneNames) {
+            if (const int status = FindZone(name, options.zone))
+                return status;
+        }
+        return options.days ? CountDays(options) : Count(options, typed);
     } catch (const std::bad_alloc&) {
         return Fail("Out of memory");
     } catch (const NewsError& error) {

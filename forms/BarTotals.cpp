@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Calendar.h"
+
 using namespace std::chrono;
 
 namespace {
-
-std::int32_t DayNumber(sys_days day)
-{
-    return static_cast<std::int32_t>(day.time_since_epoch().count());
-}
 
 // The days the bar that holds day covers: [first, last].
 std::pair<sys_days, sys_days> BarSpan(sys_days day, Totals totals)
@@ -25,9 +22,7 @@ std::pair<sys_days, sys_days> BarSpan(sys_days day, Totals totals)
         first = sys_days(date.year() / date.month() / 1);
         last = sys_days(date.year() / date.month() / std::chrono::last);
     }
-    const sys_days earliest = sys_days(year(0) / January / 1);
-    const sys_days latest = sys_days(year(9999) / December / 31);
-    return {std::max(first, earliest), std::min(last, latest)};
+    return {std::max(first, kFirstWritableDay), std::min(last, kLastWritableDay)};
 }
 
 }  // namespace
@@ -40,11 +35,11 @@ TotalledBars TotalBars(const std::vector<DayRow>& days, Totals totals, DayFigure
         const std::int64_t value = days[i].*figures.*figure;
         const auto [first, last] = BarSpan(days[i].day, totals);
         const int row = static_cast<int>(i);
-        if (!result.bars.empty() && result.bars.back().firstDay == DayNumber(first)) {
+        if (!result.bars.empty() && result.bars.back().firstDay == DayNumberOf(first)) {
             result.bars.back().value += value;
             result.rows.back().second = row;
         } else {
-            result.bars.push_back(ChartBar{DayNumber(first), DayNumber(last), value});
+            result.bars.push_back(ChartBar{DayNumberOf(first), DayNumberOf(last), value});
             result.rows.emplace_back(row, row);
         }
     }

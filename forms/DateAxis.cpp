@@ -42,25 +42,15 @@ constexpr std::array<LabelScale, 17> kScales{{
 // only to that one; the rest give way to both.
 enum class Rank { Plain, NewYear, Last };
 
-chrono::sys_days ToSysDays(std::int32_t day)
-{
-    return chrono::sys_days{chrono::days{day}};
-}
-
-std::int32_t DayNumberOf(chrono::sys_days day)
-{
-    return static_cast<std::int32_t>(day.time_since_epoch().count());
-}
-
 int YearOf(std::int32_t day)
 {
-    return int(chrono::year_month_day{ToSysDays(day)}.year());
+    return int(chrono::year_month_day{DayOfNumber(day)}.year());
 }
 
 // The first day of the step of scale that holds day, and the first day of the next.
 std::pair<std::int32_t, std::int32_t> PeriodOf(const LabelScale& scale, std::int32_t day)
 {
-    const chrono::sys_days date = ToSysDays(day);
+    const chrono::sys_days date = DayOfNumber(day);
     switch (scale.unit) {
     case TimeUnit::Days:
         return {day, day + 1};
@@ -89,7 +79,7 @@ std::pair<std::int32_t, std::int32_t> PeriodOf(const LabelScale& scale, std::int
 // "06 Apr 2001" and "Apr 2001".
 QString LabelText(TimeUnit unit, std::int32_t day, bool withYear, bool afterBreak)
 {
-    const chrono::sys_days date = ToSysDays(day);
+    const chrono::sys_days date = DayOfNumber(day);
     switch (unit) {
     case TimeUnit::Days:
     case TimeUnit::Weeks: {

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -16,6 +15,7 @@
 #include <QWheelEvent>
 
 #include "Calendar.h"
+#include "PrintableText.h"
 #include "ValueTicks.h"
 
 namespace {
@@ -27,20 +27,15 @@ constexpr int kTickLength = 4;
 constexpr double kWheelZoom = 1.25;  // per notch of the wheel
 constexpr double kKeyZoom = 1.5;
 
-chrono::sys_days ToSysDays(std::int32_t day)
-{
-    return chrono::sys_days{chrono::days{day}};
-}
-
 // "Fri, 06 Apr 2001", as the day boxes and the table write days.
 QString FullDayText(std::int32_t day)
 {
-    return QString::fromStdString(FormatDay(ToSysDays(day)));
+    return QString::fromStdString(FormatDay(DayOfNumber(day)));
 }
 
 QString CountText(std::int64_t count)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(count));
+    return QString::fromStdString(ThousandsText(count));
 }
 
 // How many pixels of a plot height pixels high value takes when top is at the
@@ -139,11 +134,6 @@ void DaysChart::SetView(double start, double span)
     viewSpan_ = span;
     SyncScrollBar();
     update();
-    const auto visible = VisibleBars();
-    if (visible != reportedView_) {
-        reportedView_ = visible;
-        emit VisibleBarsChanged(visible.first, visible.second);
-    }
 }
 
 void DaysChart::ZoomAround(double factor, double x)
@@ -305,7 +295,7 @@ QString DaysChart::BarText(int index) const
     if (index < 0 || index >= static_cast<int>(bars_.size()))
         return {};
     const ChartBar& bar = bars_[static_cast<std::size_t>(index)];
-    const chrono::sys_days first = ToSysDays(bar.firstDay);
+    const chrono::sys_days first = DayOfNumber(bar.firstDay);
     const chrono::year_month_day date{first};
     QString name;
     if (bar.lastDay == bar.firstDay) {
@@ -313,7 +303,7 @@ QString DaysChart::BarText(int index) const
     } else if (chrono::weekday{first} == chrono::Monday && bar.lastDay == bar.firstDay + 6) {
         name = QStringLiteral("Week of ") + FullDayText(bar.firstDay);
     } else if (date.day() == chrono::day{1} &&
-               chrono::sys_days{date.year() / date.month() / chrono::last} == ToSysDays(bar.lastDay)) {
+               chrono::sys_days{date.year() / date.month() / chrono::last} == DayOfNumber(bar.lastDay)) {
         name = QString::fromStdString(FormatMonth(first));
     } else {
         name = FullDayText(bar.firstDay) + QStringLiteral(" to ") + FullDayText(bar.lastDay);

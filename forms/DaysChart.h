@@ -76,8 +76,6 @@ public:
 signals:
     // A click (pressed and released without dragging) on the bar, or in the plot above it.
     void BarClicked(int index);
-    // What VisibleBars() gives has changed.
-    void VisibleBarsChanged(int first, int last);
 
 protected:
     bool event(QEvent* event) override;
@@ -121,7 +119,6 @@ private:
     double viewSpan_ = 0;
     int selected_ = -1;
     int hovered_ = -1;
-    std::pair<int, int> reportedView_{-1, -1};  // what VisibleBarsChanged last said
 
     bool pressed_ = false;   // the left button went down on the chart and is still down
     bool dragging_ = false;  // ... and has moved far enough to pan rather than click

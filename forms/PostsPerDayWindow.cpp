@@ -14,7 +14,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -62,20 +61,17 @@ QString DayText(sys_days day)
 
 QString Number(std::int64_t value)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(value));
+    return QString::fromStdString(ThousandsText(value));
 }
 
 // "10 with a weekday that does not fit the date, the first: Date: Thu Apr  2 ..."
 QString GroupLines(const std::vector<LineGroup>& groups)
 {
-    std::vector<LineGroup> largestFirst = groups;
-    std::stable_sort(largestFirst.begin(), largestFirst.end(),
-                     [](const LineGroup& a, const LineGroup& b) { return a.lines > b.lines; });
     QString text;
-    for (const LineGroup& group : largestFirst) {
+    for (const GroupReportLine& group : ReportOfGroups(groups)) {
         text += QStringLiteral("\n    %1 with %2, the first: %3")
-                    .arg(Number(group.lines), QString::fromUtf8(DescribeShape(group.shape).data()),
-                         QString::fromStdString(PrintableText(group.first)));
+                    .arg(Number(group.lines), QString::fromUtf8(group.shape.data(), qsizetype(group.shape.size())),
+                         QString::fromStdString(group.first));
     }
     return text;
 }

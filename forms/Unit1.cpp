@@ -530,10 +530,7 @@ void TForm1::Button2Click()
 
 void TForm1::ShowPostsPerDay()
 {
-    if (NewsFileName.empty() && !newsGroup_) {
-        errorBox_.Show(this, "Open an export file first");
-        return;
-    }
+    // Enabled once a file, a folder or a group has been chosen.
     CountOverview(postsPerDay_ ? postsPerDay_->Zone() : std::nullopt, true);
 }
 

@@ -9,6 +9,7 @@
 
 #include "FakeSource.h"
 #include "FuzzSupport.h"
+#include "PeriodCount.h"
 #include "PeriodCounts.h"
 #include "Reference.h"
 #include "ScanLayout.h"
@@ -59,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         layout.blockSize = 1 + salt % 40;
         FakeSource forMidnight(file, options);
         FakeSource forEleven(file, options);
-        MidnightCount midnight(day);
-        ElevenCount eleven(day, previous);
+        PeriodCount midnight(day);
+        PeriodCount eleven(day, previous);
         ScanDateLines(forMidnight, midnight, {}, layout);
         ScanDateLines(forEleven, eleven, {}, layout);
         check("scan, blocks of " + std::to_string(layout.blockSize) + (randomReads ? ", reads of any size" : ""),

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ByteSource.h"
@@ -34,6 +33,16 @@ struct LineGroup {
     std::int64_t lines = 0;
     std::string first;  // the first of them, as it stands in the file (its first kShownSize bytes)
 };
+
+// A group as both programs report it: a line each, largest group first,
+// groups of one size in the order their shapes first appeared.
+struct GroupReportLine {
+    std::int64_t lines;
+    std::string_view shape;  // what a person reads for it (DescribeShape)
+    std::string first;       // the group's first line, safe to show (PrintableText)
+};
+
+std::vector<GroupReportLine> ReportOfGroups(const std::vector<LineGroup>& groups);
 
 struct DayFigures {
     std::int64_t midnightToMidnight = 0;  // what "00.00 - 00.00" gives with the day typed
@@ -79,11 +88,14 @@ struct DaysOverview {
 // files, one after another.
 class DaysTally final : public DateLineAccumulator {
 public:
-    DaysTally() = default;
+    DaysTally();
     explicit DaysTally(const ClockZone& zone);
+    DaysTally(DaysTally&&) noexcept;
+    DaysTally& operator=(DaysTally&&) noexcept;
+    ~DaysTally() override;
 
-    std::size_t HeadSize() const override { return kLineKept; }
-    bool Unfolds() const override { return clock_.has_value(); }
+    std::size_t HeadSize() const override;
+    bool Unfolds() const override;
     std::unique_ptr<DateLineAccumulator> Fresh() const override;
     void Add(const DateLineText& line) override;
     void Merge(DateLineAccumulator& later) override;
@@ -91,41 +103,8 @@ public:
     DaysOverview Result() const;
 
 private:
-    static constexpr std::size_t kLineKept = DateLineText::kMailLineLimit;
-
-    struct Figures {
-        DayFigures asWritten;
-        DayFigures byClock;
-    };
-
-    // The day a date text names, remembered for the next line, which in an
-    // export mostly names the same day.
-    struct LastDay {
-        char text[16];
-        std::size_t size = SIZE_MAX;  // SIZE_MAX: nothing remembered yet
-        std::optional<std::chrono::sys_days> day;
-
-        template <class Parse>
-        std::optional<std::chrono::sys_days> Of(std::string_view date, Parse parse);
-    };
-
-    // The text rules; false when the line names no day.
-    bool AddAsWritten(std::string_view line);
-    void AddByClock(const DateLineText& line);
-    Figures& On(std::chrono::sys_days day);
-
-    std::unordered_map<std::int32_t, Figures> days_;  // only days that some line added to, by day number
-    std::int64_t dateLines_ = 0;
-    std::vector<LineGroup> unmatched_;
-    std::optional<ClockZone> zone_;
-    std::optional<LocalClock> clock_;  // the zone's clock, with this tally's cache; set with zone_
-    std::vector<LineGroup> unreadable_;
-    std::int64_t readAsUtc_ = 0;
-    // The last day looked up: lines come mostly in date order.
-    std::int32_t lastDay_ = 0;
-    Figures* last_ = nullptr;
-    LastDay lastWithWeekday_;
-    LastDay lastWithoutWeekday_;
+    struct State;
+    std::unique_ptr<State> state_;  // the figures so far and what speeds up the next line's
 };
 
 // Every day's figures for a source's data (ScanDateLines), as written and,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,3 +10,7 @@
 // range U+0080..U+009F, which terminals take as commands) and the backslash
 // itself are written as \xHH, one per byte. The result is valid UTF-8.
 std::string PrintableText(std::string_view text);
+
+// A number with its digits in groups of three, as figures are shown to a
+// person: "1,234", "-56,789", "0". The same whatever the locale.
+std::string ThousandsText(std::int64_t value);

@@ -4,19 +4,17 @@
 #include <array>
 #include <cstdio>
 
+#include "Ascii.h"
+
 using namespace std::chrono;
 
 namespace {
-
-constexpr std::array<std::string_view, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::optional<int> Digits(std::string_view text) noexcept
 {
     int value = 0;
     for (const char c : text) {
-        if (c < '0' || c > '9')
+        if (!IsDigit(c))
             return std::nullopt;
         value = value * 10 + (c - '0');
     }
@@ -25,12 +23,12 @@ std::optional<int> Digits(std::string_view text) noexcept
 
 std::string_view WeekdayName(sys_days day) noexcept
 {
-    return kWeekdays[weekday(day).c_encoding()];
+    return kWeekdayNames[weekday(day).c_encoding()];
 }
 
 std::string_view MonthName(month m) noexcept
 {
-    return kMonths[static_cast<unsigned>(m) - 1];
+    return kMonthNames[static_cast<unsigned>(m) - 1];
 }
 
 }  // namespace
@@ -41,10 +39,10 @@ std::optional<sys_days> ParseDayWithoutWeekday(std::string_view text) noexcept
         return std::nullopt;
     const auto dayNumber = Digits(text.substr(0, 2));
     const auto yearNumber = Digits(text.substr(7, 4));
-    const auto name = std::find(kMonths.begin(), kMonths.end(), text.substr(3, 3));
-    if (!dayNumber || !yearNumber || name == kMonths.end())
+    const auto name = std::find(kMonthNames.begin(), kMonthNames.end(), text.substr(3, 3));
+    if (!dayNumber || !yearNumber || name == kMonthNames.end())
         return std::nullopt;
-    const year_month_day date{year(*yearNumber), month(static_cast<unsigned>(name - kMonths.begin()) + 1),
+    const year_month_day date{year(*yearNumber), month(static_cast<unsigned>(name - kMonthNames.begin()) + 1),
                               day(static_cast<unsigned>(*dayNumber))};
     if (!date.ok())
         return std::nullopt;
@@ -59,11 +57,6 @@ std::optional<sys_days> ParseDayWithWeekday(std::string_view text) noexcept
     if (!date || WeekdayName(*date) != text.substr(0, 3))
         return std::nullopt;
     return date;
-}
-
-bool IsWritableDay(sys_days day) noexcept
-{
-    return day >= sys_days(year(0) / January / 1) && day <= sys_days(year(9999) / December / 31);
 }
 
 std::string FormatDay(sys_days day)

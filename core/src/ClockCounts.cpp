@@ -3,7 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "Ascii.h"
 #include "Calendar.h"
+#include "ElevenToEleven.h"
+#include "LocalClock.h"
 #include "MailDate.h"
 
 using namespace std::chrono;
@@ -12,11 +15,6 @@ namespace {
 
 // Every line the mail standard allows, whole, with whatever comment follows the date.
 constexpr std::size_t kFieldSize = DateLineText::kMailLineLimit;
-
-bool IsDigit(char c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
 
 std::optional<sys_days> ReadIsoDay(std::string_view text)
 {
@@ -58,7 +56,7 @@ public:
         if (!previous_)
             total += local.day == day_;
         else
-            total += (local.day == *previous_ && local.hour == 23) + (local.day == day_ && local.hour != 23);
+            total += local.day == DateCountedFor(IsLateHour(local.hour), day_, *previous_);
     }
 
     std::int64_t total = 0;
@@ -74,10 +72,7 @@ private:
 
 std::optional<sys_days> ReadTypedDay(std::string_view text)
 {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-        text.remove_suffix(1);
+    text = TrimBlankBytes(text);
     if (const auto iso = ReadIsoDay(text))
         return iso;
     // A day as mail writes it is read as the start of that day in UTC.

@@ -8,8 +8,10 @@
 #include <new>
 #include <system_error>
 
+#include "Ascii.h"
 #include "EInOutError.h"
 #include "FileSource.h"
+#include "LocalClock.h"
 #include "PosixZone.h"
 #include "PrintableText.h"
 
@@ -22,11 +24,6 @@ namespace {
 constexpr const char* kZoneFolder = "/usr/share/zoneinfo";
 // The zone file the C library reads when TZ is unset.
 constexpr const char* kLocalTimeFile = "/etc/localtime";
-
-bool IsDigit(char c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
 
 // "+hhmm", "-hhmm", "+hh:mm", "+hh", "+h": an offset of at most 14 hours
 // (the farthest any zone has been from UTC is +14:00 and -12:00).

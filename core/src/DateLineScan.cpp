@@ -11,6 +11,7 @@
 #include "DateLineFinder.h"
 #include "LineBytes.h"
 #include "ScanLayout.h"
+#include "UsableCpus.h"
 
 namespace {
 

@@ -2,21 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
 
 #include "Calendar.h"
+#include "DateLine.h"
+#include "ElevenToEleven.h"
+#include "LocalClock.h"
 #include "MailDate.h"
-#include "PeriodCounts.h"
+#include "PrintableText.h"
 
 using namespace std::chrono;
 
 namespace {
-
-constexpr std::string_view kLateHour = "23";
-
-std::int32_t DayNumber(sys_days day) noexcept
-{
-    return static_cast<std::int32_t>(day.time_since_epoch().count());
-}
 
 void AddToGroup(std::vector<LineGroup>& groups, LineShape shape, std::string_view line)
 {
@@ -41,21 +39,7 @@ void MergeGroups(std::vector<LineGroup>& groups, std::vector<LineGroup>& later)
     }
 }
 
-// Why a line that the text rules match to no day names none, judged from how
-// the date reader reads the text after "Date:": any date and time it reads
-// with a weekday that fits already names a day (DateLine).
-LineShape ShapeAsWritten(std::string_view field) noexcept
-{
-    switch (ReadMailDate(field).shape) {
-    case DateShape::WrongWeekday:
-        return LineShape::WrongWeekday;
-    case DateShape::NoSuchDate:
-        return LineShape::NoSuchDate;
-    default:
-        return LineShape::Other;
-    }
-}
-
+// Why the clock cannot read a line whose date reads as shape.
 LineShape ShapeByClock(DateShape shape) noexcept
 {
     switch (shape) {
@@ -70,6 +54,16 @@ LineShape ShapeByClock(DateShape shape) noexcept
     default:
         return LineShape::Other;
     }
+}
+
+// Why a line that the text rules match to no day names none, judged from how
+// the date reader reads the text after "Date:": any date and time it reads
+// with a weekday that fits already names a day (DateLine), and a zone matters
+// nothing to the text rules.
+LineShape ShapeAsWritten(std::string_view field) noexcept
+{
+    const DateShape shape = ReadMailDate(field).shape;
+    return shape == DateShape::WrongWeekday || shape == DateShape::NoSuchDate ? ShapeByClock(shape) : LineShape::Other;
 }
 
 // counted, the days some line added to in order, and between two of them that
@@ -115,6 +109,19 @@ std::string_view DescribeShape(LineShape shape) noexcept
     return "no date that can be read";
 }
 
+std::vector<GroupReportLine> ReportOfGroups(const std::vector<LineGroup>& groups)
+{
+    std::vector<const LineGroup*> largestFirst;
+    for (const LineGroup& group : groups)
+        largestFirst.push_back(&group);
+    std::stable_sort(largestFirst.begin(), largestFirst.end(),
+                     [](const LineGroup* a, const LineGroup* b) { return a->lines > b->lines; });
+    std::vector<GroupReportLine> report;
+    for (const LineGroup* group : largestFirst)
+        report.push_back(GroupReportLine{group->lines, DescribeShape(group->shape), PrintableText(group->first)});
+    return report;
+}
+
 std::int64_t DaysOverview::UnmatchedLines() const noexcept
 {
     return Lines(unmatched);
@@ -125,16 +132,86 @@ std::int64_t DaysOverview::UnreadableLines() const noexcept
     return Lines(unreadable);
 }
 
-DaysTally::DaysTally(const ClockZone& zone) : zone_(zone), clock_(std::in_place, zone) {}
+// Everything a tally holds, out of its header.
+struct DaysTally::State {
+    static constexpr std::size_t kLineKept = DateLineText::kMailLineLimit;
+
+    struct Figures {
+        DayFigures asWritten;
+        DayFigures byClock;
+    };
+
+    // The day a date text names, remembered for the next line, which in an
+    // export mostly names the same day.
+    struct LastDay {
+        char text[16];
+        std::size_t size = SIZE_MAX;  // SIZE_MAX: nothing remembered yet
+        std::optional<sys_days> day;
+
+        template <class Parse>
+        std::optional<sys_days> Of(std::string_view date, Parse parse);
+    };
+
+    State() = default;
+    explicit State(const ClockZone& zone) : zone_(zone), clock_(std::in_place, zone) {}
+
+    void Add(const DateLineText& line);
+    // The text rules; false when the line names no day.
+    bool AddAsWritten(std::string_view line);
+    void AddByClock(const DateLineText& line);
+    Figures& On(sys_days day);
+    void Merge(State& later);
+
+    std::unordered_map<std::int32_t, Figures> days_;  // only days that some line added to, by day number
+    std::int64_t dateLines_ = 0;
+    std::vector<LineGroup> unmatched_;
+    std::optional<ClockZone> zone_;
+    std::optional<LocalClock> clock_;  // the zone's clock, with this tally's cache; set with zone_
+    std::vector<LineGroup> unreadable_;
+    std::int64_t readAsUtc_ = 0;
+    // The last day looked up: lines come mostly in date order.
+    std::int32_t lastDay_ = 0;
+    Figures* last_ = nullptr;
+    LastDay lastWithWeekday_;
+    LastDay lastWithoutWeekday_;
+};
+
+DaysTally::DaysTally() : state_(std::make_unique<State>()) {}
+
+DaysTally::DaysTally(const ClockZone& zone) : state_(std::make_unique<State>(zone)) {}
+
+DaysTally::DaysTally(DaysTally&&) noexcept = default;
+DaysTally& DaysTally::operator=(DaysTally&&) noexcept = default;
+DaysTally::~DaysTally() = default;
+
+std::size_t DaysTally::HeadSize() const
+{
+    return State::kLineKept;
+}
+
+bool DaysTally::Unfolds() const
+{
+    return state_->clock_.has_value();
+}
 
 std::unique_ptr<DateLineAccumulator> DaysTally::Fresh() const
 {
-    return zone_ ? std::make_unique<DaysTally>(*zone_) : std::make_unique<DaysTally>();
+    return state_->zone_ ? std::make_unique<DaysTally>(*state_->zone_) : std::make_unique<DaysTally>();
 }
 
-DaysTally::Figures& DaysTally::On(sys_days day)
+void DaysTally::Add(const DateLineText& line)
 {
-    const std::int32_t number = DayNumber(day);
+    state_->Add(line);
+}
+
+void DaysTally::Merge(DateLineAccumulator& later)
+{
+    state_->Merge(*static_cast<DaysTally&>(later).state_);
+}
+
+DaysTally::State::Figures& DaysTally::State::On(sys_days day)
+{
+    const std::int32_t number = DayNumberOf(day);
     if (!last_ || lastDay_ != number) {
         last_ = &days_[number];
         lastDay_ = number;
@@ -142,7 +219,7 @@ DaysTally::Figures& DaysTally::On(sys_days day)
     return *last_;
 }
 
-void DaysTally::Add(const DateLineText& line)
+void DaysTally::State::Add(const DateLineText& line)
 {
     ++dateLines_;
     const std::string_view firstLine = line.FirstLine();
@@ -153,7 +230,7 @@ void DaysTally::Add(const DateLineText& line)
 }
 
 template <class Parse>
-std::optional<sys_days> DaysTally::LastDay::Of(std::string_view date, Parse parse)
+std::optional<sys_days> DaysTally::State::LastDay::Of(std::string_view date, Parse parse)
 {
     if (date.size() != size || (size != 0 && std::memcmp(date.data(), text, size) != 0)) {
         if (date.size() > sizeof text) {
@@ -168,7 +245,7 @@ std::optional<sys_days> DaysTally::LastDay::Of(std::string_view date, Parse pars
     return day;
 }
 
-bool DaysTally::AddAsWritten(std::string_view text)
+bool DaysTally::State::AddAsWritten(std::string_view text)
 {
     // A line adds to day X as the counts would with X typed: once per key it
     // matches. Its eleven-to-eleven figure goes to X, or to the day after X
@@ -181,7 +258,7 @@ bool DaysTally::AddAsWritten(std::string_view text)
             return;
         matched = true;
         On(*day).asWritten.midnightToMidnight += 1;
-        const sys_days elevenDay = hour == kLateHour ? *day + days(1) : *day;
+        const sys_days elevenDay = ElevenToElevenDay(*day, IsLateHour(hour));
         if (IsWritableDay(elevenDay))
             On(elevenDay).asWritten.elevenToEleven += 1;
     };
@@ -190,7 +267,7 @@ bool DaysTally::AddAsWritten(std::string_view text)
     return matched;
 }
 
-void DaysTally::AddByClock(const DateLineText& line)
+void DaysTally::State::AddByClock(const DateLineText& line)
 {
     const MailDate date = ReadMailDate(line.Field());
     if (!IsRead(date.shape)) {
@@ -205,14 +282,13 @@ void DaysTally::AddByClock(const DateLineText& line)
     if (date.readAsUtc)
         ++readAsUtc_;
     On(local.day).byClock.midnightToMidnight += 1;
-    const sys_days elevenDay = local.hour == 23 ? local.day + days(1) : local.day;
+    const sys_days elevenDay = ElevenToElevenDay(local.day, IsLateHour(local.hour));
     if (IsWritableDay(elevenDay))
         On(elevenDay).byClock.elevenToEleven += 1;
 }
 
-void DaysTally::Merge(DateLineAccumulator& later)
+void DaysTally::State::Merge(State& other)
 {
-    auto& other = static_cast<DaysTally&>(later);
     for (const auto& [day, figures] : other.days_) {
         Figures& mine = days_[day];
         mine.asWritten.midnightToMidnight += figures.asWritten.midnightToMidnight;
@@ -229,17 +305,18 @@ void DaysTally::Merge(DateLineAccumulator& later)
 
 DaysOverview DaysTally::Result() const
 {
+    const State& tally = *state_;
     DaysOverview overview;
-    overview.dateLines = dateLines_;
-    overview.unmatched = unmatched_;
-    overview.zone = zone_;
-    overview.unreadable = unreadable_;
-    overview.readAsUtc = readAsUtc_;
+    overview.dateLines = tally.dateLines_;
+    overview.unmatched = tally.unmatched_;
+    overview.zone = tally.zone_;
+    overview.unreadable = tally.unreadable_;
+    overview.readAsUtc = tally.readAsUtc_;
 
     std::vector<DayRow> counted;
-    counted.reserve(days_.size());
-    for (const auto& [number, figures] : days_)
-        counted.push_back(DayRow{sys_days(days(number)), figures.asWritten, figures.byClock});
+    counted.reserve(tally.days_.size());
+    for (const auto& [number, figures] : tally.days_)
+        counted.push_back(DayRow{DayOfNumber(number), figures.asWritten, figures.byClock});
     std::sort(counted.begin(), counted.end(), [](const DayRow& a, const DayRow& b) { return a.day < b.day; });
     overview.days = WithQuietDays(counted);
     return overview;

@@ -9,23 +9,16 @@
 #include <memory>
 #include <optional>
 
+#include "Ascii.h"
 #include "Calendar.h"
 #include "ClockCounts.h"
+#include "ElevenToEleven.h"
 #include "MailDate.h"
+#include "PeriodCount.h"
 
 using namespace std::chrono;
 
 namespace {
-
-bool IsBlank(char c) noexcept
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-bool IsDigit(char c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
 
 // Where text, from its first byte, writes a day of the month with one digit:
 // "Fri, 6 Apr", "Fri,  6 Apr" (a blank before the digit) or "6 Apr".
@@ -69,12 +62,6 @@ bool Same(std::string_view a, std::string_view b) noexcept
 
 // The date in a date line starts at column 7.
 constexpr std::size_t kDateStart = 6;
-
-constexpr std::string_view kLateHour = "23";
-
-constexpr std::array<std::string_view, 7> kWeekdayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // The layout test runs for every date line, so it looks at eight bytes at once.
 std::uint64_t Load8(const char* p) noexcept
@@ -217,10 +204,7 @@ DateKeys MakeDateKeys(std::string_view text)
         keys.Full = FormatDay(*named);
         keys.NamesDay = true;
     } else {
-        while (!text.empty() && IsBlank(text.front()))
-            text.remove_prefix(1);
-        while (!text.empty() && IsBlank(text.back()))
-            text.remove_suffix(1);
+        text = TrimBlankBytes(text);
         keys.Full = std::string(text);
         if (const auto day = FindOneDigitDay(text)) {
             if (day->padded)
@@ -359,13 +343,10 @@ int MidnightTestsPassed(const DateLine& line, const DateKeys& day) noexcept
 
 int ElevenTestsPassed(const DateLine& line, const DateKeys& day, const DateKeys& previous) noexcept
 {
-    const std::string_view withWeekday = line.DateWithWeekday();
-    const std::string_view withoutWeekday = line.DateWithoutWeekday();
-    const bool lateWithWeekday = Same(line.HourAfterWeekdayDate(), kLateHour);
-    const bool lateShort = Same(line.HourAfterShortDate(), kLateHour);
-    return int(Same(withWeekday, previous.Full) && lateWithWeekday) +
-           int(Same(withoutWeekday, previous.Short) && lateShort) + int(Same(withWeekday, day.Full) && !lateWithWeekday) +
-           int(Same(withoutWeekday, day.Short) && !lateShort);
+    const DateKeys& withWeekday = DateCountedFor(IsLateHour(line.HourAfterWeekdayDate()), day, previous);
+    const DateKeys& withoutWeekday = DateCountedFor(IsLateHour(line.HourAfterShortDate()), day, previous);
+    return int(Same(line.DateWithWeekday(), withWeekday.Full)) +
+           int(Same(line.DateWithoutWeekday(), withoutWeekday.Short));
 }
 
 namespace {
@@ -375,78 +356,52 @@ bool IsDateLine(std::string_view line) noexcept
     return line.substr(0, DateLineText::kPrefix.size()) == DateLineText::kPrefix;
 }
 
-// A count is the sum of what each date line adds: Tests(line) is 0, 1 or 2.
-template <class Tests>
-std::int64_t CountLines(TextLineReader& reader, const Tests& tests)
+// A count of a reader's lines: each date line goes to count as a scan would give it.
+std::int64_t CountLines(TextLineReader& reader, PeriodCount count)
 {
-    std::int64_t total = 0;
     while (!reader.AtEnd()) {
         const std::string line = reader.ReadLine();
         if (IsDateLine(line))
-            total += tests(DateLine(line));
+            count.Add(DateLineText{line, line.size()});
     }
-    return total;
-}
-
-auto MidnightTests(const DateKeys& day)
-{
-    return [&day](const DateLine& line) { return MidnightTestsPassed(line, day); };
-}
-
-auto ElevenTests(const DateKeys& day, const DateKeys& previous)
-{
-    return [&day, &previous](const DateLine& line) { return ElevenTestsPassed(line, day, previous); };
+    return count.total;
 }
 
 }  // namespace
 
 std::int64_t CountMidnightToMidnight(TextLineReader& reader, const DateKeys& day)
 {
-    return CountLines(reader, MidnightTests(day));
+    return CountLines(reader, PeriodCount(day));
 }
 
 std::int64_t CountElevenToEleven(TextLineReader& reader, const DateKeys& day, const DateKeys& previous)
 {
-    return CountLines(reader, ElevenTests(day, previous));
+    return CountLines(reader, PeriodCount(day, previous));
 }
 
-MidnightCount::MidnightCount(DateKeys day) : day_(std::move(day)) {}
+PeriodCount::PeriodCount(DateKeys day) : day_(std::move(day)) {}
 
-std::unique_ptr<DateLineAccumulator> MidnightCount::Fresh() const
+PeriodCount::PeriodCount(DateKeys day, DateKeys previous) : day_(std::move(day)), previous_(std::move(previous)) {}
+
+std::unique_ptr<DateLineAccumulator> PeriodCount::Fresh() const
 {
-    return std::make_unique<MidnightCount>(day_);
+    return previous_ ? std::make_unique<PeriodCount>(day_, *previous_) : std::make_unique<PeriodCount>(day_);
 }
 
-void MidnightCount::Add(const DateLineText& line)
+void PeriodCount::Add(const DateLineText& line)
 {
-    total += MidnightTestsPassed(DateLine(line.text), day_);
+    const DateLine dateLine(line.text);
+    total += previous_ ? ElevenTestsPassed(dateLine, day_, *previous_) : MidnightTestsPassed(dateLine, day_);
 }
 
-void MidnightCount::Merge(DateLineAccumulator& later)
+void PeriodCount::Merge(DateLineAccumulator& later)
 {
-    total += static_cast<MidnightCount&>(later).total;
-}
-
-ElevenCount::ElevenCount(DateKeys day, DateKeys previous) : day_(std::move(day)), previous_(std::move(previous)) {}
-
-std::unique_ptr<DateLineAccumulator> ElevenCount::Fresh() const
-{
-    return std::make_unique<ElevenCount>(day_, previous_);
-}
-
-void ElevenCount::Add(const DateLineText& line)
-{
-    total += ElevenTestsPassed(DateLine(line.text), day_, previous_);
-}
-
-void ElevenCount::Merge(DateLineAccumulator& later)
-{
-    total += static_cast<ElevenCount&>(later).total;
+    total += static_cast<PeriodCount&>(later).total;
 }
 
 std::int64_t CountMidnightToMidnight(ByteSource& source, const DateKeys& day, const ScanControl& control)
 {
-    MidnightCount count(day);
+    PeriodCount count(day);
     ScanDateLines(source, count, control);
     return count.total;
 }
@@ -454,7 +409,7 @@ std::int64_t CountMidnightToMidnight(ByteSource& source, const DateKeys& day, co
 std::int64_t CountElevenToEleven(ByteSource& source, const DateKeys& day, const DateKeys& previous,
                                  const ScanControl& control)
 {
-    ElevenCount count(day, previous);
+    PeriodCount count(day, previous);
     ScanDateLines(source, count, control);
     return count.total;
 }

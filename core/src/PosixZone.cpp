@@ -6,12 +6,9 @@
 
 #include <date/ptz.h>
 
-namespace {
+#include "Ascii.h"
 
-bool IsDigit(char c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
+namespace {
 
 // Steps over a zone's abbreviation at text[at]: three or more letters, or
 // three or more letters, digits, '+' and '-' between '<' and '>'. False when

@@ -79,3 +79,18 @@ std::string PrintableText(std::string_view text)
     }
     return out;
 }
+
+std::string ThousandsText(std::int64_t value)
+{
+    // The magnitude as unsigned, so that the most negative value has one too.
+    std::uint64_t rest = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::string reversed;
+    for (int digits = 0; digits == 0 || rest != 0; ++digits, rest /= 10) {
+        if (digits > 0 && digits % 3 == 0)
+            reversed += ',';
+        reversed += static_cast<char>('0' + rest % 10);
+    }
+    if (value < 0)
+        reversed += '-';
+    return std::string(reversed.rbegin(), reversed.rend());
+}

@@ -18,7 +18,3 @@ struct ScanLayout {
 // ScanDateLines with a layout of the caller's.
 void ScanDateLines(ByteSource& source, DateLineAccumulator& accumulator, const ScanControl& control,
                    const ScanLayout& layout);
-
-// How many CPUs this process may run on: those of its affinity mask, fewer
-// where a cgroup's CPU quota allows less. At least 1.
-unsigned UsableCpus();

@@ -1,11 +1,11 @@
+#include "UsableCpus.h"
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sched.h>
 #include <sstream>
 #include <string>
-
-#include "ScanLayout.h"
 
 namespace {
 

@@ -16,10 +16,11 @@
 #include <string_view>
 #include <thread>
 
+#include "Ascii.h"
 #include "EInOutError.h"
 #include "ExportFile.h"
 #include "FileSource.h"
-#include "ScanLayout.h"
+#include "UsableCpus.h"
 
 namespace {
 
@@ -29,11 +30,6 @@ constexpr std::size_t kMaxReadAhead = 256 * 1024;
 // Messages read ahead and not yet handed over, per helper.
 constexpr std::size_t kAheadPerHelper = 4;
 constexpr unsigned kMaxHelpers = 4;
-
-bool IsDigit(char c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
 
 bool IsNumber(std::string_view name) noexcept
 {

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace {
+#include "Ascii.h"
 
-bool IsDigit(char c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
+namespace {
 
 char Upper(char c) noexcept
 {

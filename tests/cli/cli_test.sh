@@ -40,7 +40,6 @@ expect "endless device" 1 '' 'tallywick-count: /dev/zero: File access denied.' -
 cd "$work" && expect "relative name, as given" 1 '' 'tallywick-count: nothing.txt: File not found.' -- nothing.txt "$day"
 cd - >/dev/null
 expect "empty path names no file" 1 '' 'tallywick-count: File not found.' -- '' "$day"
-expect "missing file before empty previous" 1 '' "tallywick-count: $work/nothing.txt: File not found." -- "$work/nothing.txt" "$day" ''
 expect "version" 0 "tallywick-count $version" '' -- --version
 expect "no arguments" 2 '' 'tallywick-count: missing FILE or DAY*' --
 expect "too many arguments" 2 '' 'tallywick-count: too many arguments*' -- a b c d
@@ -134,6 +133,34 @@ if ! grep -qa __ubsan_handle "$counter"; then
         echo "FAIL --zone with 4 descriptors: [$got]"
     fi
 fi
+# The arguments are checked in one order, all before a zone's data is read or
+# a file opened: a mistake gives the same status and message whatever the
+# options and whether the file can be read. NAME|STATUS|STDERR|ARGS, the
+# arguments split at ';'; "missing" stands for a file that does not exist and
+# "empty" for an empty argument.
+while IFS='|' read -r name status err args; do
+    IFS=';' read -r -a argv <<<"$args"
+    for i in "${!argv[@]}"; do
+        case ${argv[i]} in
+        missing) argv[i]=$work/nothing.txt ;;
+        empty) argv[i]='' ;;
+        esac
+    done
+    expect "checked in order: $name" "$status" '' "$err" -- "${argv[@]}"
+done <<EOF
+empty previous, file missing|2|Please Enter previous day's date|missing;$day;empty
+empty previous by a zone, file missing|2|Please Enter previous day's date|--zone;UTC;missing;$day;empty
+day the clock cannot read, file missing|2|tallywick-count: cannot read the day 'Friday'*|--zone;UTC;missing;Friday
+previous the clock cannot read, file missing|2|tallywick-count: cannot read the previous day 'Thursday'*|--zone;UTC;missing;$day;Thursday
+unknown zone, file missing|2|tallywick-count: unknown zone 'Mars/Olympus'*|--zone;Mars/Olympus;missing;$day
+unknown zone after the operands, file missing|2|tallywick-count: unknown zone 'Mars/Olympus'*|missing;$day;--zone=Mars/Olympus
+unknown zone, days overview, file missing|2|tallywick-count: unknown zone 'Mars/Olympus'*|--days;--zone;Mars/Olympus;missing
+unknown zone and a day it cannot read: the day first|2|tallywick-count: cannot read the day 'Friday'*|--zone;Mars/Olympus;missing;Friday
+unknown zone and an empty previous: the previous first|2|Please Enter previous day's date|--zone;Mars/Olympus;missing;$day;empty
+unknown zone and an unknown option: the option first|2|tallywick-count: unknown option '--frobnicate'*|--zone;Mars/Olympus;--frobnicate;missing;$day
+unknown zone and too many operands: the operands first|2|tallywick-count: too many arguments*|--zone;Mars/Olympus;missing;a;b;c
+timeout out of range, file missing|2|tallywick-count: --timeout takes a number of seconds from 1 to 86400*|--timeout;0;missing;$day
+EOF
 # What a person typed is shown escaped, as a line from a file is.
 expect "unknown zone, escaped" 2 '' "tallywick-count: unknown zone '?x1B?31mRED'*" -- --zone $'\e[31mRED' "$work/crlf.txt" "$day"
 expect "day the clock cannot read, escaped" 2 '' "tallywick-count: cannot read the day '?x1B?2J'*" -- --zone UTC "$work/crlf.txt" $'\e[2J'

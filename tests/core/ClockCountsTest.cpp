@@ -13,6 +13,7 @@
 #include "ClockCounts.h"
 #include "ClockZone.h"
 #include "FakeSource.h"
+#include "LocalClock.h"
 #include "TempDir.h"
 
 using namespace std::chrono;

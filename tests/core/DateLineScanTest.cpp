@@ -22,6 +22,7 @@
 #include "DateLineList.h"
 #include "Reference.h"
 #include "ScanLayout.h"
+#include "UsableCpus.h"
 #include "TempDir.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Calendar.h"
 #include "ClockZone.h"
@@ -178,6 +179,36 @@ TEST(DaysTally, GroupsCountTheirLinesAndKeepTheFirst)
     EXPECT_EQ(overview.UnmatchedLines(), 4);
     EXPECT_EQ(overview.dateLines, 6);
     EXPECT_EQ(DescribeShape(overview.unmatched[0].shape), "a weekday that does not fit the date");
+}
+
+// Largest first; a tie keeps the order the shapes first appeared in, which
+// is file order: a sort that is not stable would shuffle them.
+TEST(DaysTally, ReportOfGroupsLargestFirst)
+{
+    const std::vector<LineGroup> groups = {
+        {LineShape::NoZone, 2, "Date: Fri, 06 Apr 2001 10:00:00"},
+        {LineShape::Other, 5, "Date: \x1b[2J"},
+        {LineShape::UnknownZone, 2, "Date: Fri, 06 Apr 2001 10:00:00 CET"},
+        {LineShape::WrongWeekday, 2, "Date: Thu Apr  2 02:39:26 2004"},
+    };
+    const std::vector<GroupReportLine> report = ReportOfGroups(groups);
+    const struct {
+        std::int64_t lines;
+        LineShape shape;
+        const char* first;
+    } expected[] = {
+        {5, LineShape::Other, "Date: \\x1B[2J"},
+        {2, LineShape::NoZone, "Date: Fri, 06 Apr 2001 10:00:00"},
+        {2, LineShape::UnknownZone, "Date: Fri, 06 Apr 2001 10:00:00 CET"},
+        {2, LineShape::WrongWeekday, "Date: Thu Apr  2 02:39:26 2004"},
+    };
+    ASSERT_EQ(report.size(), std::size(expected));
+    for (std::size_t i = 0; i < report.size(); ++i) {
+        EXPECT_EQ(report[i].lines, expected[i].lines) << i;
+        EXPECT_EQ(report[i].shape, DescribeShape(expected[i].shape)) << i;
+        EXPECT_EQ(report[i].first, expected[i].first) << i;
+    }
+    EXPECT_TRUE(ReportOfGroups({}).empty());
 }
 
 TEST(DaysTally, QuietDaysFillOnlyShortSilences)

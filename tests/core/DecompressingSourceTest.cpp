@@ -17,6 +17,7 @@
 #include "ExportFile.h"
 #include "FileSource.h"
 #include "FakeSource.h"
+#include "PeriodCount.h"
 #include "PeriodCounts.h"
 #include "ScanLayout.h"
 #include "TempDir.h"
@@ -401,7 +402,7 @@ TEST(DecompressingSource, CheckingTheRestShowsProgressAndCanBeCancelled)
     };
     ScanLayout layout;
     layout.blockSize = 4096;
-    MidnightCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+    PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
     auto source = Decompressed(MemorySource(compressed));
     EXPECT_THROW(ScanDateLines(*source, count, control, layout), ScanCancelled);
     EXPECT_EQ(reports, 3);

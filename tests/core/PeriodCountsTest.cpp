@@ -9,6 +9,7 @@
 #include "EInOutError.h"
 #include "FakeSource.h"
 #include "MailDate.h"
+#include "PeriodCount.h"
 #include "PeriodCounts.h"
 #include "Reference.h"
 #include "TextLineReader.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "PrintableText.h"
@@ -36,5 +37,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CutShortAtEnd", "ok\xe2\x82", "ok\\xE2\\x82"},
         Case{"CutShortBeforeAscii", "\xe2\x82" "A", "\\xE2\\x82A"}),
     [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
+
+TEST(ThousandsText, GroupsOfThreeDigits)
+{
+    const struct {
+        std::int64_t value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {7, "7"},
+        {999, "999"},
+        {1000, "1,000"},
+        {1234, "1,234"},
+        {100000, "100,000"},
+        {1234567, "1,234,567"},
+        {-1234, "-1,234"},
+        {-999, "-999"},
+        {INT64_MAX, "9,223,372,036,854,775,807"},
+        {INT64_MIN, "-9,223,372,036,854,775,808"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ThousandsText(c.value), c.text) << c.value;
+}
 
 }  // namespace

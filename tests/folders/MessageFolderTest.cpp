@@ -18,6 +18,7 @@
 #include "DaysTally.h"
 #include "EInOutError.h"
 #include "FakeSource.h"
+#include "PeriodCount.h"
 #include "PeriodCounts.h"
 #include "TempDir.h"
 
@@ -204,7 +205,7 @@ TEST(MessageFolder, ScanReportsProgressAndStops)
     std::vector<ByteSource::ReadProgress> seen;
     ScanControl control;
     control.progress = [&](const ByteSource::ReadProgress& progress) { seen.push_back(progress); };
-    MidnightCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+    PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
     ScanMessageFolder(folder.string(), count, control);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().total, bytes);
@@ -213,7 +214,7 @@ TEST(MessageFolder, ScanReportsProgressAndStops)
     std::stop_source stop;
     stop.request_stop();
     control.stop = stop.get_token();
-    MidnightCount stopped(MakeDateKeys("Fri, 06 Apr 2001"));
+    PeriodCount stopped(MakeDateKeys("Fri, 06 Apr 2001"));
     EXPECT_THROW(ScanMessageFolder(folder.string(), stopped, control), ScanCancelled);
 }
 

@@ -380,7 +380,6 @@ void TestDaysChart::dragPansWithoutClicking()
     DaysChart& chart = shown.chart;
     chart.ShowBars(500, 599);
     QSignalSpy clicked(&chart, &DaysChart::BarClicked);
-    QSignalSpy moved(&chart, &DaysChart::VisibleBarsChanged);
     const QRect plot = chart.PlotRect();
     const QPoint from(plot.left() + plot.width() * 3 / 4, plot.center().y());
     const QPoint to(plot.left() + plot.width() / 4, plot.center().y());
@@ -393,7 +392,6 @@ void TestDaysChart::dragPansWithoutClicking()
 
     QCOMPARE(chart.BarAt(to), bar);  // the bar moved with the mouse
     QVERIFY(chart.VisibleBars().first > 500);
-    QVERIFY(!moved.isEmpty());
     QCOMPARE(clicked.count(), 0);
 }
 
@@ -456,12 +454,8 @@ void TestDaysChart::scrollBarShowsAndMovesTheView()
     QCOMPARE(scrollBar->pageStep(), 100);
     QCOMPARE(scrollBar->maximum(), 900);
 
-    QSignalSpy moved(&chart, &DaysChart::VisibleBarsChanged);
     scrollBar->setValue(600);
     QCOMPARE(chart.VisibleBars(), std::make_pair(600, 699));
-    QCOMPARE(moved.count(), 1);
-    QCOMPARE(moved.at(0).at(0).toInt(), 600);
-    QCOMPARE(moved.at(0).at(1).toInt(), 699);
 }
 
 void TestDaysChart::clickPicksTheBar_data()

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "NewsError.h"
+#include "PeriodCount.h"
 #include "PeriodCounts.h"
 #include "TempDir.h"
 
@@ -167,7 +168,7 @@ TEST(NewsGroupSource, ReportsProgressInArticles)
     std::vector<ByteSource::ReadProgress> seen;
     ScanControl control;
     control.progress = [&](const ByteSource::ReadProgress& progress) { seen.push_back(progress); };
-    MidnightCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+    PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
     const NewsGroupSource::Tally tally = ScanNewsGroup(Address(server.port()), NewsSettings{}, count, control);
     EXPECT_EQ(count.total, kArticles);
     EXPECT_EQ(tally.articles, kArticles);
@@ -186,7 +187,7 @@ TEST(NewsGroupSource, AStopEndsTheCountFromTheProgressReport)
     ScanControl control;
     control.stop = stop.get_token();
     control.progress = [&](const ByteSource::ReadProgress&) { stop.request_stop(); };
-    MidnightCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+    PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
     EXPECT_THROW(ScanNewsGroup(Address(server.port()), NewsSettings{}, count, control), ScanCancelled);
 }
 
@@ -215,7 +216,7 @@ TEST(NewsGroupSource, AStopEndsAWaitForAStalledServerAtOnce)
         stop.request_stop();
     });
     const auto started = std::chrono::steady_clock::now();
-    MidnightCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+    PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
     EXPECT_THROW(ScanNewsGroup(Address(server.port()), settings, count, control), ScanCancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     window.join();
@@ -258,7 +259,7 @@ TEST(NewsGroupSource, AsksForCredentialsAsTheServerNeedsThem)
             return std::nullopt;  // nothing typed in advance
         return NewsCredentials{"ann", request.rejected ? "right" : "wrong"};
     };
-    MidnightCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+    PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
     ScanNewsGroup(Address(server.port(), "nntps"), settings, count);
     EXPECT_EQ(count.total, 1);
     ASSERT_EQ(requests.size(), 3u);

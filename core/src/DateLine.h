@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// A date line as the counts see it: the first kHeadSize bytes, all that the
+// comparisons look at, read so that the line counts on the day it writes.
+// - A line laid out as exports write it, "Date: Fri, 06 Apr 2001 ..." or
+//   "Date: 06 Apr 2001 ...", English names in that case, is taken as it is.
+// - A day of the month written with one digit reads as its two-digit form:
+//   mail and news programs write "Date: Fri, 6 Apr 2001", "Date: Fri,  6 Apr
+//   2001" or "Date: 6 Apr 2001" for the first nine days of a month, each
+//   compared as "Date: Fri, 06 Apr 2001" or "Date: 06 Apr 2001", with the hour
+//   then where it stands after a two-digit day.
+// - Any other line whose date and time the date reader reads in the line's
+//   first kLineRead bytes (ReadMailDate: "Fri Apr  2 02:39:26 2004" as
+//   archivers write it, "21 Jun 91 10:00 GMT", "fri, 06 apr 2001 10:00") reads
+//   as "Date: Www, DD Mmm YYYY HH", with the day and hour the line writes,
+//   whatever its zone. A line the reader cannot read, or whose weekday does not
+//   fit its date, is taken as it is.
+// Slices are cut short at the end of the line and empty when the line ends
+// before them; they stay valid while this object lives.
+class DateLine {
+public:
+    static constexpr std::size_t kHeadSize = 25;
+    static constexpr std::size_t kLineRead = 256;
+
+    // line: a line that begins with "Date:", or at least its first kLineRead bytes.
+    explicit DateLine(std::string_view line) noexcept;
+
+    std::string_view DateWithWeekday() const noexcept { return Slice(7, 16); }     // "Fri, 06 Apr 2001"
+    std::string_view DateWithoutWeekday() const noexcept { return Slice(7, 11); }  // "06 Apr 2001"
+    std::string_view HourAfterWeekdayDate() const noexcept { return Slice(24, 2); }
+    std::string_view HourAfterShortDate() const noexcept { return Slice(19, 2); }
+
+private:
+    std::string_view Slice(std::size_t column, std::size_t length) const noexcept;
+    // Whether the date in the head is laid out as exports write it.
+    bool LaidOut() const noexcept;
+    // Rewrites the head with the day and hour that the date reader reads in line, if it reads them.
+    void ReadAsWritten(std::string_view line) noexcept;
+    // The same for a line in the archivers' order and nothing else; false for any other line.
+    bool ReadArchiversLayout(std::string_view line) noexcept;
+
+    char text_[kHeadSize];  // the head, mended; only the first size_ bytes are set
+    std::size_t size_;      // at most kHeadSize
+};
