@@ -11,6 +11,7 @@
 #include <zstd_errors.h>
 
 #include "EInOutError.h"
+#include "ScanLayout.h"
 
 namespace {
 
@@ -153,15 +154,26 @@ private:
     bool anyStream_ = false;  // at least one whole stream has been read
 };
 
+// Threads that decode xz at most.
+constexpr unsigned kMaxThreads = 4;
+
 // xz with liblzma, the streams one after another and their padding, each
 // block's check verified.
 class XzDecoder final : public StreamDecoder {
 public:
     XzDecoder()
     {
-        // The limit counts all the decoder's memory; xz -9's 64 MiB dictionary
-        // needs 65 MiB of it.
-        if (lzma_stream_decoder(&stream_, kDecoderMemoryLimit, LZMA_CONCATENATED) != LZMA_OK)
+        // Blocks that record their sizes (xz -T writes them) decode on
+        // several threads, as many as fit in the limit; a stream that one
+        // thread cannot decode within it is refused. The limit counts all the
+        // decoder's memory; xz -9's 64 MiB dictionary needs 65 MiB of it.
+        lzma_mt options{};
+        options.flags = LZMA_CONCATENATED;
+        options.threads = std::min(UsableCpus(), kMaxThreads);
+        options.timeout = 0;  // lzma_code waits for the threads
+        options.memlimit_threading = kDecoderMemoryLimit;
+        options.memlimit_stop = kDecoderMemoryLimit;
+        if (lzma_stream_decoder_mt(&stream_, &options) != LZMA_OK)
             throw EInOutError(IoCode::NotEnoughMemory);
     }
     ~XzDecoder() override { lzma_end(&stream_); }
@@ -177,11 +189,14 @@ public:
         stream_.next_out = reinterpret_cast<std::uint8_t*>(buffer);
         stream_.avail_out = size;
         while (stream_.avail_out > 0) {
+            const std::size_t room = stream_.avail_out;
             const lzma_ret result = lzma_code(&stream_, LZMA_RUN);
             // LZMA_BUF_ERROR: no progress twice in a row, with nothing to take.
             if (result != LZMA_OK && !(result == LZMA_BUF_ERROR && stream_.avail_in == 0))
                 Fail(result);
-            if (stream_.avail_in == 0)
+            // With every byte taken, the threads may still hand over blocks
+            // decoded; once they give nothing more, only more input will.
+            if (stream_.avail_in == 0 && stream_.avail_out == room)
                 break;
         }
         return size - stream_.avail_out;
