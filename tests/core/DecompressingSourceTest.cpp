@@ -50,6 +50,8 @@ const Format kFormats[] = {
     {"xz", Compression::Xz, "xz -c"},
     {"zstd", Compression::Zstd, "zstd -q -c"},
     {"zstd by pzstd", Compression::Zstd, "pzstd -q -c"},  // a skippable frame first
+    // Blocks that record their sizes, which decode on several threads.
+    {"xz in blocks", Compression::Xz, "xz -c -T2 --block-size=4KiB"},
 };
 
 // What the format's own tool makes of text, as a user's compressed export is made.
