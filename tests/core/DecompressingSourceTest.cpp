@@ -51,7 +51,7 @@ const Format kFormats[] = {
     {"zstd", Compression::Zstd, "zstd -q -c"},
     {"zstd by pzstd", Compression::Zstd, "pzstd -q -c"},  // a skippable frame first
     // Blocks that record their sizes, which decode on several threads.
-    {"xz in blocks", Compression::Xz, "xz -c -T2 --block-size=4KiB"},
+    {"xz in blocks", Compression::Xz, "xz -c -T2 --block-size=16KiB"},
 };
 
 // What the format's own tool makes of text, as a user's compressed export is made.
