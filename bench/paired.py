@@ -5,7 +5,7 @@ each command, the median wall time, its ratio to the first command's median
 (the yardstick, say cat) and to the second's when --second is given, and its
 peak memory.
 
-Usage: paired.py [--rounds N] [--warmup N] [--drop FILE] [--json OUT]
+Usage: paired.py [--rounds N] [--warmup N] [--drop FILE] [--cpu BYTES] [--json OUT]
                  NAME=COMMAND [NAME=COMMAND ...]
 
 COMMAND is run by the shell (which execs it), its standard output read and
@@ -14,6 +14,10 @@ thrown away through a pipe, so that a program cannot tell that it writes to
 itself ("cat FILE > /dev/null").
 With --drop FILE the kernel is asked to forget FILE's cached pages before every
 run, which times reading from the disk instead of from memory.
+With --cpu BYTES it prints instead each command's median user CPU time per GiB
+of BYTES (the size of the file it reads) and its ratio to the first command's:
+what the work costs apart from the copy out of the page cache, which the system
+does, and apart from how busy the machine is.
 """
 
 import argparse
@@ -38,18 +42,19 @@ def peak_kib(command):
     return int(result.stderr.strip().splitlines()[-1])
 
 
-def run(command):
-    """Wall seconds of one run."""
+def run(command, cpu=False):
+    """Wall seconds of one run, or with cpu its user CPU seconds."""
     start = time.perf_counter()
     process = subprocess.Popen(["bash", "-c", "exec " + command], stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE)
     while process.stdout.read(1 << 16):
         pass
-    process.wait()
+    _, status, usage = os.wait4(process.pid, 0)
     seconds = time.perf_counter() - start
-    if process.returncode != 0:
-        sys.exit("failed (%d): %s" % (process.returncode, command))
-    return seconds
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        sys.exit("failed (%d): %s" % (code, command))
+    return usage.ru_utime if cpu else seconds
 
 
 def main():
@@ -58,6 +63,7 @@ def main():
     parser.add_argument("--warmup", type=int, default=2)
     parser.add_argument("--drop")
     parser.add_argument("--json")
+    parser.add_argument("--cpu", type=int, help="print user CPU per GiB of this many bytes")
     parser.add_argument("--second", action="store_true", help="also give ratios to the second command")
     parser.add_argument("commands", nargs="+")
     args = parser.parse_args()
@@ -73,7 +79,15 @@ def main():
         for name, command in named:
             if args.drop:
                 drop_cache(args.drop)
-            times[name].append(run(command))
+            times[name].append(run(command, args.cpu))
+    if args.cpu:
+        gib = args.cpu / (1 << 30)
+        first = statistics.median(times[named[0][0]])
+        for name, command in named:
+            median = statistics.median(times[name])
+            print("%-28s %7.1f ms user CPU per GiB  %5.2f x %s" %
+                  (name, median * 1000 / gib, median / first if first else float("nan"), named[0][0]))
+        return
     peaks = {name: peak_kib(command) for name, command in named}
 
     first = statistics.median(times[named[0][0]])

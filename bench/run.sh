@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# Times tallywick-count against cat and ripgrep on made-up exports of SIZE
-# bytes (default 1G), CRLF and LF, and prints each command's median time as a
-# ratio to `cat FILE > /dev/null` and to `rg --no-mmap -c`, measured in the same
-# run with the commands taking turns (bench/paired.py), and its peak memory:
-#   - from the page cache, on every core and pinned to one core (taskset);
-#   - the three commands (a day; a day and the day before; --days) and the
-#     count by a time zone (--zone Europe/Amsterdam);
-#   - from the disk: the kernel forgets the file's pages before every run;
+# Times tallywick-count against its floor, cat and ripgrep on made-up exports
+# of SIZE bytes (default 1G), CRLF and LF, with the commands taking turns in
+# each comparison (bench/paired.py), and prints each median time as a ratio to
+# the floor and to `rg -c`, and peak memory:
+#   - the floor: tallywick-floor, a program of ours that only reads the file as
+#     the counter does (2 threads, pread in 256 KiB blocks), with and without
+#     one memchr pass over every byte, and the same from a mapping;
+#   - from the page cache, on every core and pinned to one core (taskset):
+#     the three commands (a day; a day and the day before; --days) by the
+#     search loop this processor runs and, on a processor with AVX-512, by the
+#     AVX2 loop too (TALLYWICK_SEARCH_LOOP=avx2 asks for it);
+#   - user CPU per GiB of the counts against that of one memchr pass;
+#   - the count by a time zone against the plain count;
 #   - the same CRLF export with every post's Date line in the order mail
-#     archivers write (Date: Fri Apr  6 10:00:00 2001), against the export as
-#     newsreaders write it: the ratio is what reading every date line costs.
+#     archivers write (Date: Fri Apr  6 10:00:00 2001);
+#   - from the disk (the kernel forgets the file's pages before every run), at
+#     256 MiB and at SIZE, against cat;
+#   - compressed copies of a 256 MiB export (BENCH_COMPRESSED_SIZE) against
+#     gzip -dc, pigz -dc, xz -dc -T2 (of a file xz -T2 wrote) and zstd -dc.
+# ripgrep's rows are left out when rg is not installed, pigz's without pigz.
 # First it checks that tallywick-count, grep and ripgrep count the same.
 # Usage: bench/run.sh [--micro] [SIZE]     (SIZE like 1G, 256M; --micro also
 #        runs the Google Benchmark micro-benchmarks of the counting loop)
@@ -29,11 +38,19 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export TALLYWICK_BUILD_DIR=${TALLYWICK_BUILD_DIR:-$here/../build-bench}
 source "$here/../scripts/common.sh"
 
-need_packages "${build_packages[@]}" libbenchmark-dev ripgrep time python3 util-linux
+need_packages "${build_packages[@]}" libbenchmark-dev time python3 util-linux gzip xz-utils zstd
 cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALLYWICK_BUILD_DESKTOP=OFF \
     -DTALLYWICK_BUILD_TESTS=OFF -DTALLYWICK_BUILD_BENCH=ON >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)" --target tallywick-count tallywick-bench
+cmake --build "$build_dir" --parallel "$(nproc)" --target tallywick-count tallywick-bench tallywick-floor
 counter=$build_dir/bin/tallywick-count
+floor=$build_dir/bin/tallywick-floor
+has_rg=false
+command -v rg >/dev/null && has_rg=true
+has_pigz=false
+command -v pigz >/dev/null && has_pigz=true
+# The search loops to time: the processor's own, and AVX2 where it has better.
+loops=(best)
+grep -qw avx512bw /proc/cpuinfo && grep -qw avx2 /proc/cpuinfo && loops+=(avx2)
 
 data=${TALLYWICK_BENCH_DIR:-${TMPDIR:-/tmp}/tallywick-bench}
 mkdir -p "$data"
@@ -56,7 +73,8 @@ export LC_ALL=C
 echo "== Machine"
 echo "nproc: $(nproc); CPU: $(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//');" \
     "kernel: $(uname -r); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "ripgrep $(rg --version | head -n1 | cut -d' ' -f2); $(grep --version | head -n1); $(cat --version | head -n1)"
+echo "ripgrep $($has_rg && rg --version | head -n1 | cut -d' ' -f2 || echo '(none)'); $(grep --version | head -n1);" \
+    "$(cat --version | head -n1); search loops timed: ${loops[*]}"
 if awk '{ exit !($1 > 0.5) }' /proc/loadavg; then
     echo "warning: other programs keep the cores busy; the figures will be off" >&2
 fi
@@ -65,13 +83,28 @@ paired() {
     python3 "$here/paired.py" --rounds "$rounds" --second "$@"
 }
 
-for variant in crlf lf; do
-    file=$data/export-$size-$variant.txt
+# Writes $data/export-SIZE-VARIANT.txt unless it is there; prints its name.
+export_of() {
+    local file=$data/export-$1-$2.txt
     if [[ ! -s $file || $here/make_export.py -nt $file ]]; then
-        echo "== Writing $file"
-        python3 "$here/make_export.py" "$size" "$variant" "$file.part"
+        echo "== Writing $file" >&2
+        python3 "$here/make_export.py" "$1" "$2" "$file.part"
         mv "$file.part" "$file"
     fi
+    echo "$file"
+}
+
+# The counter run with a search loop: best, or one TALLYWICK_SEARCH_LOOP names.
+counter_with() {
+    if [[ $1 == best ]]; then
+        echo "$counter"
+    else
+        echo "env TALLYWICK_SEARCH_LOOP=$1 $counter"
+    fi
+}
+
+for variant in crlf lf; do
+    file=$(export_of "$size" "$variant")
     kib=$(($(stat -c %s "$file") / 1024))
     if ((kib * 2 > $(awk '/MemAvailable/ { print $2 }' /proc/meminfo))); then
         echo "warning: $file may not stay in the page cache" >&2
@@ -83,7 +116,8 @@ for variant in crlf lf; do
     for check in "midnight $midnight $midnight_re" "eleven $eleven $eleven_re"; do
         read -r name ours re <<<"$check"
         from_grep=$(grep -c -E "$re" "$file")
-        from_rg=$(rg --no-mmap -c "$re" "$file")
+        from_rg=$from_grep
+        $has_rg && from_rg=$(rg --no-mmap -c "$re" "$file")
         echo "== $variant, $name count: tallywick-count $ours, grep $from_grep, rg --no-mmap $from_rg"
         if [[ $ours != "$from_grep" || $ours != "$from_rg" ]]; then
             echo "The counts differ." >&2
@@ -93,18 +127,42 @@ for variant in crlf lf; do
 
     q="'$day'"
     qp="'$previous'"
+    bytes=$(stat -c %s "$file")
     for cores in all one; do
         pin=""
         [[ $cores == one ]] && pin="taskset -c 0 "
+        second="cat=${pin}cat $file > /dev/null"
+        $has_rg && second="rg -c (mapped)=${pin}rg -c '$midnight_re' $file"
+        commands=("floor + pass=${pin}$floor --pass $file" "$second")
+        $has_rg && commands+=("rg --no-mmap -c=${pin}rg --no-mmap -c '$midnight_re' $file" \
+            "cat=${pin}cat $file > /dev/null")
+        commands+=("floor, reading only=${pin}$floor $file" "floor, mapped=${pin}$floor --map $file" \
+            "floor, mapped + pass=${pin}$floor --map --pass $file")
+        for loop in "${loops[@]}"; do
+            run=$(counter_with "$loop")
+            commands+=("DAY ($loop)=${pin}$run $file $q" "DAY PREVIOUS ($loop)=${pin}$run $file $q $qp" \
+                "days ($loop)=${pin}$run --days $file 2>/dev/null")
+        done
         echo
-        echo "== $variant export, page-cached, $cores core(s): median of $rounds, ratio to cat and to rg --no-mmap"
-        paired "cat=${pin}cat $file > /dev/null" \
-            "rg --no-mmap -c=${pin}rg --no-mmap -c '$midnight_re' $file" \
-            "tallywick-count DAY=${pin}$counter $file $q" \
-            "tallywick-count DAY PREVIOUS=${pin}$counter $file $q $qp" \
-            "tallywick-count --days=${pin}$counter --days $file 2>/dev/null" \
-            "... --zone Europe/Amsterdam=${pin}$counter --zone Europe/Amsterdam $file $q"
+        echo "== $variant export, page-cached, $cores core(s): median of $rounds, ratio to the floor with a pass" \
+            "and to ${second%%=*}"
+        paired "${commands[@]}"
     done
+
+    echo
+    echo "== $variant export, 2 cores: median user CPU per GiB of $rounds runs, ratio to the floor with one memchr pass"
+    commands=("floor + pass=$floor --pass $file" "floor, reading only=$floor $file")
+    for loop in "${loops[@]}"; do
+        run=$(counter_with "$loop")
+        commands+=("DAY ($loop)=$run $file $q" "days ($loop)=$run --days $file 2>/dev/null")
+    done
+    python3 "$here/paired.py" --rounds "$rounds" --cpu "$bytes" "${commands[@]}"
+
+    echo
+    echo "== $variant export: the count by a zone (the clock count) against the plain count, median of $rounds"
+    python3 "$here/paired.py" --rounds "$rounds" "DAY=$counter $file $q" \
+        "zone UTC=$counter --zone UTC $file $q" \
+        "zone Europe/Amsterdam=$counter --zone Europe/Amsterdam $file $q"
 done
 
 file=$data/export-$size-crlf.txt
@@ -137,11 +195,27 @@ for cores in all one; do
         "days, archivers=${pin}$counter --days $archived 2>/dev/null"
 done
 
+for disk_size in 256M "$size"; do
+    [[ $disk_size == 256M && $size == 256M ]] && continue
+    file=$(export_of "$disk_size" crlf)
+    echo
+    echo "== $disk_size crlf export read from the disk (pages dropped before each run): median of $rounds"
+    python3 "$here/paired.py" --rounds "$rounds" --warmup 0 --drop "$file" \
+        "cat=cat $file > /dev/null" "tallywick-count DAY=$counter $file '$day'"
+done
+
+compressed_size=${BENCH_COMPRESSED_SIZE:-256M}
+file=$(export_of "$compressed_size" crlf)
+[[ -s $file.gz && $file.gz -nt $file ]] || gzip -c -6 "$file" >"$file.gz"
+[[ -s $file.xz && $file.xz -nt $file ]] || xz -c -6 -T2 "$file" >"$file.xz"
+[[ -s $file.zst && $file.zst -nt $file ]] || zstd -q -c "$file" >"$file.zst"
 echo
-echo "== crlf export read from the disk (pages dropped before each run): median of $rounds"
-python3 "$here/paired.py" --rounds "$rounds" --warmup 0 --drop "$file" \
-    "cat=cat $file > /dev/null" "tallywick-count DAY=$counter $file '$day'"
-cat "$file" >/dev/null
+echo "== $compressed_size crlf export, compressed and page-cached: median of $rounds, ratio to the decoder alone"
+gzip_commands=("gzip -dc=gzip -dc $file.gz > /dev/null")
+$has_pigz && gzip_commands+=("pigz -dc=pigz -dc $file.gz > /dev/null")
+paired "${gzip_commands[@]}" "tallywick-count FILE.gz DAY=$counter $file.gz '$day'"
+paired "xz -dc -T2=xz -dc -T2 $file.xz > /dev/null" "tallywick-count FILE.xz DAY=$counter $file.xz '$day'"
+paired "zstd -dc=zstd -dc $file.zst > /dev/null" "tallywick-count FILE.zst DAY=$counter $file.zst '$day'"
 
 if $micro; then
     echo

@@ -12,7 +12,8 @@ build_packages=(
     libhowardhinnant-date-dev  # time zones, until the compiler's <chrono> has them
     tzdata             # the zone database that counting by a zone reads
     fonts-comic-neue   # the windows' "Comic Sans MS" is drawn in Comic Neue
-    zlib1g-dev         # reads gzip exports
+    libisal-dev        # reads gzip exports (ISA-L's inflate, about twice zlib's speed)
+    zlib1g-dev         # compression on a news server's connection, and its cache
     libbz2-dev         # reads bzip2 exports
     liblzma-dev        # reads xz exports
     libzstd-dev        # reads zstd exports

@@ -35,80 +35,116 @@ DateLineFinder::DateLineFinder(const DateLineAccumulator& accumulator, bool atLi
     text_.reserve(headSize_);
 }
 
-bool DateLineFinder::Feed(std::string_view block, DateLineAccumulator& into)
-{
-    const char* p = block.data();
-    const char* end = p + block.size();
-    if (p == end)
-        return false;
-    // A date line takes up to headSize_ bytes from where it starts; the data
-    // may end among them. The search finds the first Ctrl+Z where it looks;
-    // elsewhere the bytes a date line would take are looked at first.
-    bool ended = false;
-    const char* checked = p;  // no Ctrl+Z before here, or end is at it
-    const auto checkUpTo = [&](const char* last) {
-        last = std::min(last, end);
-        if (last <= checked)
-            return;
-        if (const void* ctrlZ = std::memchr(checked, kCtrlZ, static_cast<std::size_t>(last - checked))) {
-            end = static_cast<const char*>(ctrlZ);
-            ended = true;
-        }
-        checked = std::max(checked, std::min(last, end));
-    };
-    const auto finish = [&] {
-        if (ended)
-            Finish(into);
-        else
-            atLineStart_ = IsLineEnd(end[-1]);
-        return ended;
-    };
+// The bytes of one block that hold data: up to the first Ctrl+Z once it has
+// been seen. The search sees the Ctrl+Zs where it looks, but a date line takes
+// bytes further on, so those are looked at before the line is.
+class DateLineFinder::FedBlock {
+public:
+    explicit FedBlock(std::string_view bytes) noexcept
+        : end_(bytes.data() + bytes.size()), checked_(bytes.data())
+    {
+    }
 
+    const char* End() const noexcept { return end_; }
+
+    // Whether a Ctrl+Z ends the data within the block: End() is at it.
+    bool DataEnded() const noexcept { return ended_; }
+
+    // Looks for a Ctrl+Z before last, where not already looked.
+    void CheckUpTo(const char* last) noexcept
+    {
+        last = std::min(last, end_);
+        if (last <= checked_)
+            return;
+        if (const void* ctrlZ = std::memchr(checked_, kCtrlZ, static_cast<std::size_t>(last - checked_))) {
+            end_ = static_cast<const char*>(ctrlZ);
+            ended_ = true;
+        }
+        checked_ = std::max(checked_, std::min(last, end_));
+    }
+
+    // Takes in what a search saw.
+    void Searched(const LineStartSearch& search) noexcept
+    {
+        if (search.ctrlZ) {
+            end_ = search.resume;
+            ended_ = true;
+        }
+        checked_ = std::max(checked_, std::min(search.resume, end_));
+    }
+
+private:
+    const char* end_;
+    const char* checked_;  // no Ctrl+Z before here, or end_ is at it
+    bool ended_ = false;
+};
+
+bool DateLineFinder::Feed(std::string_view bytes, DateLineAccumulator& into)
+{
+    if (bytes.empty())
+        return false;
+    FedBlock block(bytes);
+    const char* p = bytes.data();
     bool lineStart = atLineStart_;
     if (capturing_) {
-        checkUpTo(p + headSize_);
-        p = Continue(p, end, into);
+        // The date line that the last block cut short.
+        block.CheckUpTo(p + headSize_);
+        p = Continue(p, block.End(), into);
         if (capturing_)
-            return ended ? (Finish(into), true) : false;
+            return EndBlock(block, into);
         // It stopped at the first byte of a line that does not continue the
         // date line, or inside a line when the head was full.
         lineStart = at_ != At::InLine;
     }
-    checkUpTo(p + 1);
-    if (p == end)
-        return finish();
-    if (lineStart && *p == kPrefix[0]) {
-        checkUpTo(p + headSize_);
-        Start(p, end, into);
-        if (capturing_)
-            return ended ? (Finish(into), true) : false;
+    block.CheckUpTo(p + 1);
+    if (p != block.End()) {
+        // The search looks at the byte before each place; the first byte's is
+        // in the last block, so the first byte is looked at here.
+        if (lineStart && *p == kPrefix[0])
+            StartChecked(p, block, into);
+        if (!capturing_)
+            StartEach(p + 1, block, into);
     }
+    return EndBlock(block, into);
+}
+
+void DateLineFinder::StartEach(const char* p, FedBlock& block, DateLineAccumulator& into)
+{
     // Only a line that starts "D???:" (or a "D" that the block's end cuts
-    // short) is looked at; the byte before each lies in the block from here on.
-    // A date line never spans a later hit: lines that continue one begin with
-    // a blank or a tab.
+    // short) is looked at. A date line never spans a later hit: lines that
+    // continue one begin with a blank or a tab.
     const char* hits[4 * kLineStartBatch];
-    for (++p; p < end;) {
-        const LineStartSearch search = FindLineStarts(p, end, hits, std::size(hits));
-        if (search.ctrlZ) {
-            end = search.resume;
-            ended = true;
-        } else {
-            checked = std::max(checked, search.resume);
+    while (p < block.End()) {
+        const LineStartSearch search = FindLineStarts(p, block.End(), hits, std::size(hits));
+        block.Searched(search);
+        for (std::size_t i = 0; i < search.found; ++i) {
+            StartChecked(hits[i], block, into);
+            if (capturing_ || hits[i] >= block.End())
+                return;
         }
-        for (std::size_t i = 0; i < search.found && hits[i] < end; ++i) {
-            // The last date lines of a full batch may run past where the
-            // search stopped.
-            checkUpTo(hits[i] + headSize_);
-            if (hits[i] >= end)
-                break;
-            Start(hits[i], end, into);
-            if (capturing_)
-                return ended ? (Finish(into), true) : false;
-        }
-        p = ended ? end : search.resume;
+        // A full batch stops the search short: it goes on from there, to
+        // the Ctrl+Z that a date line may have found on the way.
+        p = search.resume;
     }
-    return finish();
+}
+
+void DateLineFinder::StartChecked(const char* p, FedBlock& block, DateLineAccumulator& into)
+{
+    // The date line's bytes may run past where the search stopped.
+    block.CheckUpTo(p + headSize_);
+    if (p < block.End())
+        Start(p, block.End(), into);
+}
+
+bool DateLineFinder::EndBlock(const FedBlock& block, DateLineAccumulator& into)
+{
+    if (block.DataEnded()) {
+        Finish(into);
+        return true;
+    }
+    if (!capturing_)
+        atLineStart_ = IsLineEnd(block.End()[-1]);
+    return false;
 }
 
 void DateLineFinder::Start(const char* p, const char* end, DateLineAccumulator& into)

@@ -40,6 +40,19 @@ public:
 
 private:
     enum class At { InLine, AfterCr, LineStart };
+    class FedBlock;
+
+    // Hands over the date lines that start at the line starts the search
+    // finds in [p, block end), p past the block's first byte, until one runs
+    // past the block's end and stays open.
+    void StartEach(const char* p, FedBlock& block, DateLineAccumulator& into);
+
+    // Start, once the bytes the date line at p may take are checked for a
+    // Ctrl+Z; nothing when one lies at or before p.
+    void StartChecked(const char* p, FedBlock& block, DateLineAccumulator& into);
+
+    // What Feed returns for block, after noting where the next block stands.
+    bool EndBlock(const FedBlock& block, DateLineAccumulator& into);
 
     // Starts the date line that may begin at p, a line start: hands it over
     // when it lies within [p, end), else keeps what there is of it.

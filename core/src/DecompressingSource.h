@@ -13,12 +13,13 @@
 class StreamDecoder;
 
 // Delivers the uncompressed bytes of a compressed stream, read in order from
-// another source, with each format's own library (zlib, libbzip2, liblzma,
+// another source, with a library for each format (ISA-L, libbzip2, liblzma,
 // libzstd). Several streams one after another (what `cat a.gz b.gz` makes)
 // read as one, as zcat reads them. Memory stays within a few MiB plus the
-// format's own window, which may take up to kDecoderMemoryLimit, whatever the
-// sizes: a small file that inflates to many GB is read block by block like
-// any other, and one that asks for a larger window is refused.
+// format's own window (for xz decoded on several threads, the window and
+// block of each), which take up to kDecoderMemoryLimit, whatever the sizes:
+// a small file that inflates to many GB is read block by block like any
+// other, and one that asks for a larger window is refused.
 //
 // Read throws EInOutError, naming the file as the constructor was told:
 // - the very error the compressed source threw, whenever it fails;

@@ -1,7 +1,9 @@
 #include "LineBytes.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -190,7 +192,7 @@ __attribute__((target("avx512f,avx512bw"))) LineStartSearch Avx512(const char* b
     return Edges(search, p, end, hits, capacity);
 }
 
-SearchLoop ChooseLoop() noexcept
+SearchLoop BestLoop() noexcept
 {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f"))
@@ -198,6 +200,24 @@ SearchLoop ChooseLoop() noexcept
     if (__builtin_cpu_supports("avx2"))
         return SearchLoop::Avx2;
     return SearchLoop::Portable;
+}
+
+// The best loop the processor has, or a plainer one that
+// TALLYWICK_SEARCH_LOOP (avx2 or portable) asks for: benchmarks measure the
+// loop of a processor without AVX-512 on one that has it. A loop better than
+// the processor's best is never taken.
+SearchLoop ChooseLoop() noexcept
+{
+    const SearchLoop best = BestLoop();
+    const char* asked = std::getenv("TALLYWICK_SEARCH_LOOP");
+    if (!asked)
+        return best;
+    const std::string_view name(asked);
+    if (name == "portable")
+        return SearchLoop::Portable;
+    if (name == "avx2" && best != SearchLoop::Portable)
+        return SearchLoop::Avx2;
+    return best;
 }
 
 #else

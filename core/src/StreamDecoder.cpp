@@ -4,13 +4,14 @@
 #include <bzlib.h>
 #include <climits>
 #include <cstdint>
+#include <isa-l/igzip_lib.h>
 #include <lzma.h>
 #include <string>
-#include <zlib.h>
 #include <zstd.h>
 #include <zstd_errors.h>
 
 #include "EInOutError.h"
+#include "ScanLayout.h"
 
 namespace {
 
@@ -21,49 +22,46 @@ unsigned int Room(std::size_t size) noexcept
     return static_cast<unsigned int>(std::min<std::size_t>(size, UINT_MAX));
 }
 
-// gzip with zlib, member after member, each member's CRC-32 and length checked.
+// gzip with ISA-L's inflate, member after member, each member's CRC-32 and
+// length checked.
 class GzipDecoder final : public StreamDecoder {
 public:
-    GzipDecoder()
-    {
-        if (inflateInit2(&stream_, kGzipWindowBits) != Z_OK)
-            throw EInOutError(IoCode::NotEnoughMemory);
-    }
-    ~GzipDecoder() override { inflateEnd(&stream_); }
+    GzipDecoder() : state_(new inflate_state()) { BeginMember(); }
 
     void Feed(std::string_view compressed) noexcept override
     {
-        // zlib takes next_in as non-const but never writes through it.
-        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-        stream_.avail_in = static_cast<uInt>(compressed.size());
+        // ISA-L takes next_in as non-const but never writes through it.
+        state_->next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(compressed.data()));
+        state_->avail_in = Room(compressed.size());
     }
 
     std::size_t Decode(char* buffer, std::size_t size) override
     {
         const unsigned int room = Room(size);
-        stream_.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream_.avail_out = room;
-        while (stream_.avail_out > 0) {
+        state_->next_out = reinterpret_cast<std::uint8_t*>(buffer);
+        state_->avail_out = room;
+        while (state_->avail_out > 0) {
             if (!inMember_) {
                 // Between members only more input says whether another follows.
-                if (stream_.avail_in == 0)
+                if (state_->avail_in == 0)
                     break;
-                inflateReset(&stream_);
+                BeginMember();
                 inMember_ = true;
             }
-            const int result = inflate(&stream_, Z_NO_FLUSH);
-            if (result == Z_STREAM_END) {
+            const std::uint32_t in = state_->avail_in;
+            const std::uint32_t out = state_->avail_out;
+            // Negative: bad data, a bad header, or a wrong CRC-32 or length.
+            if (isal_inflate(state_.get()) < 0)
+                throw EInOutError(IoCode::DamagedFile);
+            if (state_->block_state == ISAL_BLOCK_FINISH) {
+                // ISA-L gives back the bytes it read ahead past the trailer.
                 inMember_ = false;
                 anyMember_ = true;
-            } else if (result == Z_OK || (result == Z_BUF_ERROR && stream_.avail_in == 0)) {
-                // Output left room, so the input is used up.
-                if (stream_.avail_in == 0)
-                    break;
-            } else {
-                throw EInOutError(result == Z_MEM_ERROR ? IoCode::NotEnoughMemory : IoCode::DamagedFile);
+            } else if (state_->avail_in == in && state_->avail_out == out) {
+                break;  // it needs more input
             }
         }
-        return room - stream_.avail_out;
+        return room - state_->avail_out;
     }
 
     void Finish() override
@@ -73,11 +71,22 @@ public:
     }
 
 private:
-    // zlib's window size with the flag that has it read a gzip header and
-    // check the trailer's CRC-32 and length.
-    static constexpr int kGzipWindowBits = 15 + 16;
+    void BeginMember() noexcept
+    {
+        std::uint8_t* const next = state_->next_in;
+        const std::uint32_t available = state_->avail_in;
+        std::uint8_t* const nextOut = state_->next_out;
+        const std::uint32_t room = state_->avail_out;
+        isal_inflate_init(state_.get());
+        // Reads the gzip header and checks the trailer's CRC-32 and length.
+        state_->crc_flag = ISAL_GZIP;
+        state_->next_in = next;
+        state_->avail_in = available;
+        state_->next_out = nextOut;
+        state_->avail_out = room;
+    }
 
-    z_stream stream_{};
+    std::unique_ptr<inflate_state> state_;  // large: tables and a window of 64 KiB
     bool inMember_ = false;   // a member has begun and its trailer is still to come
     bool anyMember_ = false;  // at least one whole member has been read
 };
@@ -153,15 +162,26 @@ private:
     bool anyStream_ = false;  // at least one whole stream has been read
 };
 
+// Threads that decode xz at most.
+constexpr unsigned kMaxThreads = 4;
+
 // xz with liblzma, the streams one after another and their padding, each
 // block's check verified.
 class XzDecoder final : public StreamDecoder {
 public:
     XzDecoder()
     {
-        // The limit counts all the decoder's memory; xz -9's 64 MiB dictionary
-        // needs 65 MiB of it.
-        if (lzma_stream_decoder(&stream_, kDecoderMemoryLimit, LZMA_CONCATENATED) != LZMA_OK)
+        // Blocks that record their sizes (xz -T writes them) decode on
+        // several threads, as many as fit in the limit; a stream that one
+        // thread cannot decode within it is refused. The limit counts all the
+        // decoder's memory; xz -9's 64 MiB dictionary needs 65 MiB of it.
+        lzma_mt options{};
+        options.flags = LZMA_CONCATENATED;
+        options.threads = std::min(UsableCpus(), kMaxThreads);
+        options.timeout = 0;  // lzma_code waits for the threads
+        options.memlimit_threading = kDecoderMemoryLimit;
+        options.memlimit_stop = kDecoderMemoryLimit;
+        if (lzma_stream_decoder_mt(&stream_, &options) != LZMA_OK)
             throw EInOutError(IoCode::NotEnoughMemory);
     }
     ~XzDecoder() override { lzma_end(&stream_); }
@@ -177,11 +197,14 @@ public:
         stream_.next_out = reinterpret_cast<std::uint8_t*>(buffer);
         stream_.avail_out = size;
         while (stream_.avail_out > 0) {
+            const std::size_t room = stream_.avail_out;
             const lzma_ret result = lzma_code(&stream_, LZMA_RUN);
             // LZMA_BUF_ERROR: no progress twice in a row, with nothing to take.
             if (result != LZMA_OK && !(result == LZMA_BUF_ERROR && stream_.avail_in == 0))
                 Fail(result);
-            if (stream_.avail_in == 0)
+            // With every byte taken, the threads may still hand over blocks
+            // decoded; once they give nothing more, only more input will.
+            if (stream_.avail_in == 0 && stream_.avail_out == room)
                 break;
         }
         return size - stream_.avail_out;

@@ -6,8 +6,8 @@
 
 #include "Compression.h"
 
-// Decodes one compressed format with that format's own library: gzip with
-// zlib, bzip2 with libbzip2, xz with liblzma, zstd with libzstd. Streams one
+// Decodes one compressed format with a library made for it: gzip with
+// ISA-L, bzip2 with libbzip2, xz with liblzma, zstd with libzstd. Streams one
 // after another (what `cat a.gz b.gz` makes) decode as one, as zcat reads
 // them, and every checksum the format carries is checked.
 //

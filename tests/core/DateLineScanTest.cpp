@@ -190,6 +190,26 @@ TEST(ScanDateLines, RangesAndBlocksGiveTheLinesOfAReadingInOrder)
     }
 }
 
+TEST(ScanDateLines, LinesBetweenAFullBatchAndACtrlZ)
+{
+    // More date lines than one search hands over at a time, then a Ctrl+Z
+    // that the last of them reaches: the lines between where the search
+    // stopped and the Ctrl+Z still count.
+    for (std::size_t lines : {200, 260, 300, 520}) {
+        for (std::size_t tail = 0; tail < 70; tail += 7) {
+            std::string data = "x\n";
+            for (std::size_t i = 0; i < lines; ++i)
+                data += "Date:\n";
+            data += std::string(tail, 'y') + "\x1a";
+            for (const Capture& capture : kCaptures) {
+                ASSERT_EQ(Scan(MemoryFile(data), capture, Layout(ScanLayout::kDefaultBlockSize, 0, 1)),
+                          reference::DateLines(data, capture.headSize, capture.unfold))
+                    << lines << " lines, " << tail << " bytes, head " << capture.headSize;
+            }
+        }
+    }
+}
+
 TEST(ScanDateLines, RangesOfARealFile)
 {
     TempDir dir;

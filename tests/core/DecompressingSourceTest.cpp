@@ -51,6 +51,8 @@ const Format kFormats[] = {
     {"xz", Compression::Xz, "xz -c"},
     {"zstd", Compression::Zstd, "zstd -q -c"},
     {"zstd by pzstd", Compression::Zstd, "pzstd -q -c"},  // a skippable frame first
+    // Blocks that record their sizes, which decode on several threads.
+    {"xz in blocks", Compression::Xz, "xz -c -T2 --block-size=16KiB"},
 };
 
 // What the format's own tool makes of text, as a user's compressed export is made.
@@ -235,6 +237,11 @@ TEST(DecompressingSource, DamagedStreamsReadAsDamaged)
     const Format& gzip = kFormats[0];
     std::string damagedSecondMember = Compress(gzip, post);
     damagedSecondMember[1] ^= 0x01;
+    // A member's trailer: the CRC-32 of what it decodes to, then its length.
+    std::string wrongCrc = Compress(gzip, post);
+    wrongCrc[wrongCrc.size() - 8] ^= 0x01;
+    std::string wrongLength = Compress(gzip, post);
+    wrongLength[wrongLength.size() - 4] ^= 0x01;
 
     const struct {
         const char* what;
@@ -246,6 +253,10 @@ TEST(DecompressingSource, DamagedStreamsReadAsDamaged)
         {"a zstd magic number before text", "\x28\xb5\x2f\xfd" + post},
         {"a gzip stream, then a member with a damaged header", Compress(gzip, post) + damagedSecondMember},
         {"a gzip stream, then text", Compress(gzip, post) + post},
+        {"a gzip member with a wrong CRC-32", wrongCrc},
+        {"a gzip member with a wrong length", wrongLength},
+        {"a gzip stream, then a member with a wrong length", Compress(gzip, post) + wrongLength},
+        {"a gzip stream, then zeros", Compress(gzip, post) + std::string(16, '\0')},
         {"a bzip2 stream, then text", Compress(kFormats[1], post) + post},
         {"an xz stream, then text", Compress(kFormats[2], post) + post},
         {"a zstd stream, then text", Compress(kFormats[3], post) + post},
