@@ -12,6 +12,7 @@
 
 #include "EInOutError.h"
 #include "ScanLayout.h"
+#include "UsableCpus.h"
 
 namespace {
 
