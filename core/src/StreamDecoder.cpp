@@ -11,7 +11,6 @@
 #include <zstd_errors.h>
 
 #include "EInOutError.h"
-#include "ScanLayout.h"
 #include "UsableCpus.h"
 
 namespace {
