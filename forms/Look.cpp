@@ -12,7 +12,7 @@ void RegisterSubstitutes()
 }
 }  // namespace
 
-QFont DesignFont(const QString& family, int pixelSize, bool bold)
+QFont WindowFont(const QString& family, int pixelSize, bool bold)
 {
     static const bool registered = (RegisterSubstitutes(), true);
     Q_UNUSED(registered);

@@ -8,7 +8,7 @@
 class QWidget;
 
 // Font families as the windows name them. Neither is installed on Linux; the
-// first DesignFont call maps "Comic Sans MS" to Comic Neue and "MS Sans Serif"
+// first WindowFont call maps "Comic Sans MS" to Comic Neue and "MS Sans Serif"
 // to the platform's sans serif.
 inline const QString kComicSans = QStringLiteral("Comic Sans MS");
 inline const QString kMsSansSerif = QStringLiteral("MS Sans Serif");
@@ -27,7 +27,7 @@ inline constexpr QPalette::ColorRole kWindowBackground = QPalette::Base;
 inline constexpr QPalette::ColorRole kWindowText = QPalette::Text;
 
 // A font of family whose characters are pixelSize pixels high.
-QFont DesignFont(const QString& family, int pixelSize, bool bold);
+QFont WindowFont(const QString& family, int pixelSize, bool bold);
 
 // Sets the colour widget writes its text in, whether it is a label, a box or a
 // button: a fixed colour, or the colour a system role has in the application's palette.

@@ -62,7 +62,7 @@ QLineEdit* NewBox(const QString& name, const QString& description, const QRect& 
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setGeometry(geometry);
-    box->setFont(DesignFont(kComicSans, pixelSize, true));
+    box->setFont(WindowFont(kComicSans, pixelSize, true));
     box->setAccessibleDescription(description);
     return box;
 }
@@ -76,7 +76,7 @@ QLabel* NewLabel(const QString& name, const QString& text, const QRect& geometry
     label->setObjectName(name);
     label->setGeometry(geometry);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setFont(DesignFont(kComicSans, pixelSize, bold));
+    label->setFont(WindowFont(kComicSans, pixelSize, bold));
     SetTextColour(label, kNavy);
     label->setBuddy(buddy);
     return label;
@@ -217,7 +217,7 @@ QWidget* TForm1::BuildClientArea()
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("Form1Client"));
     client->setFixedSize(432, 194);
-    client->setFont(DesignFont(kComicSans, 13, true));
+    client->setFont(WindowFont(kComicSans, 13, true));
     SetTextColour(client, kWhite);
     SetBackground(client, kActiveBorder);
     setCentralWidget(client);
@@ -315,11 +315,11 @@ void TForm1::BuildButtons(QWidget* client)
     Panel2 = NewPanel(QStringLiteral("Panel2"), QRect(0, 153, 432, 41), client);
 
     Button1 = NewButton(QStringLiteral("Button1"), QStringLiteral("00.00 - 00.00"), QRect(8, 8, 113, 25), Panel2);
-    Button1->setFont(DesignFont(kComicSans, 13, true));
+    Button1->setFont(WindowFont(kComicSans, 13, true));
     connect(Button1, &QPushButton::clicked, this, [this] { Run(&TForm1::ReadOld); });
 
     Button2 = NewButton(QStringLiteral("Button2"), QStringLiteral("Close"), QRect(344, 8, 75, 25), Panel2);
-    Button2->setFont(DesignFont(kComicSans, 13, true));
+    Button2->setFont(WindowFont(kComicSans, 13, true));
     connect(Button2, &QPushButton::clicked, this, [this] { errorBox_.Run(this, [this] { Button2Click(); }); });
 
     // This button writes in the window's own font.
@@ -342,7 +342,7 @@ void TForm1::BuildResult(QWidget* client)
     dayNote_->setGeometry(8, 116, 156, 34);
     dayNote_->setWordWrap(true);
     dayNote_->setTextFormat(Qt::PlainText);
-    dayNote_->setFont(DesignFont(kComicSans, 11, false));
+    dayNote_->setFont(WindowFont(kComicSans, 11, false));
     SetTextColour(dayNote_, kNavy);
 }
 

@@ -11,7 +11,7 @@ QLabel* WarningLine(const QString& text, const QRect& geometry, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setGeometry(geometry);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    label->setFont(DesignFont(kComicSans, 19, true));
+    label->setFont(WindowFont(kComicSans, 19, true));
     SetTextColour(label, kYellow);
     return label;
 }
@@ -25,7 +25,7 @@ TForm2::TForm2(QWidget* parent)
     setWindowTitle(QStringLiteral("Warning!!"));
     // Only the main window's closing ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setFont(DesignFont(kMsSansSerif, 11, false));
+    setFont(WindowFont(kMsSansSerif, 11, false));
     SetTextColour(this, kWhite);
     SetBackground(this, kButtonFace);
     resize(197, 73);

@@ -61,7 +61,7 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window)
     setWindowTitle(QStringLiteral("The Tallywick - Help"));
     // Only the main window's closing ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setFont(DesignFont(kMsSansSerif, 11, false));
+    setFont(WindowFont(kMsSansSerif, 11, false));
     SetTextColour(this, kWindowBackground);
     SetBackground(this, kButtonFace);
     setFixedSize(657, 361);
@@ -74,7 +74,7 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(8, 8, 641, 345);
     Memo1->setFixedSize(Memo1->size());
-    Memo1->setFont(DesignFont(kComicSans, 12, false));
+    Memo1->setFont(WindowFont(kComicSans, 12, false));
     SetTextColour(Memo1, kNavy);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
