@@ -78,18 +78,24 @@ void PlaceBeside(QWidget* window, const QWidget* next, const QSize& preferred)
         {Side::Below, QRect(QPoint(area.left(), taken.bottom() + 1 + kGap), area.bottomRight())},
         {Side::Above, QRect(area.topLeft(), QPoint(area.right(), taken.top() - 1 - kGap))},
     };
+    // The side where the window is largest, among those where it keeps the
+    // least size if any does, else among those where it fits at all: a small
+    // window that scrolls beats one that hides the boxes it was opened from.
     const std::pair<Side, QRect>* best = nullptr;
     QSize bestSize;
+    bool bestRoomy = false;
     for (const auto& side : sides) {
         const QSize room(side.second.width() - frame.left() - frame.right(),
                          side.second.height() - frame.top() - frame.bottom());
         const QSize size = preferred.boundedTo(room).expandedTo(window->minimumSize());
-        if (size.width() > room.width() || size.height() > room.height() || size.width() < least.width() ||
-            size.height() < least.height())
+        if (size.width() > room.width() || size.height() > room.height())
             continue;
-        if (!best || size.width() * size.height() > bestSize.width() * bestSize.height()) {
+        const bool roomy = size.width() >= least.width() && size.height() >= least.height();
+        const bool larger = size.width() * size.height() > bestSize.width() * bestSize.height();
+        if (!best || (roomy && !bestRoomy) || (roomy == bestRoomy && larger)) {
             best = &side;
             bestSize = size;
+            bestRoomy = roomy;
         }
     }
     if (!best) {

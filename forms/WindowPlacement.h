@@ -19,7 +19,8 @@ void FitOnScreen(QWidget* window, const QScreen* screen);
 
 // Puts window beside the window next to, on its screen and not over it: on the
 // side with the most room, in its preferred size or smaller where that side
-// has less, but never below three fifths of its width and half its height;
-// where no side has that much room, over next to as PlaceOnScreen would at
-// next to's own place, the window then being made to fit the screen.
+// has less, at least three fifths of its width and half its height where a
+// side has that much room, else smaller still, as small as its minimum size;
+// only where no side has room even for that, over next to as PlaceOnScreen
+// would at next to's own place, the window then being made to fit the screen.
 void PlaceBeside(QWidget* window, const QWidget* next, const QSize& preferred);

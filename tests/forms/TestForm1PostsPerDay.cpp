@@ -241,12 +241,14 @@ void TestForm1PostsPerDay::postsPerDayBesideTheMainWindow()
     QVERIFY(QTest::qWaitForWindowExposed(postsPerDay));
     const QRect screen = w.form1.screen()->availableGeometry();
     QVERIFY(screen.contains(postsPerDay->frameGeometry()));
-    // Where the screen has room beside it (at a scale of 1 on 1366x768 and
-    // larger), the main window's boxes stay in view.
+    // The main window's boxes stay in view: beside it in full where the screen
+    // has room (at a scale of 1 on 1366x768 and larger), smaller and scrolling
+    // where it has not (at a scale of 2).
+    QVERIFY2(!postsPerDay->frameGeometry().intersects(w.form1.frameGeometry()),
+             qPrintable(QStringLiteral("%1x%2 at %3,%4").arg(postsPerDay->width()).arg(postsPerDay->height())
+                            .arg(postsPerDay->x()).arg(postsPerDay->y())));
     if (screen.width() >= 1366 && screen.height() >= 768)
-        QVERIFY2(!postsPerDay->frameGeometry().intersects(w.form1.frameGeometry()),
-                 qPrintable(QStringLiteral("%1x%2 at %3,%4").arg(postsPerDay->width()).arg(postsPerDay->height())
-                                .arg(postsPerDay->x()).arg(postsPerDay->y())));
+        QVERIFY(postsPerDay->width() >= postsPerDay->sizeHint().width() * 3 / 5);
 
     // Another file refreshes it where it is, and the keys stay with the main window.
     QApplication::setActiveWindow(&w.form1);
