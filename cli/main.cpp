@@ -1,9 +1,16 @@
 // tallywick-count: the counts of the desktop program, for scripts.
+//
+// Built twice: tallywick-count, and with TALLYWICK_WITH_NEWS
+// tallywick-count-news, which has the network and TLS code as well. A count of
+// a group on a news server runs the second in the first's place: the libraries
+// it needs take a few milliseconds to load, which every count of a file would
+// otherwise pay.
 
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
@@ -20,10 +27,18 @@
 #include "ExportFile.h"
 #include "MessageFolder.h"
 #include "NewsAddress.h"
-#include "NewsError.h"
-#include "NewsGroupSource.h"
 #include "PeriodCounts.h"
 #include "PrintableText.h"
+
+#ifdef TALLYWICK_WITH_NEWS
+#include "NewsError.h"
+#include "NewsGroupSource.h"
+#else
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -168,7 +183,8 @@ struct Options {
     bool days = false;
     std::vector<std::string> zoneNames;  // as given, each checked in turn; the last is counted by
     std::optional<ClockZone> zone;       // found once every argument has been checked
-    NewsSettings news = DefaultNewsSettings();
+    bool refresh = false;                          // --refresh
+    std::optional<std::chrono::seconds> timeout;  // --timeout
     std::vector<std::string> operands;
 };
 
@@ -217,25 +233,48 @@ int ReadTypedDays(const Options& options, TypedDays& typed)
     return 0;
 }
 
+#ifdef TALLYWICK_WITH_NEWS
+
 // What an operand names, ready to scan.
 struct Operand {
     std::unique_ptr<ByteSource> source;
     NewsGroupSource* group = nullptr;  // the same source, when it is a group on a news server
 };
 
+NewsSettings SettingsOf(const Options& options)
+{
+    NewsSettings settings = DefaultNewsSettings();
+    settings.refresh = options.refresh;
+    if (options.timeout)
+        settings.timeout = *options.timeout;
+    return settings;
+}
+
+#else
+
+struct Operand {
+    std::unique_ptr<ByteSource> source;
+};
+
+#endif
+
 // "-" is standard input; "" names no file, unlike the window's empty path. A
 // folder is read as the export of its messages.
-Operand OpenOperand(const std::string& file, const Options& options)
+Operand OpenOperand(const std::string& file, [[maybe_unused]] const Options& options)
 {
+#ifdef TALLYWICK_WITH_NEWS
     if (IsNewsAddress(file)) {
-        auto group = std::make_unique<NewsGroupSource>(ParseNewsAddress(file), options.news, std::stop_token());
+        auto group = std::make_unique<NewsGroupSource>(ParseNewsAddress(file), SettingsOf(options), std::stop_token());
         NewsGroupSource* const raw = group.get();
         return {std::move(group), raw};
     }
+#endif
     if (file == "-")
         return {OpenStandardInputExport()};
     return {IsFolder(file) ? OpenMessageFolder(file) : OpenExport(file)};
 }
+
+#ifdef TALLYWICK_WITH_NEWS
 
 // A news error as the counter words it: where the credentials come from.
 std::string NewsFailure(const NewsError& error)
@@ -250,6 +289,26 @@ std::string NewsFailure(const NewsError& error)
     }
     return error.what();
 }
+
+#else
+
+// Runs tallywick-count-news in this process's place with the same arguments:
+// it counts groups on news servers. Returns only when it cannot be run.
+int RunNewsCounter(char** argv)
+{
+    std::error_code failed;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
+    const std::filesystem::path newsCounter = (self.parent_path() / TALLYWICK_NEWS_COUNTER).lexically_normal();
+    if (!failed) {
+        std::fflush(stderr);
+        ::execv(newsCounter.c_str(), argv);
+        failed.assign(errno, std::generic_category());
+    }
+    return Fail("cannot run " + PrintableText(newsCounter.string()) + ", which counts groups on news servers: " +
+                failed.message());
+}
+
+#endif
 
 // The groups of date lines that were not counted, lines in all, then a line each.
 void ReportGroups(const char* heading, std::int64_t lines, const std::vector<LineGroup>& groups)
@@ -268,8 +327,10 @@ int CountDays(const Options& options)
     for (const std::string& file : options.operands) {
         const Operand operand = OpenOperand(file, options);
         ScanDateLines(*operand.source, tally);
+#ifdef TALLYWICK_WITH_NEWS
         if (operand.group)
             withoutDate += operand.group->Counted().withoutDate;
+#endif
         RemarkOnName(file, *operand.source);
     }
     const DaysOverview overview = tally.Result();
@@ -311,6 +372,7 @@ int Count(const Options& options, const TypedDays& typed)
 // whose data is read, and only then are the files opened.
 int Run(int argc, char** argv)
 {
+    [[maybe_unused]] bool newsServer = false;  // some FILE names a group on a news server
     Options options;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -332,7 +394,7 @@ int Run(int argc, char** argv)
                 options.zoneNames.emplace_back(arg.substr(7));
             }
         } else if (!optionsEnded && arg == "--refresh") {
-            options.news.refresh = true;
+            options.refresh = true;
         } else if (!optionsEnded && (arg == "--timeout" || arg.rfind("--timeout=", 0) == 0)) {
             std::string seconds;
             if (arg == "--timeout") {
@@ -346,7 +408,7 @@ int Run(int argc, char** argv)
             const long value = std::strtol(seconds.c_str(), &end, 10);
             if (seconds.empty() || *end != '\0' || value < 1 || value > 86400)
                 return UsageError("--timeout takes a number of seconds from 1 to 86400");
-            options.news.timeout = std::chrono::seconds(value);
+            options.timeout = std::chrono::seconds(value);
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             return UsageError("unknown option " + Quoted(arg));
         } else {
@@ -360,13 +422,19 @@ int Run(int argc, char** argv)
     const std::size_t sources = options.days ? options.operands.size() : 1;
     for (std::size_t i = 0; i < sources; ++i) {
         try {
-            if (IsNewsAddress(options.operands[i]))
+            if (IsNewsAddress(options.operands[i])) {
                 ParseNewsAddress(options.operands[i]);
+                newsServer = true;
+            }
         } catch (const BadNewsAddress& error) {
             return UsageError("'" + PrintableText(options.operands[i]) + "' names no group: " + error.what());
         }
     }
 
+#ifndef TALLYWICK_WITH_NEWS
+    if (newsServer)
+        return RunNewsCounter(argv);
+#endif
     try {
         TypedDays typed;
         if (!options.days) {
@@ -380,8 +448,10 @@ int Run(int argc, char** argv)
         return options.days ? CountDays(options) : Count(options, typed);
     } catch (const std::bad_alloc&) {
         return Fail("Out of memory");
+#ifdef TALLYWICK_WITH_NEWS
     } catch (const NewsError& error) {
         return Fail(NewsFailure(error));
+#endif
     } catch (const std::exception& error) {
         return Fail(error.what());
     }

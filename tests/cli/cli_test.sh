@@ -229,6 +229,17 @@ fi
 rows=$("$counter" --days "$work/many-days.txt" 2>/dev/null | wc -l)
 if [[ $rows == 4001 ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL 4000 days: $rows rows"; fi
 
+# A group on a news server is counted by tallywick-count-news, which the
+# counter runs in its place; without it the counter says what it lacks.
+expect "news server, counted by the news counter" 1 '' 'tallywick-count: 127.0.0.1:1: the connection was refused.' \
+    -- news://127.0.0.1:1/alt.test "$day"
+mkdir "$work/alone"
+cp "$counter" "$work/alone/tallywick-count"
+counter=$work/alone/tallywick-count expect "news server, no news counter" 1 '' \
+    "tallywick-count: cannot run $work/libexec/tallywick/tallywick-count-news, which counts groups on news servers: No such file or directory." \
+    -- --days news://127.0.0.1:1/alt.test
+counter=$work/alone/tallywick-count expect "a file, no news counter" 0 3 '' -- "$work/lf.txt" "$day"
+
 help=$("$counter" --help)
 if [[ $? == 0 && $help == Usage:* ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL help"; fi
 

@@ -22,6 +22,11 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install"
 for program in tallywick tallywick-count; do
     [[ -x $prefix/bin/$program ]] || fail "bin/$program is not installed"
 done
+[[ -x $prefix/libexec/tallywick/tallywick-count-news ]] || fail "libexec/tallywick/tallywick-count-news is not installed"
+# The installed counter finds the news counter beside it, which tries the server.
+refused=$("$prefix/bin/tallywick-count" news://127.0.0.1:1/alt.test 'Fri, 06 Apr 2001' 2>&1)
+[[ $refused == "tallywick-count: 127.0.0.1:1: the connection was refused." ]] ||
+    fail "the installed counter does not reach the news counter: $refused"
 
 id=io.github.tallywick.Tallywick
 entry=$prefix/share/applications/$id.desktop
