@@ -86,6 +86,50 @@ inline bool TakeStep(const char* p, std::uint64_t candidates, std::uint64_t ctrl
     return false;
 }
 
+// Writes the candidates of the step at p (bit i: p + i) to hits from found
+// on, and returns how many there are now. Most steps with any have one: it is
+// written without a branch (a step with none writes a place it does not
+// count), so that a hit costs no mispredicted jump; the few more take a loop.
+// KeepLineStarts then keeps those that start lines. A step has at most 32
+// candidates: a 'D' has a ':', never a 'D', four bytes on.
+inline std::size_t PutCandidates(const char* p, std::uint64_t candidates, const char** hits,
+                                 std::size_t found) noexcept
+{
+    hits[found] = p + __builtin_ctzll(candidates | std::uint64_t{1} << 63);
+    found += candidates != 0;
+    for (candidates &= candidates - 1; candidates != 0; candidates &= candidates - 1)
+        hits[found++] = p + __builtin_ctzll(candidates);
+    return found;
+}
+
+// Keeps, in order, the hits in [from, to) whose byte before ends a line;
+// returns where they end.
+inline std::size_t KeepLineStarts(const char** hits, std::size_t from, std::size_t to) noexcept
+{
+    std::size_t kept = from;
+    for (std::size_t i = from; i != to; ++i) {
+        hits[kept] = hits[i];
+        kept += IsLineEnd(hits[i][-1]);
+    }
+    return kept;
+}
+
+// Before a turn of a vector loop that puts candidates unchecked from
+// unchecked on: whether hits has room for a turn's (kLineStartBatch: two
+// steps), once those put so far have been checked. When not, resume is set.
+inline bool RoomForATurn(const char* p, const char** hits, std::size_t capacity, std::size_t& unchecked,
+                         LineStartSearch& search) noexcept
+{
+    if (capacity - search.found >= kLineStartBatch)
+        return true;
+    search.found = KeepLineStarts(hits, unchecked, search.found);
+    unchecked = search.found;
+    if (capacity - search.found >= kLineStartBatch)
+        return true;
+    search.resume = p;
+    return false;
+}
+
 // Where the steps of a vector loop run: the 64-byte aligned stretch of
 // [begin, end) whose bytes have the byte four on before end. Null when the
 // stretch is too short to bother.
@@ -140,6 +184,7 @@ __attribute__((target("avx2"))) LineStartSearch Avx2(const char* begin, const ch
     const __m256i colons = _mm256_set1_epi8(kColon);
     const __m256i ctrlZBytes = _mm256_set1_epi8(kCtrlZ);
     const char* stepsEnd = StepsEnd(p, end);
+    std::size_t unchecked = search.found;  // hits from here on may not start lines
     for (; p != stepsEnd; p += 64) {
         const __m256i low = Load(p);
         const __m256i high = Load(p + 32);
@@ -155,9 +200,16 @@ __attribute__((target("avx2"))) LineStartSearch Avx2(const char* begin, const ch
             continue;
         const std::uint64_t candidates = Mask32(lowCandidates) | std::uint64_t{Mask32(highCandidates)} << 32;
         const std::uint64_t ctrlZs = Mask32(lowCtrlZs) | std::uint64_t{Mask32(highCtrlZs)} << 32;
-        if (TakeStep(p, candidates, ctrlZs, hits, capacity, search))
+        if (ctrlZs != 0) {
+            search.found = KeepLineStarts(hits, unchecked, search.found);
+            TakeStep(p, candidates, ctrlZs, hits, capacity, search);
             return search;
+        }
+        if (!RoomForATurn(p, hits, capacity, unchecked, search))
+            return search;
+        search.found = PutCandidates(p, candidates, hits, search.found);
     }
+    search.found = KeepLineStarts(hits, unchecked, search.found);
     return Edges(search, p, end, hits, capacity);
 }
 
@@ -172,6 +224,7 @@ __attribute__((target("avx512f,avx512bw"))) LineStartSearch Avx512(const char* b
     const __m512i colons = _mm512_set1_epi8(kColon);
     const __m512i ctrlZBytes = _mm512_set1_epi8(kCtrlZ);
     const char* stepsEnd = StepsEnd(p, end);
+    std::size_t unchecked = search.found;  // hits from here on may not start lines
     // Two steps at a time, their masks kept in mask registers until one of
     // them finds something.
     for (; stepsEnd - p >= 128; p += 128) {
@@ -185,10 +238,18 @@ __attribute__((target("avx512f,avx512bw"))) LineStartSearch Avx512(const char* b
         const __mmask64 laterCtrlZs = _mm512_cmpeq_epi8_mask(later, ctrlZBytes);
         if (_kortestz_mask64_u8(_kor_mask64(candidates, ctrlZs), _kor_mask64(laterCandidates, laterCtrlZs)))
             continue;
-        if (TakeStep(p, _cvtmask64_u64(candidates), _cvtmask64_u64(ctrlZs), hits, capacity, search) ||
-            TakeStep(p + 64, _cvtmask64_u64(laterCandidates), _cvtmask64_u64(laterCtrlZs), hits, capacity, search))
+        if (!_kortestz_mask64_u8(ctrlZs, laterCtrlZs)) {
+            search.found = KeepLineStarts(hits, unchecked, search.found);
+            if (!TakeStep(p, _cvtmask64_u64(candidates), _cvtmask64_u64(ctrlZs), hits, capacity, search))
+                TakeStep(p + 64, _cvtmask64_u64(laterCandidates), _cvtmask64_u64(laterCtrlZs), hits, capacity, search);
             return search;
+        }
+        if (!RoomForATurn(p, hits, capacity, unchecked, search))
+            return search;
+        search.found = PutCandidates(p, _cvtmask64_u64(candidates), hits, search.found);
+        search.found = PutCandidates(p + 64, _cvtmask64_u64(laterCandidates), hits, search.found);
     }
+    search.found = KeepLineStarts(hits, unchecked, search.found);
     return Edges(search, p, end, hits, capacity);
 }
 
