@@ -19,7 +19,8 @@
 //   whatever its zone. A line the reader cannot read, or whose weekday does not
 //   fit its date, is taken as it is.
 // Slices are cut short at the end of the line and empty when the line ends
-// before them; they stay valid while this object lives.
+// before them; they stay valid while this object and the line it was made
+// from live (a line that needs no mending is read where it lies).
 class DateLine {
 public:
     static constexpr std::size_t kHeadSize = 25;
@@ -27,6 +28,9 @@ public:
 
     // line: a line that begins with "Date:", or at least its first kLineRead bytes.
     explicit DateLine(std::string_view line) noexcept;
+    // Not copied: head_ may point into the object itself.
+    DateLine(const DateLine&) = delete;
+    DateLine& operator=(const DateLine&) = delete;
 
     std::string_view DateWithWeekday() const noexcept { return Slice(7, 16); }     // "Fri, 06 Apr 2001"
     std::string_view DateWithoutWeekday() const noexcept { return Slice(7, 11); }  // "06 Apr 2001"
@@ -42,6 +46,7 @@ private:
     // The same for a line in the archivers' order and nothing else; false for any other line.
     bool ReadArchiversLayout(std::string_view line) noexcept;
 
+    const char* head_;      // the head: the line's own bytes, or text_ once mended
     char text_[kHeadSize];  // the head, mended; only the first size_ bytes are set
     std::size_t size_;      // at most kHeadSize
 };

@@ -218,16 +218,19 @@ DateKeys MakeDateKeys(std::string_view text)
     return keys;
 }
 
-DateLine::DateLine(std::string_view line) noexcept : size_(std::min(line.size(), kHeadSize))
+DateLine::DateLine(std::string_view line) noexcept : head_(line.data()), size_(std::min(line.size(), kHeadSize))
 {
+    // A line laid out so has no day of one digit to mend: the tests read it
+    // where it lies. (Read from a copy just written, the words that straddle
+    // the copy's stores would wait for them to reach the cache.)
+    if (LaidOut() || line.size() <= kDateStart)
+        return;
     // Most heads are whole: a copy of a fixed size costs no call.
     if (size_ == kHeadSize)
         std::memcpy(text_, line.data(), kHeadSize);
     else
         std::memcpy(text_, line.data(), size_);
-    // A line laid out so has no day of one digit to mend.
-    if (LaidOut() || line.size() <= kDateStart)
-        return;
+    head_ = text_;
     if (const auto day = FindOneDigitDay(line.substr(kDateStart))) {
         const std::size_t digit = kDateStart + day->digit;
         if (day->padded) {
@@ -246,7 +249,7 @@ DateLine::DateLine(std::string_view line) noexcept : size_(std::min(line.size(),
 
 bool DateLine::LaidOut() const noexcept
 {
-    const char* date = text_ + kDateStart;
+    const char* date = head_ + kDateStart;
     if (size_ >= kDateStart + 16) {
         const std::uint64_t first = Load8(date);
         const std::uint64_t second = Load8(date + 8);
@@ -333,7 +336,7 @@ void DateLine::ReadAsWritten(std::string_view line) noexcept
 std::string_view DateLine::Slice(std::size_t column, std::size_t length) const noexcept
 {
     const std::size_t start = column - 1;
-    return start >= size_ ? std::string_view() : std::string_view(text_ + start, std::min(length, size_ - start));
+    return start >= size_ ? std::string_view() : std::string_view(head_ + start, std::min(length, size_ - start));
 }
 
 int MidnightTestsPassed(const DateLine& line, const DateKeys& day) noexcept
