@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // The bytes that shape an export file's lines.
 inline constexpr char kCR = 13;
 inline constexpr char kLF = 10;
@@ -19,6 +23,19 @@ inline constexpr bool IsLineEnd(char c) noexcept
 // The first CR or LF in [begin, end), or end when there is none.
 inline const char* FindLineEnd(const char* begin, const char* end) noexcept
 {
+#ifdef __SSE2__
+    // Sixteen bytes at a time, which every x86-64 processor has: a date
+    // line's end mostly lies in its first three.
+    const __m128i crs = _mm_set1_epi8(kCR);
+    const __m128i lfs = _mm_set1_epi8(kLF);
+    for (; end - begin >= 16; begin += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+        const auto found = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, crs), _mm_cmpeq_epi8(bytes, lfs))));
+        if (found != 0)
+            return begin + std::countr_zero(found);
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         // Eight bytes at a time: (x - 1) & ~x has its high bit set in the
         // first zero byte of x (and maybe in later ones), x being the word
