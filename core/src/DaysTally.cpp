@@ -1,6 +1,7 @@
 #include "DaysTally.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -15,6 +16,21 @@
 using namespace std::chrono;
 
 namespace {
+
+// Whether the size bytes at a and b, at most 16, are the same: twice per date
+// line, where a call to memcmp costs more than the comparison.
+bool SameShortText(const char* a, const char* b, std::size_t size) noexcept
+{
+    if (size < 8)
+        return std::equal(a, a + size, b);
+    std::uint64_t x[2];
+    std::uint64_t y[2];
+    std::memcpy(&x[0], a, 8);
+    std::memcpy(&y[0], b, 8);
+    std::memcpy(&x[1], a + size - 8, 8);
+    std::memcpy(&y[1], b + size - 8, 8);
+    return x[0] == y[0] && x[1] == y[1];
+}
 
 void AddToGroup(std::vector<LineGroup>& groups, LineShape shape, std::string_view line)
 {
@@ -144,7 +160,7 @@ struct DaysTally::State {
     // The day a date text names, remembered for the next line, which in an
     // export mostly names the same day.
     struct LastDay {
-        char text[16];
+        char text[16];  // SameShortText compares up to 16 bytes
         std::size_t size = SIZE_MAX;  // SIZE_MAX: nothing remembered yet
         std::optional<sys_days> day;
 
@@ -232,7 +248,7 @@ void DaysTally::State::Add(const DateLineText& line)
 template <class Parse>
 std::optional<sys_days> DaysTally::State::LastDay::Of(std::string_view date, Parse parse)
 {
-    if (date.size() != size || (size != 0 && std::memcmp(date.data(), text, size) != 0)) {
+    if (date.size() != size || !SameShortText(date.data(), text, size)) {
         if (date.size() > sizeof text) {
             size = SIZE_MAX;
             return parse(date);
