@@ -17,7 +17,8 @@
 #   - from the disk (the kernel forgets the file's pages before every run), at
 #     256 MiB and at SIZE, against cat;
 #   - compressed copies of a 256 MiB export (BENCH_COMPRESSED_SIZE) against
-#     gzip -dc, pigz -dc, xz -dc -T2 (of a file xz -T2 wrote) and zstd -dc.
+#     gzip -dc, pigz -dc, xz -dc -T2 (of a file xz -T2 wrote) and zstd -dc;
+#     gzip and zstd once more with both commands pinned to one core.
 # ripgrep's rows are left out when rg is not installed, pigz's without pigz.
 # First it checks that tallywick-count, grep and ripgrep count the same.
 # Usage: bench/run.sh [--micro] [SIZE]     (SIZE like 1G, 256M; --micro also
@@ -216,6 +217,15 @@ $has_pigz && gzip_commands+=("pigz -dc=pigz -dc $file.gz > /dev/null")
 paired "${gzip_commands[@]}" "tallywick-count FILE.gz DAY=$counter $file.gz '$day'"
 paired "xz -dc -T2=xz -dc -T2 $file.xz > /dev/null" "tallywick-count FILE.xz DAY=$counter $file.xz '$day'"
 paired "zstd -dc=zstd -dc $file.zst > /dev/null" "tallywick-count FILE.zst DAY=$counter $file.zst '$day'"
+# Each of these decodes on one core: on a virtual machine whose cores differ in
+# speed (here one was 40% slower than the other), two unpinned runs may land on
+# different ones, so they are timed once more, both on the same core.
+echo
+echo "== the same, both pinned to one core: median of $rounds, ratio to the decoder alone"
+paired "gzip -dc=taskset -c 0 gzip -dc $file.gz > /dev/null" \
+    "tallywick-count FILE.gz DAY=taskset -c 0 $counter $file.gz '$day'"
+paired "zstd -dc=taskset -c 0 zstd -dc $file.zst > /dev/null" \
+    "tallywick-count FILE.zst DAY=taskset -c 0 $counter $file.zst '$day'"
 
 if $micro; then
     echo
