@@ -233,13 +233,15 @@ int ReadTypedDays(const Options& options, TypedDays& typed)
     return 0;
 }
 
-#ifdef TALLYWICK_WITH_NEWS
-
 // What an operand names, ready to scan.
 struct Operand {
     std::unique_ptr<ByteSource> source;
+#ifdef TALLYWICK_WITH_NEWS
     NewsGroupSource* group = nullptr;  // the same source, when it is a group on a news server
+#endif
 };
+
+#ifdef TALLYWICK_WITH_NEWS
 
 NewsSettings SettingsOf(const Options& options)
 {
@@ -249,12 +251,6 @@ NewsSettings SettingsOf(const Options& options)
         settings.timeout = *options.timeout;
     return settings;
 }
-
-#else
-
-struct Operand {
-    std::unique_ptr<ByteSource> source;
-};
 
 #endif
 

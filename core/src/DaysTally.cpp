@@ -1,7 +1,6 @@
 #include "DaysTally.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -12,25 +11,11 @@
 #include "LocalClock.h"
 #include "MailDate.h"
 #include "PrintableText.h"
+#include "SameBytes.h"
 
 using namespace std::chrono;
 
 namespace {
-
-// Whether the size bytes at a and b, at most 16, are the same: twice per date
-// line, where a call to memcmp costs more than the comparison.
-bool SameShortText(const char* a, const char* b, std::size_t size) noexcept
-{
-    if (size < 8)
-        return std::equal(a, a + size, b);
-    std::uint64_t x[2];
-    std::uint64_t y[2];
-    std::memcpy(&x[0], a, 8);
-    std::memcpy(&y[0], b, 8);
-    std::memcpy(&x[1], a + size - 8, 8);
-    std::memcpy(&y[1], b + size - 8, 8);
-    return x[0] == y[0] && x[1] == y[1];
-}
 
 void AddToGroup(std::vector<LineGroup>& groups, LineShape shape, std::string_view line)
 {
@@ -160,7 +145,7 @@ struct DaysTally::State {
     // The day a date text names, remembered for the next line, which in an
     // export mostly names the same day.
     struct LastDay {
-        char text[16];  // SameShortText compares up to 16 bytes
+        char text[16];
         std::size_t size = SIZE_MAX;  // SIZE_MAX: nothing remembered yet
         std::optional<sys_days> day;
 
@@ -248,7 +233,7 @@ void DaysTally::State::Add(const DateLineText& line)
 template <class Parse>
 std::optional<sys_days> DaysTally::State::LastDay::Of(std::string_view date, Parse parse)
 {
-    if (date.size() != size || !SameShortText(date.data(), text, size)) {
+    if (date.size() != size || !SameBytes(date, std::string_view(text, size))) {
         if (date.size() > sizeof text) {
             size = SIZE_MAX;
             return parse(date);

@@ -16,19 +16,6 @@ constexpr char kFirst = 'D';
 constexpr char kColon = ':';
 constexpr std::size_t kColonAt = 4;  // "Date:"
 
-// Takes the candidates in mask (bit i: a 'D' at p + i with a ':' four bytes
-// on) that start a line.
-inline std::size_t TakeLineStarts(const char* p, std::uint64_t mask, const char** hits) noexcept
-{
-    std::size_t found = 0;
-    for (; mask != 0; mask &= mask - 1) {
-        const char* candidate = p + __builtin_ctzll(mask);
-        hits[found] = candidate;
-        found += IsLineEnd(candidate[-1]);
-    }
-    return found;
-}
-
 // Looks at [begin, stop); the ':' of a 'D' may lie up to end.
 LineStartSearch Portable(const char* begin, const char* stop, const char* end, const char** hits,
                          std::size_t capacity) noexcept
@@ -64,33 +51,12 @@ LineStartSearch Portable(const char* begin, const char* stop, const char* end, c
 // rather than returned one at a time: a call and restart per hit would cost as
 // much as a kilobyte of search.
 
-// What a step of 64 bytes found: candidates (bit i: a 'D' at p + i with a
-// ':' four bytes on) and Ctrl+Zs. Takes the candidates that start lines, up to
-// the first Ctrl+Z; returns true when the search is over: at a Ctrl+Z, or with
-// no room for another step's hits, where resume is set.
-inline bool TakeStep(const char* p, std::uint64_t candidates, std::uint64_t ctrlZs, const char** hits,
-                     std::size_t capacity, LineStartSearch& search) noexcept
-{
-    if (capacity - search.found < 64) {
-        search.resume = p;
-        return true;
-    }
-    if (ctrlZs != 0)
-        candidates &= (ctrlZs & -ctrlZs) - 1;  // those before the first Ctrl+Z
-    search.found += TakeLineStarts(p, candidates, hits + search.found);
-    if (ctrlZs != 0) {
-        search.resume = p + __builtin_ctzll(ctrlZs);
-        search.ctrlZ = true;
-        return true;
-    }
-    return false;
-}
-
 // Writes the candidates of the step at p (bit i: p + i) to hits from found
 // on, and returns how many there are now. Most steps with any have one: it is
 // written without a branch (a step with none writes a place it does not
 // count), so that a hit costs no mispredicted jump; the few more take a loop.
-// KeepLineStarts then keeps those that start lines. A step has at most 32
+// KeepLineStarts then keeps those that start lines. The caller leaves room
+// for 32 more. A step has at most 32
 // candidates: a 'D' has a ':', never a 'D', four bytes on.
 inline std::size_t PutCandidates(const char* p, std::uint64_t candidates, const char** hits,
                                  std::size_t found) noexcept
@@ -112,6 +78,28 @@ inline std::size_t KeepLineStarts(const char** hits, std::size_t from, std::size
         kept += IsLineEnd(hits[i][-1]);
     }
     return kept;
+}
+
+// What a step of 64 bytes found: candidates (bit i: a 'D' at p + i with a
+// ':' four bytes on) and Ctrl+Zs. Takes the candidates that start lines, up to
+// the first Ctrl+Z; returns true when the search is over: at a Ctrl+Z, or with
+// no room for another step's hits, where resume is set.
+inline bool TakeStep(const char* p, std::uint64_t candidates, std::uint64_t ctrlZs, const char** hits,
+                     std::size_t capacity, LineStartSearch& search) noexcept
+{
+    if (capacity - search.found < 64) {
+        search.resume = p;
+        return true;
+    }
+    if (ctrlZs != 0)
+        candidates &= (ctrlZs & -ctrlZs) - 1;  // those before the first Ctrl+Z
+    search.found = KeepLineStarts(hits, search.found, PutCandidates(p, candidates, hits, search.found));
+    if (ctrlZs != 0) {
+        search.resume = p + __builtin_ctzll(ctrlZs);
+        search.ctrlZ = true;
+        return true;
+    }
+    return false;
 }
 
 // Before a turn of a vector loop that puts candidates unchecked from

@@ -15,6 +15,7 @@
 #include "ElevenToEleven.h"
 #include "MailDate.h"
 #include "PeriodCount.h"
+#include "SameBytes.h"
 
 using namespace std::chrono;
 
@@ -36,28 +37,6 @@ std::optional<OneDigitDay> FindOneDigitDay(std::string_view text) noexcept
     if (text.size() >= 2 && IsDigit(text[0]) && text[1] == ' ')
         return OneDigitDay{0, false};
     return std::nullopt;
-}
-
-// Whether a and b hold the same bytes. Runs once or twice per date line and
-// key, where a call to memcmp would cost more than the comparison.
-bool Same(std::string_view a, std::string_view b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    std::size_t i = 0;
-    for (; i + 8 <= a.size(); i += 8) {
-        std::uint64_t x;
-        std::uint64_t y;
-        std::memcpy(&x, a.data() + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
-        if (x != y)
-            return false;
-    }
-    for (; i < a.size(); ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
 }
 
 // The date in a date line starts at column 7.
@@ -341,15 +320,15 @@ std::string_view DateLine::Slice(std::size_t column, std::size_t length) const n
 
 int MidnightTestsPassed(const DateLine& line, const DateKeys& day) noexcept
 {
-    return int(Same(line.DateWithWeekday(), day.Full)) + int(Same(line.DateWithoutWeekday(), day.Short));
+    return int(SameBytes(line.DateWithWeekday(), day.Full)) + int(SameBytes(line.DateWithoutWeekday(), day.Short));
 }
 
 int ElevenTestsPassed(const DateLine& line, const DateKeys& day, const DateKeys& previous) noexcept
 {
     const DateKeys& withWeekday = DateCountedFor(IsLateHour(line.HourAfterWeekdayDate()), day, previous);
     const DateKeys& withoutWeekday = DateCountedFor(IsLateHour(line.HourAfterShortDate()), day, previous);
-    return int(Same(line.DateWithWeekday(), withWeekday.Full)) +
-           int(Same(line.DateWithoutWeekday(), withoutWeekday.Short));
+    return int(SameBytes(line.DateWithWeekday(), withWeekday.Full)) +
+           int(SameBytes(line.DateWithoutWeekday(), withoutWeekday.Short));
 }
 
 namespace {
