@@ -74,8 +74,10 @@ export LC_ALL=C
 echo "== Machine"
 echo "nproc: $(nproc); CPU: $(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//');" \
     "kernel: $(uname -r); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "ripgrep $($has_rg && rg --version | head -n1 | cut -d' ' -f2 || echo '(none)'); $(grep --version | head -n1);" \
-    "$(cat --version | head -n1); search loops timed: ${loops[*]}"
+# sed reads every line: a reader that quits after the first can make the
+# writer fail on a closed pipe.
+echo "ripgrep $($has_rg && rg --version | sed -n '1s/^ripgrep \([^ ]*\).*/\1/p' || echo '(none)');" \
+    "$(grep --version | sed -n 1p); $(cat --version | sed -n 1p); search loops timed: ${loops[*]}"
 if awk '{ exit !($1 > 0.5) }' /proc/loadavg; then
     echo "warning: other programs keep the cores busy; the figures will be off" >&2
 fi
