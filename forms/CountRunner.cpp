@@ -33,7 +33,7 @@ CountRunner::~CountRunner()
     Stop();
 }
 
-QString CountRunner::ArticlesRead(const ByteSource::ReadProgress& progress)
+QString CountRunner::ArticlesRead(const ScanProgress& progress)
 {
     const QLocale locale;
     return QStringLiteral("%1 of %2 articles read")

@@ -13,8 +13,7 @@
 #include <QString>
 #include <QtConcurrent>
 
-#include "ByteSource.h"
-#include "DateLineScan.h"
+#include "DateSource.h"
 
 class QProgressDialog;
 class QTimer;
@@ -29,10 +28,6 @@ class CountRunner : public QObject {
     Q_OBJECT
 
 public:
-    // What the count's progress counts: the bytes of a file, or the articles
-    // of a group on a news server, which the dialog tells in figures.
-    enum class Units { Bytes, Articles };
-
     // window: what the progress dialog belongs to.
     explicit CountRunner(QWidget* window);
     ~CountRunner() override;
@@ -44,11 +39,12 @@ public:
     // the window's thread: done(result), or failed(the exception work threw),
     // or cancelled() when the person stopped it; what done or cancelled throw
     // goes to failed, which must not throw. what names the file for the
-    // dialog. Must not be called while Busy().
+    // dialog, which tells the articles of a news server's group in figures.
+    // Must not be called while Busy().
     template <class Result>
     void Start(const QString& what, std::function<Result(const ScanControl&)> work,
                std::function<void(const Result&)> done, std::function<void(std::exception_ptr)> failed,
-               std::function<void()> cancelled, Units units = Units::Bytes);
+               std::function<void()> cancelled);
 
     // Cancels the count that runs, if any, and waits for it to end; its
     // callbacks are not called.
@@ -72,7 +68,7 @@ private:
     static constexpr int kSteps = 1000;
 
     // The text the dialog adds under its own: how many articles are read.
-    static QString ArticlesRead(const ByteSource::ReadProgress& progress);
+    static QString ArticlesRead(const ScanProgress& progress);
 
     // The dialog that follows watcher's count, shown once it has run a while.
     void ShowProgress(const QString& what, QFutureWatcherBase* watcher);
@@ -92,22 +88,22 @@ private:
 template <class Result>
 void CountRunner::Start(const QString& what, std::function<Result(const ScanControl&)> work,
                         std::function<void(const Result&)> done, std::function<void(std::exception_ptr)> failed,
-                        std::function<void()> cancelled, Units units)
+                        std::function<void()> cancelled)
 {
     auto stop = std::make_shared<std::stop_source>();
     stop_ = stop;
-    QFuture<Result> future = QtConcurrent::run([work = std::move(work), stop, units](QPromise<Result>& promise) {
+    QFuture<Result> future = QtConcurrent::run([work = std::move(work), stop](QPromise<Result>& promise) {
         promise.setProgressRange(0, kSteps);
         ScanControl control;
         control.stop = stop->get_token();
-        control.progress = [&](const ByteSource::ReadProgress& progress) {
+        control.progress = [&](const ScanProgress& progress) {
             if (promise.isCanceled())
                 stop->request_stop();
             if (progress.total <= 0)
                 return;
             const int step = static_cast<int>(
                 kSteps * std::min(1.0, static_cast<double>(progress.done) / static_cast<double>(progress.total)));
-            if (units == Units::Articles)
+            if (progress.unit == ScanProgress::Unit::Articles)
                 promise.setProgressValueAndText(step, ArticlesRead(progress));
             else
                 promise.setProgressValue(step);

@@ -47,7 +47,7 @@ void ErrorBox::Report(QWidget* window, std::exception_ptr failure) noexcept
         } catch (const ScanCancelled&) {
             // The person stopped the count: there is nothing to report.
         } catch (const std::bad_alloc&) {
-            Show(window, "Out of memory");
+            Show(window, kOutOfMemory);
         } catch (const NewsError& error) {
             Show(window, InWindowWords(error.what()));
         } catch (const std::exception& error) {

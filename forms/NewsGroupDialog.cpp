@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kPlainPort = 119;
-constexpr int kSecurePort = 563;
+const int kPlainPort = NewsAddress::UsualPort(NewsAddress::Security::StartTlsWhereOffered);
+const int kSecurePort = NewsAddress::UsualPort(NewsAddress::Security::Tls);
 
 // A group's name as an address writes it: bytes that have a meaning there,
 // or none in a name, percent-encoded, so that reading the address gives back

@@ -39,9 +39,9 @@ void NewsLogins::OfferUser(const std::string& server, const std::string& user)
     users_[server] = user;
 }
 
-NewsCredentialSource NewsLogins::Source(std::stop_token stop)
+NewsCredentialSource NewsLogins::Source()
 {
-    return [this, stop](const NewsCredentialRequest& request) -> std::optional<NewsCredentials> {
+    return [this](const NewsCredentialRequest& request) -> std::optional<NewsCredentials> {
         auto question = std::make_shared<Question>();
         QMetaObject::invokeMethod(
             this,
@@ -66,7 +66,7 @@ NewsCredentialSource NewsLogins::Source(std::stop_token stop)
             },
             Qt::QueuedConnection);
         std::unique_lock lock(question->mutex);
-        if (!question->answered.wait(lock, stop, [&] { return question->done; })) {
+        if (!question->answered.wait(lock, request.stop, [&] { return question->done; })) {
             question->abandoned = true;
             throw ScanCancelled();
         }

@@ -2,7 +2,6 @@
 
 #include <map>
 #include <optional>
-#include <stop_token>
 #include <string>
 
 #include <QObject>
@@ -34,9 +33,9 @@ public:
 
     // What a count's NewsSettings ask, from the thread that counts: answered
     // on this object's thread while the count waits. The person's Cancel ends
-    // the count with ScanCancelled, and so does stop while it waits. Whoever
-    // owns this object stops the counts that use it before it goes.
-    NewsCredentialSource Source(std::stop_token stop);
+    // the count with ScanCancelled, and so does the request's stop while it
+    // waits. Whoever owns this object stops the counts that use it before it goes.
+    NewsCredentialSource Source();
 
 signals:
     // The person is being asked (true), or has answered (false).

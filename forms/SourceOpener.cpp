@@ -1,21 +1,14 @@
 #include "SourceOpener.h"
 
-#include "ExportFile.h"
-#include "FileSource.h"
-#include "MessageFolder.h"
 #include "NewsGroupSource.h"
+#include "OpenSource.h"
 
-std::unique_ptr<ByteSource> SourceOpener::Open(const std::string& path)
+std::unique_ptr<DateSource> SourceOpener::Open(const std::string& path)
 {
-    if (path.empty())
-        return FileSource::Unusable();
-    if (IsFolder(path))
-        return OpenMessageFolder(path);
-    return OpenExport(path);
+    return OpenNamed(path, nullptr, NamingRules::Window());
 }
 
-std::unique_ptr<ByteSource> SourceOpener::OpenGroup(const NewsAddress& address, const NewsSettings& settings,
-                                                    std::stop_token stop)
+std::unique_ptr<DateSource> SourceOpener::OpenGroup(const NewsAddress& address, const NewsSettings& settings)
 {
-    return std::make_unique<NewsGroupSource>(address, settings, std::move(stop));
+    return std::make_unique<NewsGroupSource>(address, settings);
 }

@@ -27,7 +27,6 @@
 #include "ClockZone.h"
 #include "CountRunner.h"
 #include "DaysTally.h"
-#include "ExportFile.h"
 #include "FileChooser.h"
 #include "Look.h"
 #include "MessageFolder.h"
@@ -120,24 +119,18 @@ std::string TextOf(const QLineEdit* box)
 // connection.
 QString GroupName(const NewsAddress& address)
 {
-    const std::uint16_t usual = address.security == NewsAddress::Security::Tls ? 563 : 119;
-    const std::string server = address.port == usual
-                                   ? (address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host)
-                                   : address.Server();
-    return QString::fromStdString(PrintableText(address.group) + " on " + PrintableText(server));
+    return QString::fromStdString(PrintableText(address.group) + " on " + PrintableText(address.ServerAsShown()));
 }
 
 // What Posts per Day tells of what was counted, besides its date lines.
-std::string SourceRemark(const std::string& path, const ByteSource& counted)
+std::string SourceRemark(const SourceNotes& notes)
 {
-    if (const auto* group = dynamic_cast<const NewsGroupSource*>(&counted)) {
-        const std::int64_t withoutDate = group->Counted().withoutDate;
-        if (withoutDate == 0)
-            return {};
-        return std::to_string(withoutDate) + (withoutDate == 1 ? " article has no Date field and counts nowhere"
-                                                               : " articles have no Date field and count nowhere");
-    }
-    return IsFolder(path) ? std::string() : PlainTextDespiteName(path, counted);
+    if (notes.plainTextDespiteName)
+        return PlainTextRemark(notes.plainTextDespiteName);
+    if (notes.withoutDate == 0)
+        return {};
+    return std::to_string(notes.withoutDate) + (notes.withoutDate == 1 ? " article has no Date field and counts nowhere"
+                                                                       : " articles have no Date field and count nowhere");
 }
 
 // Posts per Day's figures, and what it tells of what was counted.
@@ -145,11 +138,6 @@ struct CountedDays {
     DaysOverview overview;
     std::string remark;
 };
-
-CountRunner::Units CountedUnits(const std::optional<NewsAddress>& group)
-{
-    return group ? CountRunner::Units::Articles : CountRunner::Units::Bytes;
-}
 
 // The first local file among what is dragged, if any.
 QString DraggedFile(const QMimeData* data)
@@ -470,38 +458,33 @@ void TForm1::Chosen(const QString& shown)
     }
 }
 
-TForm1::SourceMaker TForm1::OpenSource()
+std::shared_ptr<DateSource> TForm1::OpenSource()
 {
     if (newsGroup_) {
         NewsSettings settings = DefaultNewsSettings();
         // Asked of the person, never read from ~/.netrc.
-        settings.credentials = nullptr;
-        return [opener = collaborators_.opener, logins = logins_, address = *newsGroup_,
-                settings](const ScanControl& control) mutable {
-            settings.credentials = logins->Source(control.stop);
-            return std::shared_ptr<ByteSource>(opener->OpenGroup(address, settings, control.stop));
-        };
+        settings.credentials = logins_->Source();
+        return collaborators_.opener->OpenGroup(*newsGroup_, settings);
     }
-    std::shared_ptr<ByteSource> source = collaborators_.opener->Open(NewsFileName);
-    return [source](const ScanControl&) { return source; };
+    return collaborators_.opener->Open(NewsFileName);
 }
 
 void TForm1::ReadOld()
 {
-    const SourceMaker source = OpenSource();
+    const std::shared_ptr<DateSource> source = OpenSource();
     const DateKeys day = MakeDateKeys(TextOf(Edit2));
     Edit4->clear();
     ShowDayNote(day, nullptr);
     runner_->Start<std::int64_t>(
         Edit1->text(),
-        [source, day](const ScanControl& control) { return CountMidnightToMidnight(*source(control), day, control); },
+        [source, day](const ScanControl& control) { return CountMidnightToMidnight(*source, day, control); },
         [this](const std::int64_t& count) { Edit4->setText(QString::number(count)); },
-        [this](std::exception_ptr failure) { errorBox_.Report(this, failure); }, [] {}, CountedUnits(newsGroup_));
+        [this](std::exception_ptr failure) { errorBox_.Report(this, failure); }, [] {});
 }
 
 void TForm1::Button4Click()
 {
-    const SourceMaker source = OpenSource();
+    const std::shared_ptr<DateSource> source = OpenSource();
     const DateKeys day = MakeDateKeys(TextOf(Edit2));
     const DateKeys previous = MakeDateKeys(TextOf(Edit3));
     Edit4->clear();
@@ -517,10 +500,10 @@ void TForm1::Button4Click()
     runner_->Start<std::int64_t>(
         Edit1->text(),
         [source, day, previous](const ScanControl& control) {
-            return CountElevenToEleven(*source(control), day, previous, control);
+            return CountElevenToEleven(*source, day, previous, control);
         },
         [this](const std::int64_t& count) { Edit4->setText(QString::number(count)); },
-        [this](std::exception_ptr failure) { errorBox_.Report(this, failure); }, [] {}, CountedUnits(newsGroup_));
+        [this](std::exception_ptr failure) { errorBox_.Report(this, failure); }, [] {});
 }
 
 void TForm1::Button2Click()
@@ -562,7 +545,7 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone, bool bringForwa
                 runner_->Cancel();
         });
     }
-    SourceMaker source;
+    std::shared_ptr<DateSource> source;
     try {
         source = OpenSource();
     } catch (...) {
@@ -571,11 +554,11 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone, bool bringForwa
     }
     runner_->Start<CountedDays>(
         Edit1->text(),
-        [source, zone, path = NewsFileName](const ScanControl& control) {
-            const std::shared_ptr<ByteSource> counted = source(control);
+        [source, zone](const ScanControl& control) {
             CountedDays days;
-            days.overview = zone ? CountDays(*counted, *zone, control) : CountDays(*counted, control);
-            days.remark = SourceRemark(path, *counted);
+            SourceNotes notes;
+            days.overview = zone ? CountDays(*source, *zone, control, &notes) : CountDays(*source, control, &notes);
+            days.remark = SourceRemark(notes);
             return days;
         },
         [this, bringForward](const CountedDays& days) {
@@ -599,8 +582,7 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone, bool bringForwa
             // Unless another clock's count follows at once.
             if (!nextOverview_)
                 postsPerDay_->Clear();
-        },
-        CountedUnits(newsGroup_));
+        });
     countingOverview_ = true;
 }
 

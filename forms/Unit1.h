@@ -12,7 +12,7 @@
 #include "ErrorBox.h"
 #include "NewsAddress.h"
 
-class ByteSource;
+class DateSource;
 class CountRunner;
 class FileChooser;
 class MessagePresenter;
@@ -124,12 +124,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // What a count reads, made on the thread that counts: the file or folder
-    // is opened on the window's thread, so that a failure to open it leaves
-    // the boxes as they are; a group's source is made where the count's stop
-    // reaches its every wait.
-    using SourceMaker = std::function<std::shared_ptr<ByteSource>(const ScanControl&)>;
-
     // The constructor's steps, in the order it takes them: the client area is
     // the parent of the panels and the result.
     void ConnectRunner();
@@ -145,7 +139,10 @@ private:
     void Run(void (TForm1::*command)());
     // Shows shown in Edit1 as what the counts now read, and blanks the rest.
     void Chosen(const QString& shown);
-    SourceMaker OpenSource();
+    // What the counts read, opened on the window's thread, so that a failure
+    // to open a file or folder leaves the boxes as they are; a group sends
+    // nothing until the count scans it, on the count's thread.
+    std::shared_ptr<DateSource> OpenSource();
     // bringForward: the person asked for Posts per Day, which comes up beside
     // this window; otherwise it only shows the new figures.
     void CountOverview(const std::optional<ClockZone>& zone, bool bringForward = false);

@@ -80,3 +80,7 @@ private:
     const date::time_zone* zone_;             // a zone of the database, its data read; or null
     std::shared_ptr<const PosixZone> rules_;  // a POSIX TZ rule string's zone; or null
 };
+
+// What the counter says of a --zone that names no zone: "unknown zone 'Mars':
+// give UTC, ...".
+std::string UnknownZoneMessage(std::string_view typed);

@@ -9,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ByteSource.h"
 #include "ClockZone.h"
-#include "DateLineScan.h"
+#include "DateSource.h"
 
 // Why a date line adds to no day, from how its date looks.
 enum class LineShape : std::uint8_t {
@@ -107,10 +106,12 @@ private:
     std::unique_ptr<State> state_;  // the figures so far and what speeds up the next line's
 };
 
-// Every day's figures for a source's data (ScanDateLines), as written and,
-// given a zone, by its clock. Throws what a scan throws.
-DaysOverview CountDays(ByteSource& source, const ScanControl& control = {});
-DaysOverview CountDays(ByteSource& source, const ClockZone& zone, const ScanControl& control = {});
+// Every day's figures for a source's date lines, as written and, given a
+// zone, by its clock. notes, if given, takes what the source tells of itself.
+// Throws what a scan throws.
+DaysOverview CountDays(DateSource& source, const ScanControl& control = {}, SourceNotes* notes = nullptr);
+DaysOverview CountDays(DateSource& source, const ClockZone& zone, const ScanControl& control = {},
+                       SourceNotes* notes = nullptr);
 
 // The overview as counted without a zone, from one counted by a zone: exactly
 // what CountDays without the zone gives for the same data, its rows and quiet

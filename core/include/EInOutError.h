@@ -30,6 +30,9 @@ inline constexpr std::int32_t DamagedFile = 1392;
 inline constexpr std::int32_t NeedsTooMuchMemory = 50;
 }  // namespace IoCode
 
+// What a failure to get memory says, wherever it happens.
+inline constexpr const char* kOutOfMemory = "Out of memory";
+
 // The fixed message for a code: "File not found" for 2, ..., and "I/O error N"
 // for every code without a message of its own.
 std::string InOutErrorMessage(std::int32_t code);

@@ -4,8 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "ByteSource.h"
-#include "DateLineScan.h"
+#include "DateSource.h"
 
 // The two texts a date box's day is compared with. For "Fri, 06 Apr 2001",
 // Full is that text and Short is "06 Apr 2001".
@@ -28,8 +27,10 @@ DateKeys MakeDateKeys(std::string_view text);
 // 23:00 of the day: those of the previous day whose hour is "23" and those of
 // the day whose hour is not. A date line counts on the day and hour it writes,
 // in any layout the date reader reads. The source's data is read in one scan
-// (ScanDateLines): without building lines, a regular file on every CPU.
+// (DateSource::Scan): an export's bytes without building lines, a regular
+// file on every CPU. notes, if given, takes what the source tells of itself.
 // Throws what a scan throws.
-std::int64_t CountMidnightToMidnight(ByteSource& source, const DateKeys& day, const ScanControl& control = {});
-std::int64_t CountElevenToEleven(ByteSource& source, const DateKeys& day, const DateKeys& previous,
-                                 const ScanControl& control = {});
+std::int64_t CountMidnightToMidnight(DateSource& source, const DateKeys& day, const ScanControl& control = {},
+                                     SourceNotes* notes = nullptr);
+std::int64_t CountElevenToEleven(DateSource& source, const DateKeys& day, const DateKeys& previous,
+                                 const ScanControl& control = {}, SourceNotes* notes = nullptr);

@@ -11,6 +11,10 @@
 // itself are written as \xHH, one per byte. The result is valid UTF-8.
 std::string PrintableText(std::string_view text);
 
+// text as a message shows what a person typed: in single quotes, and made
+// safe as PrintableText makes it, so that no byte of it can command a terminal.
+std::string QuotedText(std::string_view text);
+
 // A number with its digits in groups of three, as figures are shown to a
 // person: "1,234", "-56,789", "0". The same whatever the locale.
 std::string ThousandsText(std::int64_t value);

@@ -85,10 +85,10 @@ std::optional<sys_days> ReadTypedDay(std::string_view text)
     return day;
 }
 
-std::int64_t CountByClock(ByteSource& source, const ClockZone& zone, sys_days day, std::optional<sys_days> previous,
-                          const ScanControl& control)
+std::int64_t CountByClock(DateSource& source, const ClockZone& zone, sys_days day, std::optional<sys_days> previous,
+                          const ScanControl& control, SourceNotes* notes)
 {
     ClockCount count(zone, day, previous);
-    ScanDateLines(source, count, control);
+    ScanSource(source, count, control, notes);
     return count.total;
 }

@@ -159,14 +159,6 @@ const date::time_zone* DatabaseZoneOfFile(const std::string& path, std::string& 
     return DatabaseZone(name);
 }
 
-std::string Quoted(std::string_view text)
-{
-    std::string quoted = "'";
-    quoted += PrintableText(text);
-    quoted += '\'';
-    return quoted;
-}
-
 }  // namespace
 
 std::optional<ClockZone> ClockZone::Find(std::string_view text)
@@ -214,12 +206,12 @@ ClockZone ClockZone::Local()
     if (IsZoneFile(file)) {
         if (const date::time_zone* zone = DatabaseZoneOfFile(file, name))
             return ClockZone(name, seconds(0), zone);
-        throw UnusableZone("TZ=" + Quoted(text) + " names a zone file that is not one of " + kZoneFolder +
+        throw UnusableZone("TZ=" + QuotedText(text) + " names a zone file that is not one of " + kZoneFolder +
                            ": name the zone instead, such as TZ=Europe/Amsterdam");
     }
     if (auto rules = PosixZone::Read(std::string(text)))
         return ClockZone(std::string(text), seconds(0), nullptr, std::move(rules));
-    throw UnusableZone("TZ=" + Quoted(text) + " names no zone: neither a zone of " + kZoneFolder +
+    throw UnusableZone("TZ=" + QuotedText(text) + " names no zone: neither a zone of " + kZoneFolder +
                        " nor a POSIX rule such as JST-9 or EST5EDT,M3.2.0,M11.1.0 (the C library would tell UTC "
                        "by it)");
 }
@@ -252,4 +244,10 @@ LocalClock::DayAndHour LocalClock::At(sys_seconds instant)
     const sys_seconds local = instant + offset_;
     const sys_days day = floor<days>(local);
     return {day, static_cast<int>(duration_cast<hours>(local - day).count())};
+}
+
+std::string UnknownZoneMessage(std::string_view typed)
+{
+    return "unknown zone " + QuotedText(typed) +
+           ": give UTC, an offset such as +0100, a name such as Europe/Amsterdam, or local";
 }

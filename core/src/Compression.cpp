@@ -32,7 +32,8 @@ Compression DetectCompression(std::string_view firstBytes) noexcept
     return Compression::None;
 }
 
-std::unique_ptr<ByteSource> Decompressed(std::unique_ptr<ByteSource> source, const std::string& name)
+std::unique_ptr<ByteSource> Decompressed(std::unique_ptr<ByteSource> source, const std::string& name,
+                                         Compression* found)
 {
     const bool atOffsets = source->CanReadAt();
     std::string first(kCompressionMagicSize, '\0');
@@ -53,6 +54,8 @@ std::unique_ptr<ByteSource> Decompressed(std::unique_ptr<ByteSource> source, con
     }
     first.resize(have);
     const Compression compression = DetectCompression(first);
+    if (found)
+        *found = compression;
 
     if (!atOffsets || failure) {
         // Bytes that ReadAt peeked at are still ahead of Read; those Read took are not.

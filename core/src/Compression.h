@@ -34,4 +34,7 @@ Compression DetectCompression(std::string_view firstBytes) noexcept;
 // first reads. Never throws EInOutError: when peeking fails, the first Read of
 // the returned source throws that error instead, so the failure surfaces where
 // reading a plain file's would. The decompressor's errors name the file name.
-std::unique_ptr<ByteSource> Decompressed(std::unique_ptr<ByteSource> source, const std::string& name = {});
+// found, if given, is set to the format found (None for a plain stream, or
+// where peeking failed).
+std::unique_ptr<ByteSource> Decompressed(std::unique_ptr<ByteSource> source, const std::string& name = {},
+                                         Compression* found = nullptr);

@@ -43,7 +43,8 @@ void ScanInOrder(ByteSource& source, DateLineAccumulator& accumulator, const Sca
             dataEnded = finder.Feed(std::string_view(buffer.get(), got), accumulator);
         if (control.progress) {
             const ByteSource::ReadProgress progress = source.Progress();
-            control.progress(progress.done >= 0 ? progress : ByteSource::ReadProgress{taken, source.Size()});
+            control.progress(progress.done >= 0 ? ScanProgress{progress.done, progress.total}
+                                                : ScanProgress{taken, source.Size()});
         }
         if (dataEnded && !source.ChecksAtEnd())
             return;
@@ -225,7 +226,7 @@ private:
         const std::int64_t done = taken_.fetch_add(static_cast<std::int64_t>(got), std::memory_order_relaxed) +
                                   static_cast<std::int64_t>(got);
         if (control_.progress)
-            control_.progress({done, source_.Size()});
+            control_.progress(ScanProgress{done, source_.Size()});
     }
 
     ByteSource& source_;

@@ -323,17 +323,17 @@ DaysOverview DaysTally::Result() const
     return overview;
 }
 
-DaysOverview CountDays(ByteSource& source, const ScanControl& control)
+DaysOverview CountDays(DateSource& source, const ScanControl& control, SourceNotes* notes)
 {
     DaysTally tally;
-    ScanDateLines(source, tally, control);
+    ScanSource(source, tally, control, notes);
     return tally.Result();
 }
 
-DaysOverview CountDays(ByteSource& source, const ClockZone& zone, const ScanControl& control)
+DaysOverview CountDays(DateSource& source, const ClockZone& zone, const ScanControl& control, SourceNotes* notes)
 {
     DaysTally tally(zone);
-    ScanDateLines(source, tally, control);
+    ScanSource(source, tally, control, notes);
     return tally.Result();
 }
 

@@ -36,7 +36,7 @@ std::string InOutErrorMessage(std::int32_t code)
     case IoCode::InvalidNumericInput:
         return "Invalid numeric input";
     case IoCode::NotEnoughMemory:
-        return "Out of memory";
+        return kOutOfMemory;
     case IoCode::DamagedFile:
         return "Compressed file is damaged";
     case IoCode::NeedsTooMuchMemory:

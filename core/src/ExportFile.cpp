@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "Compression.h"
-#include "DecompressingSource.h"
 #include "FileSource.h"
 
 namespace {
@@ -32,21 +31,22 @@ const char* FormatNamed(std::string_view path)
 
 }  // namespace
 
-std::unique_ptr<ByteSource> OpenExport(const std::string& path)
+std::unique_ptr<ByteSource> OpenExportBytes(const std::string& path)
 {
     return Decompressed(FileSource::Open(path), path);
 }
 
-std::unique_ptr<ByteSource> OpenStandardInputExport()
+std::unique_ptr<ExportSource> OpenExport(const std::string& path)
 {
-    return Decompressed(FileSource::StandardInput(), "-");
+    Compression found = Compression::None;
+    std::unique_ptr<ByteSource> bytes = Decompressed(FileSource::Open(path), path, &found);
+    SourceNotes notes;
+    if (found == Compression::None)
+        notes.plainTextDespiteName = FormatNamed(path);
+    return std::make_unique<ExportSource>(std::move(bytes), notes);
 }
 
-std::string PlainTextDespiteName(const std::string& path, const ByteSource& opened)
+std::unique_ptr<ExportSource> OpenStandardInputExport()
 {
-    const char* format = FormatNamed(path);
-    if (!format || dynamic_cast<const DecompressingSource*>(&opened))
-        return {};
-    return std::string("counted as plain text: the name says ") + format +
-           ", but the file holds no gzip, bzip2, xz or zstd stream";
+    return std::make_unique<ExportSource>(Decompressed(FileSource::StandardInput(), "-"));
 }

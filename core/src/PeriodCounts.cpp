@@ -381,17 +381,18 @@ void PeriodCount::Merge(DateLineAccumulator& later)
     total += static_cast<PeriodCount&>(later).total;
 }
 
-std::int64_t CountMidnightToMidnight(ByteSource& source, const DateKeys& day, const ScanControl& control)
+std::int64_t CountMidnightToMidnight(DateSource& source, const DateKeys& day, const ScanControl& control,
+                                     SourceNotes* notes)
 {
     PeriodCount count(day);
-    ScanDateLines(source, count, control);
+    ScanSource(source, count, control, notes);
     return count.total;
 }
 
-std::int64_t CountElevenToEleven(ByteSource& source, const DateKeys& day, const DateKeys& previous,
-                                 const ScanControl& control)
+std::int64_t CountElevenToEleven(DateSource& source, const DateKeys& day, const DateKeys& previous,
+                                 const ScanControl& control, SourceNotes* notes)
 {
     PeriodCount count(day, previous);
-    ScanDateLines(source, count, control);
+    ScanSource(source, count, control, notes);
     return count.total;
 }

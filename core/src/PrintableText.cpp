@@ -94,3 +94,11 @@ std::string ThousandsText(std::int64_t value)
         reversed += '-';
     return std::string(reversed.rbegin(), reversed.rend());
 }
+
+std::string QuotedText(std::string_view text)
+{
+    std::string quoted = "'";
+    quoted += PrintableText(text);
+    quoted += '\'';
+    return quoted;
+}

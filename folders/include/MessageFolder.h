@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ByteSource.h"
-#include "DateLineScan.h"
+#include "DateSource.h"
 
 // Folders that mail and news programs keep one message per file in:
 // - a Maildir: a folder with cur/ and new/; its messages are the files in
@@ -30,13 +29,8 @@ std::vector<std::string> MessageFiles(const std::string& folder);
 // opened and read ahead on several threads, a few at a time and those of
 // more than a few hundred KiB in order, so that memory stays within a few
 // MiB whatever the folder holds. A message that disappears before it is read
-// (a Maildir's message moved from new/ to cur/) is left out. Read throws the
-// EInOutError of a message that cannot be read; Progress counts the bytes of
-// the message files as listed. Throws EInOutError when the folder cannot be read.
-std::unique_ptr<ByteSource> OpenMessageFolder(const std::string& folder);
-
-// Feeds every date line of the folder's messages (as OpenMessageFolder reads
-// them) to accumulator, as ScanDateLines feeds those of a file: control's
-// progress counts the bytes of the message files, and its stop ends the count
-// with ScanCancelled within a block. Throws EInOutError.
-void ScanMessageFolder(const std::string& folder, DateLineAccumulator& accumulator, const ScanControl& control = {});
+// (a Maildir's message moved from new/ to cur/) is left out. A scan throws
+// the EInOutError of a message that cannot be read; its progress counts the
+// bytes of the message files as listed. Throws EInOutError when the folder
+// cannot be read.
+std::unique_ptr<ExportSource> OpenMessageFolder(const std::string& folder);

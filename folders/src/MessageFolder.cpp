@@ -225,7 +225,7 @@ private:
         if (state == State::Large) {
             whole_.clear();
             try {
-                large_ = OpenExport(messages_[current_].path);
+                large_ = OpenExportBytes(messages_[current_].path);
             } catch (const EInOutError& failure) {
                 if (failure.code() != IoCode::FileNotFound)
                     throw;
@@ -254,7 +254,7 @@ private:
             Ahead result;
             result.state = State::Read;
             try {
-                const std::unique_ptr<ByteSource> source = OpenExport(messages_[index].path);
+                const std::unique_ptr<ByteSource> source = OpenExportBytes(messages_[index].path);
                 std::size_t got = 0;
                 while (got < block.size()) {
                     const std::size_t n = source->Read(block.data() + got, block.size() - got);
@@ -324,13 +324,7 @@ std::vector<std::string> MessageFiles(const std::string& folder)
     return paths;
 }
 
-std::unique_ptr<ByteSource> OpenMessageFolder(const std::string& folder)
+std::unique_ptr<ExportSource> OpenMessageFolder(const std::string& folder)
 {
-    return std::make_unique<FolderSource>(ListMessages(folder));
-}
-
-void ScanMessageFolder(const std::string& folder, DateLineAccumulator& accumulator, const ScanControl& control)
-{
-    const std::unique_ptr<ByteSource> source = OpenMessageFolder(folder);
-    ScanDateLines(*source, accumulator, control);
+    return std::make_unique<ExportSource>(std::make_unique<FolderSource>(ListMessages(folder)));
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@ struct NewsCredentialRequest {
     std::string server;        // "host:port", as messages name it
     bool demanded = false;     // the server refused to go on without them; else it only offers to take them
     bool rejected = false;     // the server refused the credentials given last
+    std::stop_token stop;      // the count's: a source that waits (for a person) ends with ScanCancelled on it
 };
 
 // Gives the credentials for a server, or nothing to go on without them.

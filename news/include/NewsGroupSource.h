@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -8,8 +7,7 @@
 #include <stop_token>
 #include <string>
 
-#include "ByteSource.h"
-#include "DateLineScan.h"
+#include "DateSource.h"
 #include "NewsAddress.h"
 #include "NewsCredentials.h"
 
@@ -34,25 +32,25 @@ struct NewsSettings {
 // TALLYWICK_CA_FILE, the cache in $XDG_CACHE_HOME/tallywick.
 NewsSettings DefaultNewsSettings();
 
-// A group on a news server, read as an export that holds one date line per
-// article: "Date: " and the article's Date field as the server's overview
-// gives it (unfolded, so a Date header folded over lines reads as one line),
-// in article number order. Articles without a Date field give no line. CR, LF
-// and Ctrl+Z in a field read as blanks: each article counts once, and no
-// field ends the data.
+// A group on a news server as a source: one date line per article, "Date: "
+// and the article's Date field as the server's overview gives it (unfolded,
+// so a Date header folded over lines reads as one line), in article number
+// order (AddDateField). Articles without a Date field give no line; the notes
+// say how many there were.
 //
-// Nothing is sent until the first Read, which connects, asks for the
-// credentials when the server wants them (over TLS only), selects the group
-// and fetches the Date fields (HDR Date, else OVER; XOVER, else XHDR Date
-// from a server older than CAPABILITIES) in ranges, several commands at a
-// time, compressed where the server offers it; the articles the cache holds are read from it
-// and only those that arrived since are fetched. Each article read is kept in
-// the cache once the whole group is read.
+// Nothing is sent until Scan, which connects, asks for the credentials when
+// the server wants them (over TLS only), selects the group and fetches the
+// Date fields (HDR Date, else OVER; XOVER, else XHDR Date from a server older
+// than CAPABILITIES) in ranges, several commands at a time, compressed where
+// the server offers it; the articles the cache holds are read from it and only
+// those that arrived since are fetched. Each article read is kept in the cache
+// once the whole group is read.
 //
-// Read throws NewsError (naming the server) for every failure, and
-// ScanCancelled once the stop token given at opening is triggered, at any
-// wait. Reading can go on with no further ReadAt: CanReadAt() is false.
-class NewsGroupSource final : public ByteSource {
+// Scan throws NewsError (naming the server) for every failure, and
+// ScanCancelled once the scan's stop is requested, at any wait. Its progress
+// counts articles: how many have been read, and how many the server says the
+// group holds.
+class NewsGroupSource final : public DateSource {
 public:
     // How many articles the group gave.
     struct Tally {
@@ -61,36 +59,20 @@ public:
         std::int64_t fromCache = 0;    // read from the cache rather than the server
     };
 
-    NewsGroupSource(NewsAddress address, NewsSettings settings, std::stop_token stop);
+    NewsGroupSource(NewsAddress address, NewsSettings settings);
     ~NewsGroupSource() override;
     NewsGroupSource(const NewsGroupSource&) = delete;
     NewsGroupSource& operator=(const NewsGroupSource&) = delete;
 
-    std::size_t Read(char* buffer, std::size_t size) override;
+    SourceNotes Scan(DateLineAccumulator& accumulator, const ScanControl& control) override;
 
-    // Articles, not bytes: how many have been read, and how many the server
-    // says the group holds (-1 before connecting). Safe from any thread.
-    ReadProgress Progress() const override;
-
+    // What the last Scan read.
     Tally Counted() const noexcept { return tally_; }
 
 private:
     class Session;
 
-    std::unique_ptr<Session> session_;
-    bool started_ = false;     // connected and the group selected
-    bool ended_ = false;       // every article read
-    std::string pending_;      // the date line being handed over
-    std::size_t pendingAt_ = 0;  // how much of pending_ has been
+    NewsAddress address_;
+    NewsSettings settings_;
     Tally tally_;
-    std::atomic<std::int64_t> done_{0};
-    std::atomic<std::int64_t> total_{-1};
 };
-
-// Feeds one date line per article of the group (as NewsGroupSource gives
-// them) to accumulator, as ScanDateLines feeds those of a file: the counts,
-// DaysTally and the clock's counts all take a group so. control's progress
-// counts articles; its stop ends the count with ScanCancelled at any wait.
-// Throws NewsError. Returns what the group gave.
-NewsGroupSource::Tally ScanNewsGroup(const NewsAddress& address, const NewsSettings& settings,
-                                     DateLineAccumulator& accumulator, const ScanControl& control = {});

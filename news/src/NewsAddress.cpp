@@ -5,6 +5,8 @@
 #include <charconv>
 #include <optional>
 
+#include "PrintableText.h"
+
 namespace {
 
 struct Scheme {
@@ -13,11 +15,14 @@ struct Scheme {
     NewsAddress::Security security;
 };
 
+constexpr std::uint16_t kPlainPort = 119;
+constexpr std::uint16_t kTlsPort = 563;
+
 constexpr std::array<Scheme, 4> kSchemes{{
-    {"news", 119, NewsAddress::Security::StartTlsWhereOffered},
-    {"nntp", 119, NewsAddress::Security::StartTlsWhereOffered},
-    {"nntps", 563, NewsAddress::Security::Tls},
-    {"snews", 563, NewsAddress::Security::Tls},
+    {"news", kPlainPort, NewsAddress::Security::StartTlsWhereOffered},
+    {"nntp", kPlainPort, NewsAddress::Security::StartTlsWhereOffered},
+    {"nntps", kTlsPort, NewsAddress::Security::Tls},
+    {"snews", kTlsPort, NewsAddress::Security::Tls},
 }};
 
 char Lower(char c) noexcept
@@ -87,10 +92,29 @@ bool IsIpv6Byte(char c) noexcept
 
 }  // namespace
 
+std::uint16_t NewsAddress::UsualPort(Security security) noexcept
+{
+    return security == Security::Tls ? kTlsPort : kPlainPort;
+}
+
+std::string NewsAddress::Host() const
+{
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
 std::string NewsAddress::Server() const
 {
-    const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-    return shown + ":" + std::to_string(port);
+    return Host() + ":" + std::to_string(port);
+}
+
+std::string NewsAddress::ServerAsShown() const
+{
+    return port == UsualPort(security) ? Host() : Server();
+}
+
+std::string NamesNoGroup(std::string_view text, const BadNewsAddress& why)
+{
+    return QuotedText(text) + " names no group: " + why.what();
 }
 
 bool IsNewsAddress(std::string_view text) noexcept

@@ -42,7 +42,7 @@ bool HoldsLineBreak(std::string_view text) noexcept
 class NewsGroupSource::Session {
 public:
     Session(const NewsAddress& address, const NewsSettings& settings, std::stop_token stop)
-        : address_(address), settings_(settings),
+        : address_(address), settings_(settings), stop_(stop),
           connection_(address, {settings.timeout, settings.extraCertificates, std::move(stop)})
     {
     }
@@ -181,7 +181,7 @@ private:
     {
         if (!settings_.credentials)
             return std::nullopt;
-        return settings_.credentials({address_.host, address_.port, address_.Server(), demanded, rejected});
+        return settings_.credentials({address_.host, address_.port, address_.Server(), demanded, rejected, stop_});
     }
 
     void Authenticate(NewsCredentials credentials)
@@ -407,6 +407,7 @@ private:
 
     NewsAddress address_;
     NewsSettings settings_;
+    std::stop_token stop_;  // the count's, which a wait for credentials hears too
     NntpConnection connection_;
     NntpCapabilities capabilities_;
     bool capabilitiesKnown_ = false;  // false: the server does not know CAPABILITIES
@@ -435,65 +436,39 @@ NewsSettings DefaultNewsSettings()
     return settings;
 }
 
-NewsGroupSource::NewsGroupSource(NewsAddress address, NewsSettings settings, std::stop_token stop)
-    : session_(std::make_unique<Session>(address, settings, std::move(stop)))
+NewsGroupSource::NewsGroupSource(NewsAddress address, NewsSettings settings)
+    : address_(std::move(address)), settings_(std::move(settings))
 {
 }
 
 NewsGroupSource::~NewsGroupSource() = default;
 
-ByteSource::ReadProgress NewsGroupSource::Progress() const
+SourceNotes NewsGroupSource::Scan(DateLineAccumulator& accumulator, const ScanControl& control)
 {
-    return {done_.load(), total_.load()};
-}
-
-std::size_t NewsGroupSource::Read(char* buffer, std::size_t size)
-{
-    if (!started_) {
-        total_ = static_cast<std::int64_t>(session_->Start());
-        started_ = true;
-    }
-    std::size_t written = 0;
-    while (written < size) {
-        if (pendingAt_ < pending_.size()) {
-            const std::size_t n = std::min(size - written, pending_.size() - pendingAt_);
-            std::memcpy(buffer + written, pending_.data() + pendingAt_, n);
-            written += n;
-            pendingAt_ += n;
-            continue;
-        }
-        if (ended_)
-            break;
-        std::string_view date;
-        bool fromCache = false;
-        if (!session_->Next(date, fromCache)) {
-            session_->Finish();
-            ended_ = true;
-            break;
-        }
+    // Progress is told every so many articles: often enough to move a bar
+    // smoothly, seldom enough to cost nothing.
+    constexpr std::int64_t kProgressEvery = 256;
+    tally_ = {};
+    Session session(address_, settings_, control.stop);
+    std::int64_t total = static_cast<std::int64_t>(session.Start());
+    const auto tell = [&] {
+        if (control.progress)
+            control.progress({tally_.articles, std::max(total, tally_.articles), ScanProgress::Unit::Articles});
+    };
+    tell();
+    std::string_view date;
+    bool fromCache = false;
+    while (session.Next(date, fromCache)) {
         ++tally_.articles;
         tally_.fromCache += fromCache;
-        const std::int64_t done = done_.fetch_add(1) + 1;
-        if (done > total_.load())
-            total_ = done;
-        if (date.empty()) {
+        if (!AddDateField(accumulator, date))
             ++tally_.withoutDate;
-            continue;
-        }
-        pending_.assign("Date: ").append(date).push_back('\n');
-        for (std::size_t i = 6; i + 1 < pending_.size(); ++i) {
-            if (pending_[i] == '\r' || pending_[i] == '\n' || pending_[i] == '\x1A')
-                pending_[i] = ' ';
-        }
-        pendingAt_ = 0;
+        if (tally_.articles % kProgressEvery == 0)
+            tell();
     }
-    return written;
-}
-
-NewsGroupSource::Tally ScanNewsGroup(const NewsAddress& address, const NewsSettings& settings,
-                                     DateLineAccumulator& accumulator, const ScanControl& control)
-{
-    NewsGroupSource source(address, settings, control.stop);
-    ScanDateLines(source, accumulator, control);
-    return source.Counted();
+    session.Finish();
+    tell();
+    SourceNotes notes;
+    notes.withoutDate = tally_.withoutDate;
+    return notes;
 }

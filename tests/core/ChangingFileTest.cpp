@@ -142,9 +142,9 @@ TEST(ChangingFile, CountOfAFileChangedAfterOpening)
     for (const auto& c : cases) {
         TempDir dir;
         const std::string path = dir.Write("export.txt", text);
-        const auto file = FileSource::Open(path);
+        ExportSource file(FileSource::Open(path));
         c.change(path, dir);
-        EXPECT_EQ(CountMidnightToMidnight(*file, MakeDateKeys("Fri, 06 Apr 2001")), c.count) << c.what;
+        EXPECT_EQ(CountMidnightToMidnight(file, MakeDateKeys("Fri, 06 Apr 2001")), c.count) << c.what;
     }
 }
 

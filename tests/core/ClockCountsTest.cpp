@@ -247,7 +247,8 @@ TEST(ClockCounts, MidnightAndElevenByTheClock)
         {"+0200", friday - days(2), 3},
     };
     for (const auto& c : cases) {
-        FakeSource source(data);
+        FakeSource bytes(data);
+        ExportSource source(bytes);
         EXPECT_EQ(CountByClock(source, *ClockZone::Find(c.zone), friday, c.previous), c.count)
             << c.zone << (c.previous ? " with previous" : "");
     }
@@ -262,7 +263,8 @@ TEST(CountByClock, ReadsEveryLineTheMailStandardAllows)
         date + std::string(DateLineText::kMailLineLimit - date.size() - 1, 'x') + ")\r\n",
     };
     for (const std::string& line : lines) {
-        FakeSource source(line);
+        FakeSource bytes(line);
+        ExportSource source(bytes);
         EXPECT_EQ(CountByClock(source, ClockZone::Utc(), sys_days(1997y / November / 21), std::nullopt), 1)
             << line.size() << " bytes";
     }

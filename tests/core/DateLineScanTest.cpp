@@ -302,7 +302,7 @@ TEST(ScanDateLines, ProgressIsSummedAndStopEndsEveryThread)
 
     std::atomic<std::int64_t> highest{0};
     ScanControl control;
-    control.progress = [&](const ByteSource::ReadProgress& progress) {
+    control.progress = [&](const ScanProgress& progress) {
         EXPECT_EQ(progress.total, static_cast<std::int64_t>(data.size()));
         std::int64_t seen = highest.load();
         while (progress.done > seen && !highest.compare_exchange_weak(seen, progress.done)) {
@@ -336,8 +336,10 @@ TEST(ScanDateLines, CountsOfALargeFileMatchAReadingInOrder)
     const DateKeys previous = MakeDateKeys("Thu, 05 Apr 2001");
     const reference::Counts want =
         reference::Count(data, reference::MakeKeys("Fri, 06 Apr 2001"), reference::MakeKeys("Thu, 05 Apr 2001"));
-    EXPECT_EQ(CountMidnightToMidnight(*FileSource::Open(path), day), want.midnight);
-    EXPECT_EQ(CountElevenToEleven(*FileSource::Open(path), day, previous), want.eleven);
+    ExportSource forMidnight(FileSource::Open(path));
+    ExportSource forEleven(FileSource::Open(path));
+    EXPECT_EQ(CountMidnightToMidnight(forMidnight, day), want.midnight);
+    EXPECT_EQ(CountElevenToEleven(forEleven, day, previous), want.eleven);
 }
 
 TEST(FileSource, ReadAtReadsAnyOffsetOfARegularFileOnly)

@@ -21,19 +21,22 @@ DaysOverview Overview(const std::string& data, std::size_t maxRead = SIZE_MAX)
 {
     FakeSource::Options options;
     options.maxRead = maxRead;
-    FakeSource source(data, options);
+    FakeSource bytes(data, options);
+    ExportSource source(bytes);
     return CountDays(source);
 }
 
 DaysOverview OverviewByClock(const std::string& data, const char* zone)
 {
-    FakeSource source(data);
+    FakeSource bytes(data);
+    ExportSource source(bytes);
     return CountDays(source, *ClockZone::Find(zone));
 }
 
 std::int64_t CountOne(const std::string& data, const std::string& day, const std::string* previous)
 {
-    FakeSource source(data);
+    FakeSource bytes(data);
+    ExportSource source(bytes);
     return previous ? CountElevenToEleven(source, MakeDateKeys(day), MakeDateKeys(*previous))
                     : CountMidnightToMidnight(source, MakeDateKeys(day));
 }

@@ -350,7 +350,8 @@ std::vector<CountOutcome> CountsOf(const std::string& compressed)
     const DateKeys day = MakeDateKeys("Fri, 06 Apr 2001");
     std::vector<CountOutcome> outcomes(2);
     try {
-        outcomes[0].count = CountMidnightToMidnight(*Decompressed(MemorySource(compressed)), day);
+        ExportSource source(Decompressed(MemorySource(compressed)));
+        outcomes[0].count = CountMidnightToMidnight(source, day);
     } catch (const EInOutError& error) {
         outcomes[0].error = error.code();
     }
@@ -407,7 +408,7 @@ TEST(DecompressingSource, CheckingTheRestShowsProgressAndCanBeCancelled)
     int reports = 0;
     ScanControl control;
     control.stop = stop.get_token();
-    control.progress = [&](const ByteSource::ReadProgress&) {
+    control.progress = [&](const ScanProgress&) {
         if (++reports == 3)
             stop.request_stop();
     };
@@ -531,7 +532,7 @@ TEST(Decompressed, FailureOfTheFirstReadComesFromTheFirstRead)
     }
 }
 
-TEST(PlainTextDespiteName, ToldOnlyWhenTheNameSaysCompressedAndTheContentIsNot)
+TEST(OpenExport, NotesPlainTextOnlyWhenTheNameSaysCompressedAndTheContentIsNot)
 {
     TempDir dir;
     const std::string text = "Date: Fri, 06 Apr 2001 12:00:00 +0200\r\n";
@@ -556,8 +557,9 @@ TEST(PlainTextDespiteName, ToldOnlyWhenTheNameSaysCompressedAndTheContentIsNot)
     };
     for (const auto& c : cases) {
         const std::string path = dir.Write(c.name, c.content);
-        const auto source = OpenExport(path);
-        const std::string told = PlainTextDespiteName(path, *source);
+        PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+        const SourceNotes notes = OpenExport(path)->Scan(count, {});
+        const std::string told = notes.plainTextDespiteName ? PlainTextRemark(notes.plainTextDespiteName) : "";
         if (c.format)
             EXPECT_EQ(told, std::string("counted as plain text: the name says ") + c.format +
                                 ", but the file holds no gzip, bzip2, xz or zstd stream")

@@ -38,7 +38,9 @@ Counts CountBoth(const std::string& data, const DateKeys& day, const DateKeys& p
     options.maxRead = maxRead;
     FakeSource forMidnight(data, options);
     FakeSource forEleven(data, options);
-    return {CountMidnightToMidnight(forMidnight, day), CountElevenToEleven(forEleven, day, previous)};
+    ExportSource midnight(forMidnight);
+    ExportSource eleven(forEleven);
+    return {CountMidnightToMidnight(midnight, day), CountElevenToEleven(eleven, day, previous)};
 }
 
 // The same counts line by line through TextLineReader, as the rules state them.
@@ -369,7 +371,8 @@ TEST(PeriodCounts, ReadFailureEndsTheCount)
                 reader.Open(std::make_unique<FakeSource>(data, failing));
                 CountMidnightToMidnight(reader, kDay);
             } else {
-                FakeSource source(data, failing);
+                FakeSource bytes(data, failing);
+                ExportSource source(bytes);
                 CountMidnightToMidnight(source, kDay);
             }
             FAIL() << "no error";
@@ -387,17 +390,19 @@ TEST(PeriodCounts, ProgressReportsAndStopCancels)
 
     std::int64_t lastDone = 0;
     ScanControl control;
-    control.progress = [&](const ByteSource::ReadProgress& progress) { lastDone = progress.done; };
+    control.progress = [&](const ScanProgress& progress) { lastDone = progress.done; };
     FakeSource::Options options;
     options.maxRead = 256;
-    FakeSource source(data, options);
+    FakeSource bytes(data, options);
+    ExportSource source(bytes);
     EXPECT_EQ(CountMidnightToMidnight(source, kDay, control), 1000);
     EXPECT_EQ(lastDone, static_cast<std::int64_t>(data.size()));
 
     std::stop_source stop;
     stop.request_stop();
     control.stop = stop.get_token();
-    FakeSource again(data, options);
+    FakeSource againBytes(data, options);
+    ExportSource again(againBytes);
     EXPECT_THROW(CountElevenToEleven(again, kDay, kPrevious, control), ScanCancelled);
 }
 

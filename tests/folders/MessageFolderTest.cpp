@@ -91,7 +91,7 @@ std::string Export(const std::vector<std::string>& messages)
     return text;
 }
 
-std::string Overview(ByteSource& source, const std::optional<ClockZone>& zone)
+std::string Overview(DateSource& source, const std::optional<ClockZone>& zone)
 {
     const DaysOverview overview = zone ? CountDays(source, *zone) : CountDays(source);
     std::string text = DaysCsv(overview) + "date lines: " + std::to_string(overview.dateLines) + "\n";
@@ -106,11 +106,13 @@ void ExpectCountedAsExport(const fs::path& folder, const std::vector<std::string
 {
     for (const auto& zone : {std::optional<ClockZone>(), ClockZone::Find("Europe/Amsterdam")}) {
         SCOPED_TRACE(zone ? "by a clock" : "as written");
-        FakeSource exported(Export(inOrder));
+        FakeSource exportedBytes(Export(inOrder));
+        ExportSource exported(exportedBytes);
         const auto read = OpenMessageFolder(folder.string());
         EXPECT_EQ(Overview(*read, zone), Overview(exported, zone));
     }
-    FakeSource exported(Export(inOrder));
+    FakeSource exportedBytes(Export(inOrder));
+    ExportSource exported(exportedBytes);
     const auto read = OpenMessageFolder(folder.string());
     const DateKeys day = MakeDateKeys("Fri, 06 Apr 2001");
     EXPECT_EQ(CountElevenToEleven(*read, day, MakeDateKeys("Thu, 05 Apr 2001")),
@@ -202,11 +204,11 @@ TEST(MessageFolder, ScanReportsProgressAndStops)
         WriteFile(folder / std::to_string(n), Message(n));
         bytes += static_cast<std::int64_t>(Message(n).size());
     }
-    std::vector<ByteSource::ReadProgress> seen;
+    std::vector<ScanProgress> seen;
     ScanControl control;
-    control.progress = [&](const ByteSource::ReadProgress& progress) { seen.push_back(progress); };
+    control.progress = [&](const ScanProgress& progress) { seen.push_back(progress); };
     PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
-    ScanMessageFolder(folder.string(), count, control);
+    OpenMessageFolder(folder.string())->Scan(count, control);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().total, bytes);
     EXPECT_LE(seen.back().done, bytes);
@@ -215,7 +217,7 @@ TEST(MessageFolder, ScanReportsProgressAndStops)
     stop.request_stop();
     control.stop = stop.get_token();
     PeriodCount stopped(MakeDateKeys("Fri, 06 Apr 2001"));
-    EXPECT_THROW(ScanMessageFolder(folder.string(), stopped, control), ScanCancelled);
+    EXPECT_THROW(OpenMessageFolder(folder.string())->Scan(stopped, control), ScanCancelled);
 }
 
 TEST(MessageFolder, Order)

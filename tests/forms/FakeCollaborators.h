@@ -18,6 +18,7 @@
 #include <QString>
 
 #include "ByteSource.h"
+#include "DateSource.h"
 #include "FileChooser.h"
 #include "MessagePresenter.h"
 #include "NewsGroupChooser.h"
@@ -118,21 +119,25 @@ public:
 // Opens files and groups for real, unless the test hands over a source of its own.
 class FakeOpener : public SourceOpener {
 public:
-    std::unique_ptr<ByteSource> Open(const std::string& path) override
+    std::unique_ptr<DateSource> Open(const std::string& path) override
     {
         opened.push_back(path);
         return open ? open(path) : SourceOpener::Open(path);
     }
 
-    // Called on the thread that counts.
-    std::unique_ptr<ByteSource> OpenGroup(const NewsAddress& address, const NewsSettings& settings,
-                                          std::stop_token stop) override
+    std::unique_ptr<DateSource> OpenGroup(const NewsAddress& address, const NewsSettings& settings) override
     {
-        return openGroup ? openGroup(address, settings, stop) : SourceOpener::OpenGroup(address, settings, stop);
+        return openGroup ? openGroup(address, settings) : SourceOpener::OpenGroup(address, settings);
     }
 
-    std::function<std::unique_ptr<ByteSource>(const std::string& path)> open;
-    std::function<std::unique_ptr<ByteSource>(const NewsAddress&, const NewsSettings&, std::stop_token)> openGroup;
+    // A test's stream of bytes, as the window's sources read one.
+    static std::unique_ptr<DateSource> Bytes(std::unique_ptr<ByteSource> bytes)
+    {
+        return std::make_unique<ExportSource>(std::move(bytes));
+    }
+
+    std::function<std::unique_ptr<DateSource>(const std::string& path)> open;
+    std::function<std::unique_ptr<DateSource>(const NewsAddress&, const NewsSettings&)> openGroup;
     std::vector<std::string> opened;
 };
 

@@ -80,7 +80,9 @@ int main(int argc, char** argv)
     form1.SetHelpWindow(&form3);
     form1.SetWarningWindow(&form2);
     const std::string sample = SampleExport();
-    fakes.opener.open = [&sample](const std::string&) { return std::make_unique<FakeSource>(sample); };
+    fakes.opener.open = [&sample](const std::string&) {
+        return FakeOpener::Bytes(std::make_unique<FakeSource>(sample));
+    };
     form1.ChooseFile(QStringLiteral("/home/reader/news/alt.example.export.txt"));
     const auto waitForCount = [&form1] {
         QSignalSpy finished(&form1, &TForm1::CountFinished);

@@ -125,7 +125,7 @@ void TestForm1Failures::readFailureMidFileLeavesResultEmpty()
         FakeSource::Options failing;
         failing.maxRead = 16;
         failing.failAt = 100;
-        return std::make_unique<FakeSource>(kExport.toStdString(), failing);
+        return FakeOpener::Bytes(std::make_unique<FakeSource>(kExport.toStdString(), failing));
     };
     w.box("Edit4")->setText(QStringLiteral("7"));
 
@@ -156,7 +156,7 @@ void TestForm1Failures::anyExceptionReachesErrorBox()
     QFETCH(QString, message);
 
     Windows w;
-    w.fakes.opener.open = [kind](const std::string&) -> std::unique_ptr<ByteSource> {
+    w.fakes.opener.open = [kind](const std::string&) -> std::unique_ptr<DateSource> {
         switch (kind) {
         case 0:
             throw std::bad_alloc();
@@ -232,7 +232,7 @@ void TestForm1Failures::longCountCanBeCancelled()
     QFETCH(QString, command);
     Windows w;
     w.open(write(QStringLiteral("endless.txt"), kExport));
-    w.fakes.opener.open = [](const std::string&) { return Endless(); };
+    w.fakes.opener.open = [](const std::string&) { return FakeOpener::Bytes(Endless()); };
     w.box("Edit2")->setText(kFri);
     w.box("Edit3")->setText(kThu);
     w.box("Edit4")->setText(QStringLiteral("7"));
@@ -267,7 +267,7 @@ void TestForm1Failures::longCountShowsProgressAndFinishes()
     w.fakes.opener.open = [&](const std::string&) {
         FakeSource::Options options;
         options.gate = opened;
-        return std::make_unique<FakeSource>(kExport.toStdString(), options);
+        return FakeOpener::Bytes(std::make_unique<FakeSource>(kExport.toStdString(), options));
     };
     w.box("Edit2")->setText(kFri);
     w.button("Button1")->click();
@@ -287,7 +287,7 @@ void TestForm1Failures::closingDuringALongCountCancelsIt()
     Windows w;
     w.form1.show();
     w.open(write(QStringLiteral("endless.txt"), kExport));
-    w.fakes.opener.open = [](const std::string&) { return Endless(); };
+    w.fakes.opener.open = [](const std::string&) { return FakeOpener::Bytes(Endless()); };
     w.box("Edit2")->setText(kFri);
     w.button("Button1")->click();
     QVERIFY(w.form1.IsCounting());

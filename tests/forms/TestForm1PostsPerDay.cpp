@@ -201,12 +201,12 @@ void TestForm1PostsPerDay::zoneChangeDuringACountRecounts()
     std::promise<void> gate;
     const std::shared_future<void> opened = gate.get_future().share();
     int opens = 0;
-    w.fakes.opener.open = [&](const std::string& name) -> std::unique_ptr<ByteSource> {
+    w.fakes.opener.open = [&](const std::string& name) -> std::unique_ptr<DateSource> {
         if (opens++ > 0)
             return SourceOpener().Open(name);
         FakeSource::Options options;
         options.gate = opened;
-        return std::make_unique<FakeSource>(kExport.toStdString(), options);
+        return FakeOpener::Bytes(std::make_unique<FakeSource>(kExport.toStdString(), options));
     };
     if (running == QLatin1String("Button1")) {
         w.box("Edit2")->setText(kFri);

@@ -161,7 +161,7 @@ QProgressDialog* ShownProgress(const TForm1& form)
 // A group that asks for a user name and password as a server does, in the
 // order of requests, before it gives its date lines: what it was given is
 // kept in sent. It waits for gate, if given, once it has asked.
-class AskingSource : public ByteSource {
+class AskingSource : public DateSource {
 public:
     AskingSource(NewsCredentialSource credentials, std::vector<NewsCredentialRequest> requests,
                  std::shared_ptr<std::vector<std::optional<NewsCredentials>>> sent, std::shared_future<void> gate)
@@ -170,16 +170,15 @@ public:
     {
     }
 
-    std::size_t Read(char* buffer, std::size_t size) override
+    SourceNotes Scan(DateLineAccumulator& accumulator, const ScanControl& control) override
     {
-        if (!asked_) {
-            asked_ = true;
-            for (const NewsCredentialRequest& request : requests_)
-                sent_->push_back(credentials_(request));
-            if (gate_.valid())
-                gate_.wait();
+        for (NewsCredentialRequest request : requests_) {
+            request.stop = control.stop;
+            sent_->push_back(credentials_(request));
         }
-        return dates_.Read(buffer, size);
+        if (gate_.valid())
+            gate_.wait();
+        return ExportSource(dates_).Scan(accumulator, control);
     }
 
 private:
@@ -188,34 +187,33 @@ private:
     std::shared_ptr<std::vector<std::optional<NewsCredentials>>> sent_;
     std::shared_future<void> gate_;
     FakeSource dates_;
-    bool asked_ = false;
 };
 
 // A group read an article at a time, whose progress counts articles; it waits
 // for gate halfway.
-class ArticlesSource : public ByteSource {
+class ArticlesSource : public DateSource {
 public:
     static constexpr int kArticles = 100;
 
     explicit ArticlesSource(std::shared_future<void> gate) : gate_(std::move(gate)) {}
 
-    std::size_t Read(char* buffer, std::size_t size) override
+    SourceNotes Scan(DateLineAccumulator& accumulator, const ScanControl& control) override
     {
-        static constexpr std::string_view kLine = "Date: Fri, 06 Apr 2001 10:00:00 +0100\n";
-        if (done_ == kArticles || size < kLine.size())
-            return 0;
-        if (done_ == kArticles / 2)
-            gate_.wait();
-        std::memcpy(buffer, kLine.data(), kLine.size());
-        ++done_;
-        return kLine.size();
+        for (std::int64_t done = 0; done < kArticles;) {
+            if (done == kArticles / 2)
+                gate_.wait();
+            if (control.stop.stop_requested())
+                throw ScanCancelled();
+            AddDateField(accumulator, "Fri, 06 Apr 2001 10:00:00 +0100");
+            ++done;
+            if (control.progress)
+                control.progress({done, kArticles, ScanProgress::Unit::Articles});
+        }
+        return {};
     }
-
-    ReadProgress Progress() const override { return {done_.load(), kArticles}; }
 
 private:
     std::shared_future<void> gate_;
-    std::atomic<std::int64_t> done_{0};
 };
 
 // A loopback port that nothing listens on.
@@ -570,10 +568,10 @@ void TestNewsWindow::groupCountsAsTheExportOfItsDates()
 
     std::vector<NewsAddress> asked;
     std::vector<NewsSettings> settings;
-    w.fakes.opener.openGroup = [&](const NewsAddress& address, const NewsSettings& with, std::stop_token) {
+    w.fakes.opener.openGroup = [&](const NewsAddress& address, const NewsSettings& with) {
         asked.push_back(address);
         settings.push_back(with);
-        return std::make_unique<FakeSource>(kDates);
+        return FakeOpener::Bytes(std::make_unique<FakeSource>(kDates));
     };
     const NewsAddress group = Address("news.example.com", 563, NewsAddress::Security::Tls, "comp.lang.c");
     w.openGroup(group);
@@ -653,7 +651,7 @@ void TestNewsWindow::loginsAnswerTheServer()
         asked.push_back({group.host, group.port, group.Server(), request != QLatin1String("offer"),
                          request == QLatin1String("refuse")});
     auto got = std::make_shared<std::vector<std::optional<NewsCredentials>>>();
-    w.fakes.opener.openGroup = [&](const NewsAddress&, const NewsSettings& settings, std::stop_token) {
+    w.fakes.opener.openGroup = [&](const NewsAddress&, const NewsSettings& settings) {
         return std::make_unique<AskingSource>(settings.credentials, asked, got, std::shared_future<void>());
     };
     for (const QString& answer : person)
@@ -684,7 +682,7 @@ void TestNewsWindow::loginIsKeptForTheRun()
     const NewsAddress group = Address("news.example.com", 563, NewsAddress::Security::Tls, "comp.lang.c");
     const NewsAddress other = Address("news.example.com", 8563, NewsAddress::Security::Tls, "comp.lang.c");
     auto got = std::make_shared<std::vector<std::optional<NewsCredentials>>>();
-    w.fakes.opener.openGroup = [&](const NewsAddress& address, const NewsSettings& settings, std::stop_token) {
+    w.fakes.opener.openGroup = [&](const NewsAddress& address, const NewsSettings& settings) {
         const std::vector<NewsCredentialRequest> requests{
             {address.host, address.port, address.Server(), false, false},
             {address.host, address.port, address.Server(), true, false}};
@@ -725,7 +723,7 @@ void TestNewsWindow::progressCountsArticles()
     Windows w;
     std::promise<void> gate;
     const std::shared_future<void> halfway = gate.get_future().share();
-    w.fakes.opener.openGroup = [&](const NewsAddress&, const NewsSettings&, std::stop_token) {
+    w.fakes.opener.openGroup = [&](const NewsAddress&, const NewsSettings&) {
         return std::make_unique<ArticlesSource>(halfway);
     };
     w.openGroup(Address("news.example.com", 563, NewsAddress::Security::Tls, "comp.lang.c"));
@@ -753,7 +751,7 @@ void TestNewsWindow::progressStaysOutOfTheLoginsWay()
     const std::shared_future<void> answered = gate.get_future().share();
     const NewsAddress group = Address("news.example.com", 563, NewsAddress::Security::Tls, "comp.lang.c");
     auto got = std::make_shared<std::vector<std::optional<NewsCredentials>>>();
-    w.fakes.opener.openGroup = [&](const NewsAddress&, const NewsSettings& settings, std::stop_token) {
+    w.fakes.opener.openGroup = [&](const NewsAddress&, const NewsSettings& settings) {
         return std::make_unique<AskingSource>(
             settings.credentials,
             std::vector<NewsCredentialRequest>{{group.host, group.port, group.Server(), true, false}}, got, answered);

@@ -29,7 +29,8 @@ namespace {
 
 DaysOverview Overview(const std::string& data, const char* zone = nullptr)
 {
-    FakeSource source(data);
+    FakeSource bytes(data);
+    ExportSource source(bytes);
     return zone ? CountDays(source, *ClockZone::Find(zone)) : CountDays(source);
 }
 

@@ -165,17 +165,21 @@ NewsAddress Address(std::uint16_t port, const char* scheme = "news")
 TEST(NewsGroupSource, ReportsProgressInArticles)
 {
     ScriptedServer server([](Peer& peer) { ServeGroup(peer); });
-    std::vector<ByteSource::ReadProgress> seen;
+    std::vector<ScanProgress> seen;
     ScanControl control;
-    control.progress = [&](const ByteSource::ReadProgress& progress) { seen.push_back(progress); };
+    control.progress = [&](const ScanProgress& progress) { seen.push_back(progress); };
     PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
-    const NewsGroupSource::Tally tally = ScanNewsGroup(Address(server.port()), NewsSettings{}, count, control);
+    NewsGroupSource group(Address(server.port()), NewsSettings{});
+    const SourceNotes notes = group.Scan(count, control);
+    const NewsGroupSource::Tally tally = group.Counted();
+    EXPECT_EQ(notes.withoutDate, 0);
     EXPECT_EQ(count.total, kArticles);
     EXPECT_EQ(tally.articles, kArticles);
     ASSERT_GE(seen.size(), 2u);
-    for (const ByteSource::ReadProgress& progress : seen) {
+    for (const ScanProgress& progress : seen) {
         EXPECT_EQ(progress.total, kArticles);
         EXPECT_LE(progress.done, kArticles);
+        EXPECT_EQ(progress.unit, ScanProgress::Unit::Articles);
     }
     EXPECT_LT(seen.front().done, kArticles);
 }
@@ -186,9 +190,9 @@ TEST(NewsGroupSource, AStopEndsTheCountFromTheProgressReport)
     std::stop_source stop;
     ScanControl control;
     control.stop = stop.get_token();
-    control.progress = [&](const ByteSource::ReadProgress&) { stop.request_stop(); };
+    control.progress = [&](const ScanProgress&) { stop.request_stop(); };
     PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
-    EXPECT_THROW(ScanNewsGroup(Address(server.port()), NewsSettings{}, count, control), ScanCancelled);
+    EXPECT_THROW(NewsGroupSource(Address(server.port()), NewsSettings{}).Scan(count, control), ScanCancelled);
 }
 
 TEST(NewsGroupSource, AStopEndsAWaitForAStalledServerAtOnce)
@@ -217,7 +221,7 @@ TEST(NewsGroupSource, AStopEndsAWaitForAStalledServerAtOnce)
     });
     const auto started = std::chrono::steady_clock::now();
     PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
-    EXPECT_THROW(ScanNewsGroup(Address(server.port()), settings, count, control), ScanCancelled);
+    EXPECT_THROW(NewsGroupSource(Address(server.port()), settings).Scan(count, control), ScanCancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     window.join();
     release.set_value();
@@ -260,7 +264,7 @@ TEST(NewsGroupSource, AsksForCredentialsAsTheServerNeedsThem)
         return NewsCredentials{"ann", request.rejected ? "right" : "wrong"};
     };
     PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
-    ScanNewsGroup(Address(server.port(), "nntps"), settings, count);
+    NewsGroupSource(Address(server.port(), "nntps"), settings).Scan(count, {});
     EXPECT_EQ(count.total, 1);
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_FALSE(requests[0].demanded);

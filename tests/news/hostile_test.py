@@ -299,6 +299,11 @@ class ProtocolTest(unittest.TestCase):
             verbs = [c.split(" ")[0] for c in server.commands]
             self.assertEqual(verbs[:5], ["CAPABILITIES", "MODE", "GROUP", "XOVER", "XHDR"])
 
+    def test_group_named_like_a_compressed_file(self):
+        # A group is no file: its name says nothing of compression.
+        with ScriptedServer(lambda peer: serve_group(peer, DATES)) as server:
+            self.assertEqual(count(address(server, group="alt.test.gz"), DAY), (0, self.export_count(DAY)[1], ""))
+
     def test_marks_of_empty_and_odd_groups(self):
         # RFC 3977: an empty group's marks may be anything; numbers begin at 1.
         for reply, want in (("211 0 0 0 test.group", "0\n"), ("211 0 5 4 test.group", "0\n"),

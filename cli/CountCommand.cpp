@@ -1,0 +1,405 @@
+#include "CountCommand.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <stop_token>
+#include <string_view>
+#include <vector>
+
+#include "ClockCounts.h"
+#include "ClockZone.h"
+#include "DaysCsv.h"
+#include "DaysTally.h"
+#include "EInOutError.h"
+#include "OpenSource.h"
+#include "PeriodCounts.h"
+#include "PrintableText.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr const char* kProgram = "tallywick-count";
+
+constexpr const char* kUsage =
+    "Usage: tallywick-count [OPTION...] FILE DAY [PREVIOUS]\n"
+    "       tallywick-count --days [OPTION...] FILE...\n";
+
+constexpr const char* kHelp =
+    "Usage: tallywick-count [OPTION...] FILE DAY [PREVIOUS]\n"
+    "       tallywick-count --days [OPTION...] FILE...\n"
+    "Count the posts of one day in a newsgroup exported to a plain-text file,\n"
+    "or straight from its news server.\n"
+    "\n"
+    "With DAY alone, prints the posts dated DAY, midnight to midnight\n"
+    "(the \"00.00 - 00.00\" button). With PREVIOUS too, prints the posts from\n"
+    "23:00 of PREVIOUS to 23:00 of DAY (the \"23.00 - 23.00\" button).\n"
+    "A day is typed as a mail date writes it (\"Fri, 06 Apr 2001\", \"6 apr 01\")\n"
+    "or as 2001-04-06. A Date line counts on the day and hour it writes, in\n"
+    "any layout whose date and time can be read (\"Fri Apr  6 10:00:00 2001\").\n"
+    "A DAY or PREVIOUS that names no day is compared as typed, and standard\n"
+    "error says so. FILE - reads standard input. Files compressed with gzip,\n"
+    "bzip2, xz or zstd are read as they are, and checked to their end; one whose\n"
+    "window needs more than 128 MiB of memory is refused. A regular file is read\n"
+    "to what it held when the count began.\n"
+    "FILE may be a folder of messages: a Maildir (the files in cur/ and new/), an\n"
+    "MH folder or a news spool folder (the files named by numbers), counted as the\n"
+    "export of its messages in the order of their names would be.\n"
+    "\n"
+    "FILE may also be a group on a news server: news://HOST[:PORT]/GROUP or\n"
+    "nntp://... (port 119, TLS through STARTTLS where the server offers it), or\n"
+    "nntps://HOST[:PORT]/GROUP or snews://... (TLS, port 563). Each article counts\n"
+    "once, by the Date field of the server's overview; lines of the bodies are not\n"
+    "seen. A user name and password come from ~/.netrc and go over TLS only.\n"
+    "The dates fetched are kept in $XDG_CACHE_HOME/tallywick (~/.cache/tallywick),\n"
+    "so that counting the group again fetches only the articles that arrived since.\n"
+    "TALLYWICK_CA_FILE names a PEM file of certificate authorities to trust besides\n"
+    "the system's.\n"
+    "\n"
+    "  --days       print both counts for every day of the files, taken one after\n"
+    "               another, as CSV (day,midnight_to_midnight,eleven_to_eleven).\n"
+    "               Quiet days between posts are rows of 0, but a silence of more\n"
+    "               than 31 days is left out: the rows jump over it. Standard\n"
+    "               error tells how many date lines match no day, by how they look,\n"
+    "               with the first line of each kind.\n"
+    "  --zone ZONE  count by the clock instead: read each date line as a date,\n"
+    "               time and zone, and count the posts whose moment falls on DAY\n"
+    "               in ZONE: UTC, an offset such as +0100, a name of the zone\n"
+    "               database such as Europe/Amsterdam, or local: the zone TZ\n"
+    "               names in any form the C library reads (Asia/Tokyo,\n"
+    "               :/usr/share/zoneinfo/Asia/Tokyo, JST-9), /etc/localtime\n"
+    "               without TZ; a TZ that cannot be counted by as the C library\n"
+    "               would is refused, never replaced by another zone. Dates in\n"
+    "               the form Fri Apr  6 10:00:00 2001 carry no zone and are read\n"
+    "               as UTC. With --days,\n"
+    "               the CSV gives the figures in ZONE first, then those as written.\n"
+    "  --refresh    fetch the dates of every article of a news server's group\n"
+    "               again, rather than those that arrived since the last count\n"
+    "  --timeout SECONDS\n"
+    "               how long to wait for a news server at each step (60)\n"
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "  --           end of options\n"
+    "\n"
+    "Errors name the file or the group they concern. A file whose name says it is\n"
+    "compressed but whose content is not is counted as plain text, and said so.\n"
+    "\n"
+    "Exit status: 0 with a count printed; 1 when a file or a group cannot be read\n"
+    "or the output cannot be written; 2 for a usage error or an empty PREVIOUS,\n"
+    "which are checked before any file is opened. A reader that quits early ends\n"
+    "the counter by SIGPIPE, as it ends cat.\n";
+
+int UsageError(const std::string& problem)
+{
+    std::fprintf(stderr, "%s: %s\n%sTry 'tallywick-count --help' for more information.\n", kProgram,
+                 problem.c_str(), kUsage);
+    return kExitUsage;
+}
+
+// Whether all of text reached out's buffer or the file behind it.
+bool Write(std::FILE* out, std::string_view text)
+{
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+}
+
+int WriteResult(std::string_view text)
+{
+    return Write(stdout, text) ? 0 : CounterFailure("Write error");
+}
+
+struct Options {
+    bool days = false;
+    std::vector<std::string> zoneNames;  // as given, each checked in turn; the last is counted by
+    std::optional<ClockZone> zone;       // found once every argument has been checked
+    NewsOptions news;
+    std::vector<std::string> operands;
+};
+
+// An argument the parse stops at: --help, --version or a usage error, with
+// the exit status once it is told.
+struct Stop {
+    int status;
+};
+
+// The value of an option that takes one, as "--name VALUE" or "--name=VALUE",
+// or nothing when arg is not that option. Moves i on past a separate value.
+std::optional<std::string> OptionValue(std::string_view arg, std::string_view name, int argc, char** argv, int& i,
+                                       const char* missing)
+{
+    if (arg == name) {
+        if (++i == argc)
+            throw Stop{UsageError(missing)};
+        return std::string(argv[i]);
+    }
+    if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=')
+        return std::string(arg.substr(name.size() + 1));
+    return std::nullopt;
+}
+
+std::chrono::seconds ReadTimeout(const std::string& seconds)
+{
+    char* end = nullptr;
+    const long value = std::strtol(seconds.c_str(), &end, 10);
+    if (seconds.empty() || *end != '\0' || value < 1 || value > 86400)
+        throw Stop{UsageError("--timeout takes a number of seconds from 1 to 86400")};
+    return std::chrono::seconds(value);
+}
+
+// Reads the options and operands. Throws Stop.
+Options ParseArguments(int argc, char** argv)
+{
+    Options options;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            options.operands.emplace_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help") {
+            throw Stop{WriteResult(kHelp)};
+        } else if (arg == "--version") {
+            throw Stop{WriteResult("tallywick-count " TALLYWICK_VERSION "\n")};
+        } else if (arg == "--days") {
+            options.days = true;
+        } else if (arg == "--refresh") {
+            options.news.refresh = true;
+        } else if (auto zone = OptionValue(arg, "--zone", argc, argv, i, "--zone needs a ZONE")) {
+            options.zoneNames.push_back(std::move(*zone));
+        } else if (auto seconds = OptionValue(arg, "--timeout", argc, argv, i, "--timeout needs a number of SECONDS")) {
+            options.news.timeout = ReadTimeout(*seconds);
+        } else {
+            throw Stop{UsageError("unknown option " + QuotedText(arg))};
+        }
+    }
+    return options;
+}
+
+// The sources the operands name: all of them with --days, else the first.
+std::size_t SourceCount(const Options& options)
+{
+    return options.days ? options.operands.size() : 1;
+}
+
+// Checks how many operands there are and every news address among the
+// sources. Returns whether some source is a group on a news server. Throws Stop.
+bool CheckOperands(const Options& options)
+{
+    if (options.days && options.operands.empty())
+        throw Stop{UsageError("missing FILE")};
+    if (!options.days && (options.operands.size() < 2 || options.operands.size() > 3))
+        throw Stop{UsageError(options.operands.size() < 2 ? "missing FILE or DAY" : "too many arguments")};
+    bool newsServer = false;
+    for (std::size_t i = 0; i < SourceCount(options); ++i) {
+        const std::string& operand = options.operands[i];
+        if (!IsNewsAddress(operand))
+            continue;
+        try {
+            ParseNewsAddress(operand);
+        } catch (const BadNewsAddress& error) {
+            throw Stop{UsageError(NamesNoGroup(operand, error))};
+        }
+        newsServer = true;
+    }
+    return newsServer;
+}
+
+// The days typed, read before any zone or file is: DAY and PREVIOUS as keys,
+// or as days of the clock with --zone.
+struct TypedDays {
+    bool eleven = false;  // PREVIOUS given: from 23:00 to 23:00
+    DateKeys day;
+    DateKeys previous;
+    std::optional<std::chrono::sys_days> clockDay;
+    std::optional<std::chrono::sys_days> clockPrevious;
+};
+
+// Reads DAY and PREVIOUS; says on standard error which texts name no day.
+// Throws Stop.
+TypedDays ReadTypedDays(const Options& options)
+{
+    const auto& operands = options.operands;
+    const bool byClock = !options.zoneNames.empty();
+    TypedDays typed;
+    typed.eleven = operands.size() == 3;
+    if (byClock) {
+        typed.clockDay = ReadTypedDay(operands[1]);
+        if (!typed.clockDay)
+            throw Stop{UsageError("cannot read the day " + QuotedText(operands[1]))};
+    }
+    if (typed.eleven && operands[2].empty()) {
+        std::fputs("Please Enter previous day's date\n", stderr);
+        throw Stop{kExitUsage};
+    }
+    if (byClock) {
+        if (typed.eleven) {
+            typed.clockPrevious = ReadTypedDay(operands[2]);
+            if (!typed.clockPrevious)
+                throw Stop{UsageError("cannot read the previous day " + QuotedText(operands[2]))};
+        }
+        return typed;
+    }
+    typed.day = MakeDateKeys(operands[1]);
+    if (typed.eleven)
+        typed.previous = MakeDateKeys(operands[2]);
+    for (std::size_t i = 1; i < operands.size(); ++i) {
+        if (!(i == 1 ? typed.day : typed.previous).NamesDay)
+            std::fprintf(stderr, "%s: '%s' names no day; compared as typed\n", kProgram,
+                         PrintableText(operands[i]).c_str());
+    }
+    return typed;
+}
+
+// Finds the zone each --zone names, in turn, its data read before any file is
+// opened: a count never fails on it then. A zone that names none, or that the
+// C library's TZ gives in a form that cannot be counted by, is a usage error;
+// data that cannot be read is the failure of a file. Throws Stop.
+std::optional<ClockZone> FindZones(const Options& options)
+{
+    std::optional<ClockZone> zone;
+    for (const std::string& name : options.zoneNames) {
+        try {
+            zone = ClockZone::Find(name);
+        } catch (const UnusableZone& refused) {
+            throw Stop{UsageError(refused.what())};
+        } catch (const std::bad_alloc&) {
+            throw Stop{CounterFailure(kOutOfMemory)};
+        } catch (const std::exception& error) {
+            throw Stop{CounterFailure(error.what())};
+        }
+        if (!zone)
+            throw Stop{UsageError(UnknownZoneMessage(name))};
+    }
+    return zone;
+}
+
+// Tells, once source has been counted, what it told of itself.
+void Remark(const std::string& name, const SourceNotes& notes)
+{
+    if (notes.plainTextDespiteName)
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, PrintableText(name).c_str(),
+                     PlainTextRemark(notes.plainTextDespiteName).c_str());
+}
+
+// The groups of date lines that were not counted, lines in all, then a line each.
+void ReportGroups(const char* heading, std::int64_t lines, const std::vector<LineGroup>& groups)
+{
+    std::fprintf(stderr, "%s: %lld\n", heading, static_cast<long long>(lines));
+    for (const GroupReportLine& group : ReportOfGroups(groups)) {
+        std::fprintf(stderr, "%8lld  %s: %s\n", static_cast<long long>(group.lines), std::string(group.shape).c_str(),
+                     group.first.c_str());
+    }
+}
+
+class Command {
+public:
+    Command(const Options& options, const CounterParts& parts) : options_(options), parts_(parts) {}
+
+    int CountDays() const
+    {
+        DaysTally tally = options_.zone ? DaysTally(*options_.zone) : DaysTally();
+        std::int64_t withoutDate = 0;
+        for (const std::string& name : options_.operands) {
+            const SourceNotes notes = Open(name)->Scan(tally, {});
+            withoutDate += notes.withoutDate;
+            Remark(name, notes);
+        }
+        const DaysOverview overview = tally.Result();
+        if (!Write(stdout, DaysCsv(overview)))
+            return CounterFailure("Write error");
+        if (withoutDate > 0)
+            std::fprintf(stderr, "articles without a Date field: %lld\n", static_cast<long long>(withoutDate));
+        if (overview.dateLines == 0) {
+            std::fputs("no date lines: no line starts with \"Date:\"\n", stderr);
+            return 0;
+        }
+        ReportGroups("unmatched date lines", overview.UnmatchedLines(), overview.unmatched);
+        if (overview.zone) {
+            ReportGroups("date lines the clock could not read", overview.UnreadableLines(), overview.unreadable);
+            if (overview.readAsUtc > 0)
+                std::fprintf(stderr, "date lines without a zone, read as UTC: %lld\n",
+                             static_cast<long long>(overview.readAsUtc));
+        }
+        return 0;
+    }
+
+    int Count(const TypedDays& typed) const
+    {
+        const std::string& name = options_.operands[0];
+        const std::unique_ptr<DateSource> source = Open(name);
+        SourceNotes notes;
+        std::int64_t count;
+        if (options_.zone)
+            count = CountByClock(*source, *options_.zone, *typed.clockDay, typed.clockPrevious, {}, &notes);
+        else if (typed.eleven)
+            count = CountElevenToEleven(*source, typed.day, typed.previous, {}, &notes);
+        else
+            count = CountMidnightToMidnight(*source, typed.day, {}, &notes);
+        Remark(name, notes);
+        return WriteResult(std::to_string(count) + '\n');
+    }
+
+private:
+    std::unique_ptr<DateSource> Open(const std::string& name) const
+    {
+        GroupOpener openGroup;
+        if (parts_.openGroup)
+            openGroup = [this](const NewsAddress& address) { return parts_.openGroup(address, options_.news); };
+        return OpenNamed(name, openGroup, NamingRules::Counter());
+    }
+
+    const Options& options_;
+    const CounterParts& parts_;
+};
+
+// The arguments are checked in one order, so that a mistake gives the same
+// exit status whatever else is wrong: first what the words alone tell (the
+// options, how many operands, news addresses, the days typed), then the zone,
+// whose data is read, and only then are the sources opened.
+int Run(int argc, char** argv, const CounterParts& parts)
+{
+    try {
+        Options options = ParseArguments(argc, argv);
+        if (CheckOperands(options) && !parts.openGroup)
+            return parts.handOver();
+        const TypedDays typed = options.days ? TypedDays() : ReadTypedDays(options);
+        options.zone = FindZones(options);
+        const Command command(options, parts);
+        return options.days ? command.CountDays() : command.Count(typed);
+    } catch (const Stop& stop) {
+        return stop.status;
+    } catch (const std::bad_alloc&) {
+        return CounterFailure(kOutOfMemory);
+    } catch (const std::exception& error) {
+        if (parts.wordFailure) {
+            if (const std::optional<std::string> worded = parts.wordFailure(error))
+                return CounterFailure(*worded);
+        }
+        return CounterFailure(error.what());
+    }
+}
+
+}  // namespace
+
+int CounterFailure(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", kProgram, ErrorBoxText(message).c_str());
+    return kExitFailure;
+}
+
+int RunCounter(int argc, char** argv, const CounterParts& parts)
+{
+    int status = Run(argc, argv, parts);
+    // What is still buffered is written now, and a failure to write any of it
+    // (a full disk, a closed output, a reader gone) fails the run: a script
+    // must never take a cut-short CSV for a whole one.
+    const bool outputFailed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    if (std::fclose(stdout) != 0 || outputFailed) {
+        if (status != kExitFailure)
+            status = CounterFailure("Write error");
+    }
+    if (std::fflush(stderr) != 0 || std::ferror(stderr) != 0)
+        status = kExitFailure;
+    return status;
+}

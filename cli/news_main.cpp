@@ -1,0 +1,49 @@
+// tallywick-count-news: tallywick-count with the network and TLS code, which
+// counts groups on news servers too. tallywick-count runs it in its own place
+// for such a count.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "CountCommand.h"
+#include "NewsError.h"
+#include "NewsGroupSource.h"
+
+namespace {
+
+std::unique_ptr<DateSource> OpenGroup(const NewsAddress& address, const NewsOptions& options)
+{
+    NewsSettings settings = DefaultNewsSettings();
+    settings.refresh = options.refresh;
+    if (options.timeout)
+        settings.timeout = *options.timeout;
+    return std::make_unique<NewsGroupSource>(address, std::move(settings));
+}
+
+// A news error as the counter words it: where the credentials come from.
+std::optional<std::string> NewsFailure(const std::exception& failure)
+{
+    const auto* error = dynamic_cast<const NewsError*>(&failure);
+    if (!error)
+        return std::nullopt;
+    switch (error->kind()) {
+    case NewsError::Kind::CredentialsNeeded:
+        return std::string(error->what()) + " (tallywick-count reads them from ~/.netrc)";
+    case NewsError::Kind::CredentialsRejected:
+        return std::string(error->what()) + " given in ~/.netrc";
+    case NewsError::Kind::Other:
+        break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CounterParts parts;
+    parts.openGroup = OpenGroup;
+    parts.wordFailure = NewsFailure;
+    return RunCounter(argc, argv, parts);
+}

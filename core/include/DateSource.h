@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+
+#include "ByteSource.h"
+#include "DateLineAccumulator.h"
+
+// Thrown by a scan that was asked to stop; nothing is returned then.
+class ScanCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "The count was cancelled"; }
+};
+
+// How far a scan has come, in the unit of its source.
+struct ScanProgress {
+    enum class Unit : std::uint8_t {
+        Bytes,     // of a file (for a compressed one, of the compressed file), or a folder's message files
+        Articles,  // of a group on a news server
+    };
+
+    std::int64_t done = 0;
+    std::int64_t total = -1;  // -1: not known
+    Unit unit = Unit::Bytes;
+};
+
+struct ScanControl {
+    // A request to stop ends the scan with ScanCancelled, within a block, or
+    // at once where the source waits for a server.
+    std::stop_token stop;
+    // Told how far the scan has come, now and then; may be called from
+    // several scanning threads at once.
+    std::function<void(const ScanProgress&)> progress;
+};
+
+// What a source tells of itself once scanned, besides its date lines. Each
+// front end words it: they are facts, not sentences.
+struct SourceNotes {
+    // The compression format that a file's name names (".gz": "gzip") where
+    // its content is in none of the formats read: it was counted as plain
+    // text. Null otherwise.
+    const char* plainTextDespiteName = nullptr;
+    // Posts that carry no Date field and so gave no date line: the articles
+    // of a group whose overview gives none.
+    std::int64_t withoutDate = 0;
+};
+
+// The remark on a file counted as plain text although its name names
+// format: "counted as plain text: the name says gzip, but ...".
+std::string PlainTextRemark(const char* format);
+
+// Whatever is counted: a file, standard input, a folder of messages, a group
+// on a news server. Each hands its date lines, in order, to the accumulator a
+// count gives it; a source of bytes through the one fast scan of an export's
+// bytes (ScanDateLines), a source of posts that keeps their dates apart (a
+// news server's overview) field by field (AddDateField).
+class DateSource {
+public:
+    virtual ~DateSource() = default;
+
+    // Feeds every date line of the source to accumulator, in order, and
+    // returns what the source tells of itself. control's progress is told in
+    // the source's own unit; its stop ends the scan with ScanCancelled. A
+    // source is scanned once. Throws the source's own failure (EInOutError,
+    // or a news server's error) and ScanCancelled; the accumulator holds a
+    // partial result then.
+    virtual SourceNotes Scan(DateLineAccumulator& accumulator, const ScanControl& control) = 0;
+};
+
+// An export's bytes as a source: a file, standard input, a decompressed
+// file, the messages of a folder read as one export, or a test's own stream.
+// Its date lines are found by ScanDateLines.
+class ExportSource final : public DateSource {
+public:
+    explicit ExportSource(std::unique_ptr<ByteSource> bytes, SourceNotes notes = {});
+    // Reads bytes that the caller keeps for as long as this lives.
+    explicit ExportSource(ByteSource& bytes) noexcept;
+
+    SourceNotes Scan(DateLineAccumulator& accumulator, const ScanControl& control) override;
+
+    ByteSource& Bytes() noexcept { return *bytes_; }
+
+private:
+    std::unique_ptr<ByteSource> owned_;  // null where the bytes are the caller's
+    ByteSource* bytes_;                  // never null
+    SourceNotes notes_;                  // what the opener found out about the bytes
+};
+
+// source.Scan(accumulator, control), keeping what the source tells of itself
+// in notes where one is given.
+inline void ScanSource(DateSource& source, DateLineAccumulator& accumulator, const ScanControl& control,
+                       SourceNotes* notes)
+{
+    const SourceNotes told = source.Scan(accumulator, control);
+    if (notes)
+        *notes = told;
+}
