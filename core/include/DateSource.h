@@ -53,6 +53,22 @@ struct SourceNotes {
 // format: "counted as plain text: the name says gzip, but ...".
 std::string PlainTextRemark(const char* format);
 
+// Where a source made of parts (an archive's members, the groups of a
+// hierarchy) hands each part's date lines: a count that keeps parts apart
+// gives each an accumulator of its own, one that sums them gives the same one
+// every time.
+class PartSink {
+public:
+    virtual ~PartSink() = default;
+
+    // The accumulator for the part named name ("ARCHIVE:MEMBER", a group's
+    // address), which the source feeds until it calls EndPart.
+    virtual DateLineAccumulator& BeginPart(const std::string& name) = 0;
+
+    // The part begun last is complete; notes is what it told of itself.
+    virtual void EndPart(const SourceNotes& notes) = 0;
+};
+
 // Whatever is counted: a file, standard input, a folder of messages, a group
 // on a news server. Each hands its date lines, in order, to the accumulator a
 // count gives it; a source of bytes through the one fast scan of an export's
@@ -69,6 +85,15 @@ public:
     // or a news server's error) and ScanCancelled; the accumulator holds a
     // partial result then.
     virtual SourceNotes Scan(DateLineAccumulator& accumulator, const ScanControl& control) = 0;
+
+    // Scans the source part by part, each part named as it is told, in order:
+    // one part, named name, unless the source is made of several. Throws what
+    // Scan throws; a part that fails fails the whole, and no EndPart follows it.
+    virtual void ScanParts(PartSink& sink, const std::string& name, const ScanControl& control)
+    {
+        DateLineAccumulator& accumulator = sink.BeginPart(name);
+        sink.EndPart(Scan(accumulator, control));
+    }
 };
 
 // An export's bytes as a source: a file, standard input, a decompressed
