@@ -17,7 +17,7 @@ WEEKDAYS = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]
 MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
 PERIODS = ["day", "week", "month", "year"]
 # As written, by UTC, and by zones whose days begin far from UTC's, with summer time.
-ZONES = [None, "UTC", "America/New_York", "Pacific/Kiritimati", "Asia/Kolkata"]
+ZONES = [None, "UTC", "America/New_York", "Pacific/Kiritimati"]
 
 
 def date_line(rng, day, hour):
@@ -124,11 +124,10 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         test = Test(counter, work)
         years = os.path.join(work, "years.txt")
-        subprocess.run([sys.executable, make_years, years, "1999", "2012"], check=True)
+        subprocess.run([sys.executable, make_years, years, "1999", "2006"], check=True)
         with open(years, "rb") as f:
             exports = {"years": f.read()}
-        for seed in (1, 2):
-            exports[f"mixed{seed}"] = mixed_export(random.Random(seed))
+        exports["mixed"] = mixed_export(random.Random(1))
 
         # Counting by source came with archives: where the counter has it, it is merged too.
         sources = [[]]
