@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "CalendarPeriods.h"
 #include "ClockCounts.h"
 #include "ClockZone.h"
 #include "DaysCsv.h"
+#include "DaysMerge.h"
 #include "DaysTally.h"
 #include "EInOutError.h"
 #include "OpenSource.h"
@@ -24,11 +26,13 @@ constexpr const char* kProgram = "tallywick-count";
 
 constexpr const char* kUsage =
     "Usage: tallywick-count [OPTION...] FILE DAY [PREVIOUS]\n"
-    "       tallywick-count --days [OPTION...] FILE...\n";
+    "       tallywick-count --days [OPTION...] FILE...\n"
+    "       tallywick-count --merge CSV...\n";
 
 constexpr const char* kHelp =
     "Usage: tallywick-count [OPTION...] FILE DAY [PREVIOUS]\n"
     "       tallywick-count --days [OPTION...] FILE...\n"
+    "       tallywick-count --merge CSV...\n"
     "Count the posts of one day in a newsgroup exported to a plain-text file,\n"
     "or straight from its news server.\n"
     "\n"
@@ -63,6 +67,21 @@ constexpr const char* kHelp =
     "               than 31 days is left out: the rows jump over it. Standard\n"
     "               error tells how many date lines match no day, by how they look,\n"
     "               with the first line of each kind.\n"
+    "  --by PERIOD  with --days, count by day (the default), week, month or year:\n"
+    "               a row per period, with the sums of its days' figures, in a\n"
+    "               first column named for the period. A week runs from Monday\n"
+    "               and is named by its Monday as a day is written, a month as\n"
+    "               Apr 2001, a year as 2001. Quiet periods between two with posts\n"
+    "               are rows of 0 while together they last at most 31 days (up to\n"
+    "               4 weeks, one month); a longer silence is left out.\n"
+    "  --merge CSV...\n"
+    "               combine CSVs that --days wrote (with any --by and --zone) for\n"
+    "               parts of a collection, counted on several machines, into\n"
+    "               exactly the CSV that one --days run over all the parts would\n"
+    "               write, in the order given. Each must be whole and counted\n"
+    "               alike; else nothing is written. Standard error stays silent:\n"
+    "               the runs that wrote the CSVs told the lines that name no day.\n"
+    "               CSV - reads standard input.\n"
     "  --zone ZONE  count by the clock instead: read each date line as a date,\n"
     "               time and zone, and count the posts whose moment falls on DAY\n"
     "               in ZONE: UTC, an offset such as +0100, a name of the zone\n"
@@ -110,6 +129,8 @@ int WriteResult(std::string_view text)
 
 struct Options {
     bool days = false;
+    bool merge = false;
+    std::optional<CalendarPeriod> by;
     std::vector<std::string> zoneNames;  // as given, each checked in turn; the last is counted by
     std::optional<ClockZone> zone;       // found once every argument has been checked
     NewsOptions news;
@@ -163,6 +184,12 @@ Options ParseArguments(int argc, char** argv)
             throw Stop{WriteResult("tallywick-count " TALLYWICK_VERSION "\n")};
         } else if (arg == "--days") {
             options.days = true;
+        } else if (arg == "--merge") {
+            options.merge = true;
+        } else if (auto period = OptionValue(arg, "--by", argc, argv, i, "--by needs a PERIOD")) {
+            options.by = PeriodNamed(*period);
+            if (!options.by)
+                throw Stop{UsageError("--by takes day, week, month or year, not " + QuotedText(*period))};
         } else if (arg == "--refresh") {
             options.news.refresh = true;
         } else if (auto zone = OptionValue(arg, "--zone", argc, argv, i, "--zone needs a ZONE")) {
@@ -186,6 +213,16 @@ std::size_t SourceCount(const Options& options)
 // sources. Returns whether some source is a group on a news server. Throws Stop.
 bool CheckOperands(const Options& options)
 {
+    if (options.merge) {
+        // What the CSVs were counted by, their headers say.
+        if (options.days || options.by || !options.zoneNames.empty() || options.news.refresh || options.news.timeout)
+            throw Stop{UsageError("--merge takes the period, zone and columns from the CSVs, and no other option")};
+        if (options.operands.empty())
+            throw Stop{UsageError("missing CSV")};
+        return false;
+    }
+    if (options.by && !options.days)
+        throw Stop{UsageError("--by goes with --days")};
     if (options.days && options.operands.empty())
         throw Stop{UsageError("missing FILE")};
     if (!options.days && (options.operands.size() < 2 || options.operands.size() > 3))
@@ -306,7 +343,7 @@ public:
             Remark(name, notes);
         }
         const DaysOverview overview = tally.Result();
-        if (!Write(stdout, DaysCsv(overview)))
+        if (!Write(stdout, PeriodsCsv(overview, options_.by.value_or(CalendarPeriod::Day))))
             return CounterFailure("Write error");
         if (withoutDate > 0)
             std::fprintf(stderr, "articles without a Date field: %lld\n", static_cast<long long>(withoutDate));
@@ -363,6 +400,8 @@ int Run(int argc, char** argv, const CounterParts& parts)
         Options options = ParseArguments(argc, argv);
         if (CheckOperands(options) && !parts.openGroup)
             return parts.handOver();
+        if (options.merge)
+            return WriteResult(MergeDaysCsvs(options.operands));
         const TypedDays typed = options.days ? TypedDays() : ReadTypedDays(options);
         options.zone = FindZones(options);
         const Command command(options, parts);

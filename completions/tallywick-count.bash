@@ -27,7 +27,10 @@ _tallywick_count()
     _init_completion -s || return
 
     if $split; then
-        [[ $prev == --zone ]] && _tallywick_count_zones "$cur"
+        case $prev in
+            --zone) _tallywick_count_zones "$cur" ;;
+            --by) COMPREPLY=($(compgen -W 'day week month year' -- "$cur")) ;;
+        esac
         return
     fi
 
@@ -39,7 +42,14 @@ _tallywick_count()
         fi
         case ${words[i]} in
             --) ended=true ;;
-            --days) days=true ;;
+            --days | --merge) days=true ;;
+            --by)
+                if ((i == cword - 1)); then
+                    COMPREPLY=($(compgen -W 'day week month year' -- "$cur"))
+                    return
+                fi
+                ((i++))
+                ;;
             --zone)
                 if ((i == cword - 1)); then
                     _tallywick_count_zones "$cur"
@@ -58,11 +68,12 @@ _tallywick_count()
     done
 
     if ! $ended && [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--days --zone= --refresh --timeout= --help --version --' -- "$cur"))
+        COMPREPLY=($(compgen -W '--days --by= --merge --zone= --refresh --timeout= --help --version --' -- "$cur"))
         [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace
     fi
-    # Files, and - for standard input, where a file goes; DAY and PREVIOUS
-    # are typed as the export writes them, so nothing is offered for them.
+    # Files (or the CSVs to merge), and - for standard input, where a file
+    # goes; DAY and PREVIOUS are typed as the export writes them, so nothing
+    # is offered for them.
     if $days || ((operands == 0)); then
         [[ $cur == -?* ]] && ! $ended || _filedir
         [[ -z $cur || $cur == - ]] && COMPREPLY+=(-)

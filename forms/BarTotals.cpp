@@ -1,28 +1,20 @@
 #include "BarTotals.h"
 
-#include <algorithm>
-#include <chrono>
-
 #include "Calendar.h"
-
-using namespace std::chrono;
+#include "CalendarPeriods.h"
 
 namespace {
 
-// The days the bar that holds day covers: [first, last].
-std::pair<sys_days, sys_days> BarSpan(sys_days day, Totals totals)
+CalendarPeriod PeriodOf(Totals totals)
 {
-    sys_days first = day;
-    sys_days last = day;
-    if (totals == Totals::ByWeek) {
-        first = day - (weekday(day) - Monday);
-        last = first + days(6);
-    } else if (totals == Totals::ByMonth) {
-        const year_month_day date(day);
-        first = sys_days(date.year() / date.month() / 1);
-        last = sys_days(date.year() / date.month() / std::chrono::last);
+    switch (totals) {
+    case Totals::ByWeek:
+        return CalendarPeriod::Week;
+    case Totals::ByMonth:
+        return CalendarPeriod::Month;
+    default:
+        return CalendarPeriod::Day;
     }
-    return {std::max(first, kFirstWritableDay), std::min(last, kLastWritableDay)};
 }
 
 }  // namespace
@@ -31,17 +23,12 @@ TotalledBars TotalBars(const std::vector<DayRow>& days, Totals totals, DayFigure
                        std::int64_t DayFigures::*figure)
 {
     TotalledBars result;
-    for (std::size_t i = 0; i < days.size(); ++i) {
-        const std::int64_t value = days[i].*figures.*figure;
-        const auto [first, last] = BarSpan(days[i].day, totals);
-        const int row = static_cast<int>(i);
-        if (!result.bars.empty() && result.bars.back().firstDay == DayNumberOf(first)) {
-            result.bars.back().value += value;
-            result.rows.back().second = row;
-        } else {
-            result.bars.push_back(ChartBar{DayNumberOf(first), DayNumberOf(last), value});
-            result.rows.emplace_back(row, row);
-        }
+    for (const GroupedDays& group : GroupDays(days, PeriodOf(totals))) {
+        const PeriodRow& period = group.period;
+        const DayRow sums{period.span.first, period.asWritten, period.byClock};
+        result.bars.push_back(
+            ChartBar{DayNumberOf(period.span.first), DayNumberOf(period.span.last), sums.*figures.*figure});
+        result.rows.emplace_back(static_cast<int>(group.firstDay), static_cast<int>(group.lastDay));
     }
     return result;
 }

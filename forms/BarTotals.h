@@ -16,9 +16,9 @@ struct TotalledBars {
     std::vector<std::pair<int, int>> rows;
 };
 
-// The bars of days (in date order) for totals, each the sum of figure of
-// those of its days that are rows: the rows' quiet stretches stay left out.
-// A week or a month is cut at 1 Jan 0000 and 31 Dec 9999, the days that can
-// be written.
+// The bars of days (in date order) for totals: one for each period of the
+// core's GroupDays, the sum of figure of those of its days that are rows (the
+// rows' quiet stretches stay left out). A week or a month is cut at 1 Jan 0000
+// and 31 Dec 9999, the days that can be written.
 TotalledBars TotalBars(const std::vector<DayRow>& days, Totals totals, DayFigures DayRow::*figures,
                        std::int64_t DayFigures::*figure);

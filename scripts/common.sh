@@ -38,6 +38,8 @@ test_packages=(
     dpkg-dev file      # cpack -G DEB finds the programs with file, their libraries with dpkg-shlibdeps
     inn2               # a real news server: the tests start its nnrpd on loopback
     openssl            # makes the news tests' certificate authority and server certificate
+    slurmctld slurmd slurm-client  # a one-node Slurm on loopback: the test runs the README's job array recipe
+    munge              # the authentication of Slurm's daemons and commands; the test starts its own munged
 )
 
 # Installs those of the named Debian packages that are missing.
@@ -63,9 +65,10 @@ need_packages() {
         exit 1
     }
     # The tests start servers of their own on free ports; a package's own
-    # server (inn2's innd on port 119, its mail server) must not start, in a
-    # chroot least of all, where it would outlive the set-up. invoke-rc.d asks
-    # policy-rc.d; one that a system already has is left as it is.
+    # server (inn2's innd on port 119, its mail server, munged, slurmctld and
+    # slurmd) must not start, in a chroot least of all, where it would outlive
+    # the set-up. Their set-up scripts start them through invoke-rc.d, which
+    # asks policy-rc.d; one that a system already has is left as it is.
     local policy=/usr/sbin/policy-rc.d ours=
     if [[ ! -e $policy ]]; then
         printf '#!/bin/sh\n# Written by the set-up of The Tallywick while it installs packages.\nexit 101\n' |

@@ -1,8 +1,23 @@
 #include "DaysCsv.h"
 
-#include "Calendar.h"
+#include <chrono>
 
 namespace {
+
+void AppendField(std::string& csv, std::string_view field)
+{
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        csv += field;
+        return;
+    }
+    csv += '"';
+    for (const char c : field) {
+        if (c == '"')
+            csv += '"';
+        csv += c;
+    }
+    csv += '"';
+}
 
 void AppendFigures(std::string& csv, const DayFigures& figures)
 {
@@ -12,27 +27,71 @@ void AppendFigures(std::string& csv, const DayFigures& figures)
     csv += std::to_string(figures.elevenToEleven);
 }
 
+void AppendRow(std::string& csv, const CsvColumns& columns, std::string_view source, std::chrono::sys_days first,
+               const DayFigures& byClock, const DayFigures& asWritten)
+{
+    if (columns.perSource) {
+        AppendField(csv, source);
+        csv += ',';
+    }
+    AppendField(csv, FormatPeriod(first, columns.period));
+    if (columns.zone)
+        AppendFigures(csv, byClock);
+    AppendFigures(csv, asWritten);
+    csv += "\r\n";
+}
+
 }  // namespace
+
+std::string CsvHeader(const CsvColumns& columns)
+{
+    std::string header;
+    if (columns.perSource)
+        header += "source,";
+    header += PeriodName(columns.period);
+    if (columns.zone) {
+        header += ',';
+        AppendField(header, "midnight_to_midnight_in_" + *columns.zone);
+        header += ',';
+        AppendField(header, "eleven_to_eleven_in_" + *columns.zone);
+        header += ",midnight_to_midnight_as_written,eleven_to_eleven_as_written\r\n";
+    } else {
+        header += ",midnight_to_midnight,eleven_to_eleven\r\n";
+    }
+    return header;
+}
+
+void AppendCsvRows(std::string& csv, const CsvColumns& columns, const std::vector<PeriodRow>& rows,
+                   std::string_view source)
+{
+    csv.reserve(csv.size() + rows.size() * (columns.zone ? 40 : 30));
+    for (const PeriodRow& row : rows)
+        AppendRow(csv, columns, source, row.span.first, row.byClock, row.asWritten);
+}
+
+CsvColumns ColumnsOf(const DaysOverview& overview, CalendarPeriod period)
+{
+    CsvColumns columns;
+    columns.period = period;
+    if (overview.zone)
+        columns.zone = overview.zone->Name();
+    return columns;
+}
 
 std::string DaysCsv(const DaysOverview& overview)
 {
-    std::string csv = "day,";
-    if (overview.zone) {
-        const std::string& zone = overview.zone->Name();
-        csv += "midnight_to_midnight_in_" + zone + ",eleven_to_eleven_in_" + zone +
-               ",midnight_to_midnight_as_written,eleven_to_eleven_as_written\r\n";
-    } else {
-        csv += "midnight_to_midnight,eleven_to_eleven\r\n";
-    }
+    const CsvColumns columns = ColumnsOf(overview);
+    std::string csv = CsvHeader(columns);
     csv.reserve(csv.size() + overview.days.size() * (overview.zone ? 40 : 30));
-    for (const DayRow& row : overview.days) {
-        csv += '"';
-        csv += FormatDay(row.day);
-        csv += '"';
-        if (overview.zone)
-            AppendFigures(csv, row.byClock);
-        AppendFigures(csv, row.asWritten);
-        csv += "\r\n";
-    }
+    for (const DayRow& row : overview.days)
+        AppendRow(csv, columns, {}, row.day, row.byClock, row.asWritten);
+    return csv;
+}
+
+std::string PeriodsCsv(const DaysOverview& overview, CalendarPeriod period)
+{
+    const CsvColumns columns = ColumnsOf(overview, period);
+    std::string csv = CsvHeader(columns);
+    AppendCsvRows(csv, columns, ListedPeriods(overview, period));
     return csv;
 }

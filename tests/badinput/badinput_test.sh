@@ -131,6 +131,31 @@ fail_at 50 expect "read error, days overview" 1 '' "$failed_read" -- --days "$wo
 printf 'Date: Fri, 06 Apr 2001 10:00:00\r\n\032Date: Fri, 06 Apr 2001 11:00:00\r\n' >"$work/failing.txt"
 fail_at 40 expect "read error after the end-of-data mark is never met" 0 1 '' -- "$work/failing.txt" "$day"
 
+# CSVs handed to --merge by mistake: each refused at once, in a few MiB,
+# naming the file, with nothing on standard output.
+printf 'day,midnight_to_midnight,eleven_to_eleven\r\n"Fri, 06 Apr 2001",2,1\r\n' >"$work/days.csv"
+truncate -s 1G "$work/one-line.csv"
+{ printf 'day,"'; yes $'x\r' | head -c 4000000; } >"$work/open-quote.csv"
+{ printf 'day'; head -c 900000 /dev/zero | tr '\0' ','; printf '\r\n'; } >"$work/commas.csv"
+head -c 60 "$work/days.csv" | gzip -c | head -c -4 >"$work/cut.csv.gz"
+printf 'day,midnight_to_midnight,eleven_to_eleven\r\n"Fri, 06 Apr 2001",2\0,1\r\n' >"$work/nul.csv"
+while IFS='|' read -r name csv err; do
+    expect "merge of $name" 1 '' "tallywick-count: $csv: $err" -- --merge "$work/days.csv" "$csv"
+done <<CASES
+a line of 1 GiB|$work/one-line.csv|line 1: longer than any line tallywick-count --days writes.
+a quote never closed|$work/open-quote.csv|line 1: longer than any line tallywick-count --days writes.
+a header of 900000 cells|$work/commas.csv|not a CSV of tallywick-count --days: its first line is no header of one.
+a compressed CSV cut short|$work/cut.csv.gz|Compressed file is damaged.
+a NUL in a row|$work/nul.csv|line 2: not a row as tallywick-count --days writes it.
+a FIFO|$work/fifo|File access denied.
+an endless device|/dev/zero|File access denied.
+a folder|$work/folder|File access denied.
+CASES
+peak=$( { /usr/bin/time -f %M "$counter" --merge "$work/open-quote.csv" >/dev/null 2>/dev/null; } 2>&1)
+if ((peak < 65536)); then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL merge of a quote never closed took $peak KiB"; fi
+cp "$work/days.csv" "$work/failing.txt"
+fail_at 50 expect "read error in a CSV" 1 '' "$failed_read" -- --merge "$work/failing.txt"
+
 # Refusals that only an unprivileged user meets (CI runs as root).
 if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
     # A copy of the counter, since the build tree may lie where that user cannot go.

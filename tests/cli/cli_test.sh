@@ -229,6 +229,102 @@ fi
 rows=$("$counter" --days "$work/many-days.txt" 2>/dev/null | wc -l)
 if [[ $rows == 4001 ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL 4000 days: $rows rows"; fi
 
+# Longer periods sum their days; a quiet week, month or year between two with
+# posts is a row of 0 while the silence lasts at most 31 days: up to 4 weeks,
+# one month, never a year.
+printf 'Date: Fri, 05 Jan 2001 10:00:00 +0000\r\nDate: Sun, 04 Feb 2001 23:30:00 +0000\r\nDate: Mon, 16 Apr 2001 10:00:00 +0000\r\nDate: Thu, 03 Jan 2002 10:00:00 +0000\r\n' >"$work/seasons.txt"
+while IFS='|' read -r by zone rows; do
+    header=$by',midnight_to_midnight,eleven_to_eleven'
+    [[ -n $zone ]] && header=$by",midnight_to_midnight_in_$zone,eleven_to_eleven_in_$zone,midnight_to_midnight_as_written,eleven_to_eleven_as_written"
+    expect "--by $by ${zone:+--zone $zone}" 0 "$header"$'\r\n'"${rows//;/$'\r\n'}"$'\r' \
+        "unmatched date lines: 0${zone:+*}" -- --days --by "$by" ${zone:+--zone "$zone"} "$work/seasons.txt"
+done <<'ROWS'
+week||"Mon, 01 Jan 2001",1,1;"Mon, 08 Jan 2001",0,0;"Mon, 15 Jan 2001",0,0;"Mon, 22 Jan 2001",0,0;"Mon, 29 Jan 2001",1,0;"Mon, 05 Feb 2001",0,1;"Mon, 16 Apr 2001",1,1;"Mon, 31 Dec 2001",1,1
+month||Jan 2001,1,1;Feb 2001,1,1;Mar 2001,0,0;Apr 2001,1,1;Jan 2002,1,1
+year||2001,3,3;2002,1,1
+month|Asia/Tokyo|Jan 2001,1,1,1,1;Feb 2001,1,1,1,1;Mar 2001,0,0,0,0;Apr 2001,1,1,1,1;Jan 2002,1,1,1,1
+week|Asia/Tokyo|"Mon, 01 Jan 2001",1,1,1,1;"Mon, 08 Jan 2001",0,0,0,0;"Mon, 15 Jan 2001",0,0,0,0;"Mon, 22 Jan 2001",0,0,0,0;"Mon, 29 Jan 2001",0,0,1,0;"Mon, 05 Feb 2001",1,1,0,1;"Mon, 16 Apr 2001",1,1,1,1;"Mon, 31 Dec 2001",1,1,1,1
+ROWS
+expect "--by=month" 0 $'month,midnight_to_midnight,eleven_to_eleven\r\nApr 2001,4,4\r' 'unmatched date lines: 0' \
+    -- --days --by=month "$work/crlf.txt"
+expect "--by an unknown period" 2 '' "tallywick-count: --by takes day, week, month or year, not 'quarter'*" \
+    -- --days --by quarter "$work/crlf.txt"
+expect "--by without a period" 2 '' 'tallywick-count: --by needs a PERIOD*' -- --days "$work/crlf.txt" --by
+expect "--by without --days" 2 '' 'tallywick-count: --by goes with --days*' -- --by week "$work/crlf.txt" "$day"
+
+# --merge gives exactly what one run over the files gives, whatever the
+# order, and says nothing on standard error.
+for options in "" "--by week" "--by month --zone Asia/Tokyo" "--zone UTC"; do
+    "$counter" --days $options "$work/seasons.txt" >"$work/a.csv" 2>/dev/null
+    "$counter" --days $options "$work/crlf.txt" "$work/saturday.txt" >"$work/b.csv" 2>/dev/null
+    whole=$("$counter" --days $options "$work/seasons.txt" "$work/crlf.txt" "$work/saturday.txt" 2>/dev/null)
+    expect "merge, ${options:-by day}" 0 "$whole" '' -- --merge "$work/a.csv" "$work/b.csv"
+    expect "merge, the other way round, ${options:-by day}" 0 "$whole" '' -- --merge "$work/b.csv" "$work/a.csv"
+    input="$work/b.csv" expect "merge from standard input, ${options:-by day}" 0 "$whole" '' -- --merge "$work/a.csv" -
+done
+expect "merge of one CSV" 0 "$(cat "$work/a.csv")" '' -- --merge "$work/a.csv"
+gzip -c "$work/a.csv" >"$work/a.csv.gz"
+expect "merge of a compressed CSV" 0 "$(cat "$work/a.csv")" '' -- --merge "$work/a.csv.gz"
+# CSVs that are not whole, not ours, or not counted alike are refused: a
+# message naming the file, exit 1, nothing on standard output.
+"$counter" --days --by month "$work/seasons.txt" >"$work/months.csv" 2>/dev/null
+"$counter" --days "$work/seasons.txt" >"$work/days.csv" 2>/dev/null
+"$counter" --days --zone Europe/Amsterdam "$work/seasons.txt" >"$work/amsterdam.csv" 2>/dev/null
+head -c -2 "$work/months.csv" >"$work/cut.csv"
+head -c -1 "$work/months.csv" >"$work/cut-lf.csv"
+sed 's/$/\r/' "$work/lf.txt" >"$work/export.csv"
+tr -d '\r' <"$work/months.csv" >"$work/lf.csv"
+awk 'NR == 2 { jan = $0; next } NR == 3 { print; print jan; next } 1' "$work/months.csv" >"$work/backwards.csv"
+sed '/^Mar 2001/d' "$work/months.csv" >"$work/no-quiet.csv"
+sed 's/^Apr 2001,1,1/Apr 2001,0,0/' "$work/months.csv" >"$work/gap.csv"
+printf 'month,midnight_to_midnight,eleven_to_eleven\r\nMar 2001,0,0\r\nApr 2001,1,1\r\n' >"$work/leading-quiet.csv"
+sed 's/^Jan 2001,1,1/Jan 2001,01,1/' "$work/months.csv" >"$work/padded.csv"
+sed 's/^Jan 2001,1,1/"Jan 2001",1,1/' "$work/months.csv" >"$work/quoted.csv"
+printf 'month,midnight_to_midnight,eleven_to_eleven\r\nJan 2001,9223372036854775807,1\r\n' >"$work/huge.csv"
+printf 'month,posts_midnight_to_midnight,posts_eleven_to_eleven\r\nApr 2001,1,1\r\n' >"$work/posts.csv"
+: >"$work/empty.csv"
+while IFS='|' read -r name csv err; do
+    expect "merge refuses $name" 1 '' "tallywick-count: $work/$csv: $err" -- --merge "$work/months.csv" "$work/$csv"
+done <<CASES
+a CSV by another period|days.csv|counted by day, but $work/months.csv by month: merge CSVs counted alike.
+a CSV by a zone|amsterdam.csv|counted by day in Europe/Amsterdam, but $work/months.csv by month: merge CSVs counted alike.
+a CSV cut short|cut.csv|cut short: its last line has no line end.
+a CSV cut in its CR LF|cut-lf.csv|cut short: its last line has no line end.
+an export|export.csv|not a CSV of tallywick-count --days: its first line is no header of one.
+LF line ends|lf.csv|line 1: ends without CR LF.
+rows out of order|backwards.csv|line 3: rows out of order.
+a quiet month left out|no-quiet.csv|line 4: quiet months missing before it, which tallywick-count --days lists with 0.
+a month with posts left out|gap.csv|line 4: a quiet month that tallywick-count --days does not list.
+a quiet month first|leading-quiet.csv|line 2: a quiet month that tallywick-count --days does not list.
+a figure written otherwise|padded.csv|line 2: not a row as tallywick-count --days writes it.
+a month quoted|quoted.csv|line 2: not a row as tallywick-count --days writes it.
+sums beyond 64 bits|huge.csv|line 2: figures too large to add to those before.
+a count of posts|posts.csv|counts posts told apart by their Message-IDs, which the same post in two files would count twice: count those files in one run.
+an empty file|empty.csv|empty, where a CSV of tallywick-count --days has a header.
+a missing file|nothing.csv|File not found.
+CASES
+# By source, the CSVs' blocks follow one another as the sources did in one
+# run; a name may hold commas, quotes and line ends, and a source may follow
+# itself (a file named twice).
+ps_header='source,month,midnight_to_midnight,eleven_to_eleven'
+printf '%s\r\n"a,\r\n""b"".txt",Jan 2001,1,1\r\n"a,\r\n""b"".txt",Feb 2001,0,0\r\n"a,\r\n""b"".txt",Mar 2001,2,2\r\nc.txt,Jan 2001,3,3\r\nc.txt,Jan 2001,3,3\r\n' \
+    "$ps_header" >"$work/ps1.csv"
+printf '%s\r\nc.txt,Jan 2001,1,0\r\n' "$ps_header" >"$work/ps2.csv"
+printf '%s\r\n' "$ps_header" >"$work/ps-none.csv"
+printf '%s\r\nc.txt,Jan 2001,1,0\r\nc.txt,Apr 2001,0,0\r\n' "$ps_header" >"$work/ps-quiet.csv"
+expect "merge by source" 0 "$(cat "$work/ps1.csv")"$'\nc.txt,Jan 2001,1,0\r' '' \
+    -- --merge "$work/ps1.csv" "$work/ps-none.csv" "$work/ps2.csv"
+expect "merge by source refuses a quiet row left in" 1 '' \
+    "tallywick-count: $work/ps-quiet.csv: line 3: a quiet month that tallywick-count --days does not list." \
+    -- --merge "$work/ps2.csv" "$work/ps-quiet.csv"
+expect "merge by source and summed" 1 '' \
+    "tallywick-count: $work/months.csv: counted by month, but $work/ps1.csv by month per source: merge CSVs counted alike." \
+    -- --merge "$work/ps1.csv" "$work/months.csv"
+
+expect "merge with other options" 2 '' 'tallywick-count: --merge takes the period, zone and columns from the CSVs, and no other option*' \
+    -- --merge --by month "$work/months.csv"
+expect "merge without CSVs" 2 '' 'tallywick-count: missing CSV*' -- --merge
+
 # A group on a news server is counted by tallywick-count-news, which the
 # counter runs in its place; without it the counter says what it lacks.
 expect "news server, counted by the news counter" 1 '' 'tallywick-count: 127.0.0.1:1: the connection was refused.' \

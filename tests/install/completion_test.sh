@@ -67,6 +67,11 @@ expect 'tallywick-count -' - --days --zone=
 expect 'tallywick-count --days export.txt ' export.txt notes -
 expect 'tallywick-count --days --zone UTC export.txt ' export.txt -
 expect 'tallywick-count -- ' export.txt - '!--days'
+# Periods after --by; the CSVs to merge are files.
+expect 'tallywick-count --days --by ' day week month year '!export.txt'
+expect 'tallywick-count --days --by=m' month '!day'
+expect 'tallywick-count --days --by month export.txt ' export.txt -
+expect 'tallywick-count --merge a.csv ' export.txt notes -
 expect 'tallywick-count -- --' '!--days'
 # The day and the previous day are typed as the export writes them.
 expect_none 'tallywick-count export.txt '
