@@ -1,5 +1,6 @@
 #include "CountCommand.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -9,6 +10,7 @@
 
 #include "ClockCounts.h"
 #include "ClockZone.h"
+#include "CollectionCount.h"
 #include "DaysCsv.h"
 #include "DaysTally.h"
 #include "EInOutError.h"
@@ -110,6 +112,7 @@ int WriteResult(std::string_view text)
 
 struct Options {
     bool days = false;
+    bool perSource = false;
     std::vector<std::string> zoneNames;  // as given, each checked in turn; the last is counted by
     std::optional<ClockZone> zone;       // found once every argument has been checked
     NewsOptions news;
@@ -163,6 +166,8 @@ Options ParseArguments(int argc, char** argv)
             throw Stop{WriteResult("tallywick-count " TALLYWICK_VERSION "\n")};
         } else if (arg == "--days") {
             options.days = true;
+        } else if (arg == "--per-source") {
+            options.perSource = true;
         } else if (arg == "--refresh") {
             options.news.refresh = true;
         } else if (auto zone = OptionValue(arg, "--zone", argc, argv, i, "--zone needs a ZONE")) {
@@ -186,6 +191,8 @@ std::size_t SourceCount(const Options& options)
 // sources. Returns whether some source is a group on a news server. Throws Stop.
 bool CheckOperands(const Options& options)
 {
+    if (options.perSource && !options.days)
+        throw Stop{UsageError("--per-source goes with --days")};
     if (options.days && options.operands.empty())
         throw Stop{UsageError("missing FILE")};
     if (!options.days && (options.operands.size() < 2 || options.operands.size() > 3))
@@ -274,12 +281,19 @@ std::optional<ClockZone> FindZones(const Options& options)
     return zone;
 }
 
-// Tells, once source has been counted, what it told of itself.
+// What standard error tells, once source has been counted, of what it told
+// of itself: a line, or nothing.
+std::string RemarkText(const std::string& name, const SourceNotes& notes)
+{
+    if (!notes.plainTextDespiteName)
+        return {};
+    return std::string(kProgram) + ": " + PrintableText(name) + ": " + PlainTextRemark(notes.plainTextDespiteName) +
+           "\n";
+}
+
 void Remark(const std::string& name, const SourceNotes& notes)
 {
-    if (notes.plainTextDespiteName)
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, PrintableText(name).c_str(),
-                     PlainTextRemark(notes.plainTextDespiteName).c_str());
+    std::fputs(RemarkText(name, notes).c_str(), stderr);
 }
 
 // The groups of date lines that were not counted, lines in all, then a line each.
@@ -298,15 +312,22 @@ public:
 
     int CountDays() const
     {
+        const DaysTally model = options_.zone ? DaysTally(*options_.zone) : DaysTally();
         DaysTally tally = options_.zone ? DaysTally(*options_.zone) : DaysTally();
+        HeldOutput output(kOutputHeldInMemory);
+        if (options_.perSource)
+            output.Append(DaysCsvHeader(options_.zone));
         std::int64_t withoutDate = 0;
-        for (const std::string& name : options_.operands) {
-            const SourceNotes notes = Open(name)->Scan(tally, {});
-            withoutDate += notes.withoutDate;
-            Remark(name, notes);
-        }
+        CountCollection(options_.operands, Plan(model), [&](OperandCount& count) {
+            tally.Merge(*count.lines);
+            withoutDate += count.withoutDate;
+            count.rows.MoveTo(output);
+            count.remarks.WriteTo(stderr);  // a failure shows when standard error is flushed
+        });
         const DaysOverview overview = tally.Result();
-        if (!Write(stdout, DaysCsv(overview)))
+        if (!options_.perSource)
+            output.Append(DaysCsv(overview));
+        if (!output.WriteTo(stdout))
             return CounterFailure("Write error");
         if (withoutDate > 0)
             std::fprintf(stderr, "articles without a Date field: %lld\n", static_cast<long long>(withoutDate));
@@ -341,6 +362,27 @@ public:
     }
 
 private:
+    // Output held past this much waits in a temporary file.
+    static constexpr std::size_t kOutputHeldInMemory = std::size_t{4} << 20;
+
+    // How --days counts its operands: each part's rows of its own with
+    // --per-source, its remark on standard error.
+    CollectionPlan Plan(const DaysTally& model) const
+    {
+        CollectionPlan plan;
+        plan.model = &model;
+        plan.open = [this](const std::string& name) { return Open(name); };
+        if (options_.perSource) {
+            plan.rowsOfPart = [](const std::string& part, DateLineAccumulator& lines) {
+                return DaysCsvRows(static_cast<DaysTally&>(lines).Result(), PrintableText(part));
+            };
+        }
+        plan.remark = RemarkText;
+        plan.oneAtATime = std::count(options_.operands.begin(), options_.operands.end(), "-") > 1 ||
+                          std::any_of(options_.operands.begin(), options_.operands.end(), IsNewsAddress);
+        return plan;
+    }
+
     std::unique_ptr<DateSource> Open(const std::string& name) const
     {
         GroupOpener openGroup;
