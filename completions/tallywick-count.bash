@@ -58,7 +58,7 @@ _tallywick_count()
     done
 
     if ! $ended && [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--days --zone= --refresh --timeout= --help --version --' -- "$cur"))
+        COMPREPLY=($(compgen -W '--days --per-source --zone= --refresh --timeout= --help --version --' -- "$cur"))
         [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace
     fi
     # Files, and - for standard input, where a file goes; DAY and PREVIOUS
