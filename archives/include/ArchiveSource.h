@@ -29,9 +29,9 @@
 // its members that its central directory holds.
 
 // Opens the file at path as its content makes it: a zip (told by a local
-// header or the end record of an empty one at its start), a tar (a header
-// block whose checksum fits), also inside gzip, bzip2, xz or zstd, or else an
-// export (OpenExport). A file whose name says zip or tar (.zip, .tar, .tgz,
+// header at its start, or its end record at its end), a tar (a header block
+// whose checksum fits, or with ustar's magic), also inside gzip, bzip2, xz or
+// zstd, or else an export (OpenExport). A file whose name says zip or tar (.zip, .tar, .tgz,
 // .tar.gz, ...) but which holds no such archive is counted as an export, and
 // its notes say so where it is plain text. Reads no more than a file's first
 // bytes before a scan. Throws EInOutError.

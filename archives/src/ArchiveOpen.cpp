@@ -1,5 +1,6 @@
 #include "ArchiveSource.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 
@@ -20,6 +21,44 @@ constexpr std::size_t kTarBlock = 512;
 bool IsZipStart(std::string_view head) noexcept
 {
     return head.starts_with("PK\x03\x04"sv) || head.starts_with("PK\x05\x06"sv);
+}
+
+// Whether a tar's first header is there, its checksum fitting or not: a
+// ustar header's magic. A damaged header is damage then, not plain text.
+bool HasTarMagic(std::string_view head) noexcept
+{
+    return head.size() >= 512 && (head.substr(257, 6) == "ustar\0"sv || head.substr(257, 8) == "ustar  \0"sv);
+}
+
+// Whether a zip's end record ends the file (of size bytes), its comment
+// included: a zip whose start is not a local header (one that a program is
+// put before, or whose first header is damaged). Where the name says zip, the
+// record is looked for as far back as a comment can reach, else only where a
+// zip without a comment has it.
+bool EndsWithZipRecord(ByteSource& file, std::int64_t size, bool namedZip)
+{
+    constexpr std::int64_t kRecord = 22;
+    const std::int64_t reach = std::min(size, namedZip ? kRecord + 0xffff : kRecord);
+    if (reach < kRecord)
+        return false;
+    std::string tail(static_cast<std::size_t>(reach), '\0');
+    std::size_t have = 0;
+    while (have < tail.size()) {
+        const std::size_t n =
+            file.ReadAt(tail.data() + have, tail.size() - have, size - reach + static_cast<std::int64_t>(have));
+        if (n == 0)
+            return false;
+        have += n;
+    }
+    for (std::size_t at = tail.size() - kRecord + 1; at-- > 0;) {
+        if (tail.compare(at, 4, "PK\x05\x06") != 0)
+            continue;
+        const auto comment = static_cast<std::size_t>(static_cast<unsigned char>(tail[at + 20]) |
+                                                      static_cast<unsigned char>(tail[at + 21]) << 8);
+        if (at + kRecord + comment == tail.size())
+            return true;
+    }
+    return false;
 }
 
 // The archive format that the name of the file at path says it is in, or null.
@@ -55,7 +94,7 @@ std::unique_ptr<DateSource> OpenStream(std::unique_ptr<ByteSource> stream, const
     }
     std::exception_ptr failure;
     std::string head = TakeFirst(*stream, kTarBlock, failure);
-    const bool tar = !failure && IsTarHeader(head);
+    const bool tar = !failure && (IsTarHeader(head) || HasTarMagic(head));
     stream = std::make_unique<PrefixedSource>(std::move(stream), std::move(head), failure);
     if (tar)
         return std::make_unique<TarArchive>(std::move(stream), name);
@@ -112,10 +151,17 @@ std::unique_ptr<DateSource> OpenFileSource(const std::string& path)
         return OpenExport(std::move(file), path);
     }
     head.resize(have);
-    if (IsZipStart(head))
-        return std::make_unique<ZipArchive>(std::move(file), path);
-    if (IsTarHeader(head))
+    if (IsTarHeader(head) || HasTarMagic(head))
         return std::make_unique<TarArchive>(std::move(file), path);
+    bool zip = IsZipStart(head);
+    try {
+        const char* named = ArchiveNamed(path);
+        zip = zip || EndsWithZipRecord(*file, file->Size(), named && std::string_view(named) == "zip");
+    } catch (const EInOutError&) {
+        return OpenExport(std::move(file), path);
+    }
+    if (zip)
+        return std::make_unique<ZipArchive>(std::move(file), path);
     return OpenStream(std::move(file), path);
 }
 
@@ -126,7 +172,7 @@ std::unique_ptr<DateSource> OpenStandardInputSource()
     std::string head = TakeFirst(*input, kTarBlock, failure);
     if (!failure && IsZipStart(head))
         throw EInOutError(IoCode::ZipNotSeekable, "-");
-    const bool tar = !failure && IsTarHeader(head);
+    const bool tar = !failure && (IsTarHeader(head) || HasTarMagic(head));
     input = std::make_unique<PrefixedSource>(std::move(input), std::move(head), failure);
     if (tar)
         return std::make_unique<TarArchive>(std::move(input), "-");

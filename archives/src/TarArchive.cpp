@@ -125,8 +125,9 @@ void TarArchive::ScanParts(PartSink& sink, const std::string& name, const ScanCo
         const int read = archive_read_next_header(tar.get(), &entry);
         if (read == ARCHIVE_EOF)
             break;
-        // A warning is about a name that the locale cannot show, never about the bytes.
-        if (read < ARCHIVE_WARN)
+        // A warning is about a name that the locale cannot show, never about
+        // the bytes; anything else (a header to retry past) is damage.
+        if (read != ARCHIVE_OK && read != ARCHIVE_WARN)
             Fail(bytes, tar.get(), name_);
         if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry))
             continue;

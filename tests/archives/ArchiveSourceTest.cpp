@@ -225,7 +225,7 @@ TEST(IsTarHeader, TellsATarHeaderByItsChecksum)
 {
     std::string header(512, '\0');
     header.replace(0, 4, "name");
-    header.replace(124, 12, "00000000000");
+    header.replace(124, 11, "00000000000");
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < 512; ++i)
         sum += i >= 148 && i < 156 ? ' ' : static_cast<unsigned char>(header[i]);
