@@ -211,6 +211,25 @@ for case in no-end short long checksum; do
     expect "tar: $case" 1 '' "tallywick-count: $work/$case.tar: Archive is damaged." -- --days "$work/$case.tar"
 done
 
+# A header that asks for an absurd name (GNU's long name of 64 MiB) is
+# refused before that memory is taken.
+python3 -c '
+import sys
+size = 64 << 20
+h = bytearray(512)
+h[0:13] = b"././@LongLink"
+for at, field in ((100, b"0000644\0"), (124, b"%011o\0" % size), (257, b"ustar  \0")):
+    h[at:at + len(field)] = field
+h[156] = ord("L")
+h[148:156] = b" " * 8
+h[148:156] = b"%06o\0 " % sum(h)
+sys.stdout.buffer.write(h)
+block = b"n" * (1 << 20)
+for _ in range(size >> 20):
+    sys.stdout.buffer.write(block)' 2>/dev/null >"$work/long-name.tar"
+expect "tar: a name of 64 MiB" 1 '' "tallywick-count: $work/long-name.tar: Archive is damaged." -- --days "$work/long-name.tar"
+rm -f "$work/long-name.tar"
+
 # A tar of a billion empty members streams in: this one has 200,000, read from
 # a pipe in the same memory as an empty file, nothing kept per member.
 many_members() {
