@@ -250,8 +250,11 @@ for _ in range(int(sys.argv[1]) // 1000):
     sys.stdout.buffer.write(block)
 sys.stdout.buffer.write(bytes(1024))' "$1"
 }
+# AddressSanitizer keeps freed memory aside for a while; here it would look
+# like memory kept per member.
 peak_kib() {
-    many_members "$1" | /usr/bin/time -f %M "$counter" --days --per-source - 2>&1 >/dev/null | tail -1
+    many_members "$1" | ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 \
+        /usr/bin/time -f %M "$counter" --days --per-source - 2>&1 >/dev/null | tail -1
 }
 small=$(peak_kib 2000)
 large=$(peak_kib 200000)
