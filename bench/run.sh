@@ -234,3 +234,9 @@ if $micro; then
     echo "== Micro-benchmarks"
     "$build_dir/bin/tallywick-bench"
 fi
+
+# A collection of groups as the historical archives keep them, one
+# zip-compressed mbox each (BENCH_COLLECTION_SIZE in all, 2G by default, in
+# BENCH_COLLECTION_FILES files, 2000).
+need_packages unzip
+"$here/collection.sh" "$counter" "${BENCH_COLLECTION_SIZE:-2G}" "${BENCH_COLLECTION_FILES:-2000}"

@@ -1,5 +1,6 @@
 #include "CountCommand.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -10,6 +11,7 @@
 #include "CalendarPeriods.h"
 #include "ClockCounts.h"
 #include "ClockZone.h"
+#include "CollectionCount.h"
 #include "DaysCsv.h"
 #include "DaysMerge.h"
 #include "DaysTally.h"
@@ -50,6 +52,10 @@ constexpr const char* kHelp =
     "FILE may be a folder of messages: a Maildir (the files in cur/ and new/), an\n"
     "MH folder or a news spool folder (the files named by numbers), counted as the\n"
     "export of its messages in the order of their names would be.\n"
+    "FILE may be a zip or tar archive (also .tar.gz, .tgz, .tar.bz2, .tar.xz,\n"
+    ".tar.zst), told by its content: its members count as files named one after\n"
+    "another in the archive's order, each checked against its CRC-32 and size;\n"
+    "a damaged archive gives no count.\n"
     "\n"
     "FILE may also be a group on a news server: news://HOST[:PORT]/GROUP or\n"
     "nntp://... (port 119, TLS through STARTTLS where the server offers it), or\n"
@@ -66,7 +72,11 @@ constexpr const char* kHelp =
     "               Quiet days between posts are rows of 0, but a silence of more\n"
     "               than 31 days is left out: the rows jump over it. Standard\n"
     "               error tells how many date lines match no day, by how they look,\n"
-    "               with the first line of each kind.\n"
+    "               with the first line of each kind. Several files are read at\n"
+    "               once, on every CPU the counter may use.\n"
+    "  --per-source with --days, a block of rows for each file, folder, group\n"
+    "               or archive member (ARCHIVE:MEMBER), in the order given, led by\n"
+    "               the column source (source,day,midnight_to_midnight,...).\n"
     "  --by PERIOD  with --days, count by day (the default), week, month or year:\n"
     "               a row per period, with the sums of its days' figures, in a\n"
     "               first column named for the period. A week runs from Monday\n"
@@ -131,6 +141,7 @@ struct Options {
     bool days = false;
     bool merge = false;
     std::optional<CalendarPeriod> by;
+    bool perSource = false;
     std::vector<std::string> zoneNames;  // as given, each checked in turn; the last is counted by
     std::optional<ClockZone> zone;       // found once every argument has been checked
     NewsOptions news;
@@ -190,6 +201,8 @@ Options ParseArguments(int argc, char** argv)
             options.by = PeriodNamed(*period);
             if (!options.by)
                 throw Stop{UsageError("--by takes day, week, month or year, not " + QuotedText(*period))};
+        } else if (arg == "--per-source") {
+            options.perSource = true;
         } else if (arg == "--refresh") {
             options.news.refresh = true;
         } else if (auto zone = OptionValue(arg, "--zone", argc, argv, i, "--zone needs a ZONE")) {
@@ -215,7 +228,8 @@ bool CheckOperands(const Options& options)
 {
     if (options.merge) {
         // What the CSVs were counted by, their headers say.
-        if (options.days || options.by || !options.zoneNames.empty() || options.news.refresh || options.news.timeout)
+        if (options.days || options.by || options.perSource || !options.zoneNames.empty() || options.news.refresh ||
+            options.news.timeout)
             throw Stop{UsageError("--merge takes the period, zone and columns from the CSVs, and no other option")};
         if (options.operands.empty())
             throw Stop{UsageError("missing CSV")};
@@ -223,6 +237,8 @@ bool CheckOperands(const Options& options)
     }
     if (options.by && !options.days)
         throw Stop{UsageError("--by goes with --days")};
+    if (options.perSource && !options.days)
+        throw Stop{UsageError("--per-source goes with --days")};
     if (options.days && options.operands.empty())
         throw Stop{UsageError("missing FILE")};
     if (!options.days && (options.operands.size() < 2 || options.operands.size() > 3))
@@ -311,12 +327,19 @@ std::optional<ClockZone> FindZones(const Options& options)
     return zone;
 }
 
-// Tells, once source has been counted, what it told of itself.
+// What standard error tells, once source has been counted, of what it told
+// of itself: a line, or nothing.
+std::string RemarkText(const std::string& name, const SourceNotes& notes)
+{
+    if (!notes.plainTextDespiteName)
+        return {};
+    return std::string(kProgram) + ": " + PrintableText(name) + ": " + PlainTextRemark(notes.plainTextDespiteName) +
+           "\n";
+}
+
 void Remark(const std::string& name, const SourceNotes& notes)
 {
-    if (notes.plainTextDespiteName)
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, PrintableText(name).c_str(),
-                     PlainTextRemark(notes.plainTextDespiteName).c_str());
+    std::fputs(RemarkText(name, notes).c_str(), stderr);
 }
 
 // The groups of date lines that were not counted, lines in all, then a line each.
@@ -335,15 +358,22 @@ public:
 
     int CountDays() const
     {
+        const DaysTally model = options_.zone ? DaysTally(*options_.zone) : DaysTally();
         DaysTally tally = options_.zone ? DaysTally(*options_.zone) : DaysTally();
+        HeldOutput output(kOutputHeldInMemory);
+        if (options_.perSource)
+            output.Append(CsvHeader(Columns()));
         std::int64_t withoutDate = 0;
-        for (const std::string& name : options_.operands) {
-            const SourceNotes notes = Open(name)->Scan(tally, {});
-            withoutDate += notes.withoutDate;
-            Remark(name, notes);
-        }
+        CountCollection(options_.operands, Plan(model), [&](OperandCount& count) {
+            tally.Merge(*count.lines);
+            withoutDate += count.withoutDate;
+            count.rows.MoveTo(output);
+            count.remarks.WriteTo(stderr);  // a failure shows when standard error is flushed
+        });
         const DaysOverview overview = tally.Result();
-        if (!Write(stdout, PeriodsCsv(overview, options_.by.value_or(CalendarPeriod::Day))))
+        if (!options_.perSource)
+            output.Append(PeriodsCsv(overview, Period()));
+        if (!output.WriteTo(stdout))
             return CounterFailure("Write error");
         if (withoutDate > 0)
             std::fprintf(stderr, "articles without a Date field: %lld\n", static_cast<long long>(withoutDate));
@@ -378,6 +408,43 @@ public:
     }
 
 private:
+    CalendarPeriod Period() const { return options_.by.value_or(CalendarPeriod::Day); }
+
+    // The columns of the CSV by source.
+    CsvColumns Columns() const
+    {
+        CsvColumns columns;
+        columns.period = Period();
+        if (options_.zone)
+            columns.zone = options_.zone->Name();
+        columns.perSource = true;
+        return columns;
+    }
+
+    // Output held past this much waits in a temporary file.
+    static constexpr std::size_t kOutputHeldInMemory = std::size_t{4} << 20;
+
+    // How --days counts its operands: each part's rows of its own with
+    // --per-source, its remark on standard error.
+    CollectionPlan Plan(const DaysTally& model) const
+    {
+        CollectionPlan plan;
+        plan.model = &model;
+        plan.open = [this](const std::string& name) { return Open(name); };
+        if (options_.perSource) {
+            plan.rowsOfPart = [this](const std::string& part, DateLineAccumulator& lines) {
+                const DaysOverview overview = static_cast<DaysTally&>(lines).Result();
+                std::string rows;
+                AppendCsvRows(rows, Columns(), ListedPeriods(overview, Period()), PrintableText(part));
+                return rows;
+            };
+        }
+        plan.remark = RemarkText;
+        plan.oneAtATime = std::count(options_.operands.begin(), options_.operands.end(), "-") > 1 ||
+                          std::any_of(options_.operands.begin(), options_.operands.end(), IsNewsAddress);
+        return plan;
+    }
+
     std::unique_ptr<DateSource> Open(const std::string& name) const
     {
         GroupOpener openGroup;

@@ -68,7 +68,7 @@ _tallywick_count()
     done
 
     if ! $ended && [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--days --by= --merge --zone= --refresh --timeout= --help --version --' -- "$cur"))
+        COMPREPLY=($(compgen -W '--days --per-source --by= --merge --zone= --refresh --timeout= --help --version --' -- "$cur"))
         [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace
     fi
     # Files (or the CSVs to merge), and - for standard input, where a file

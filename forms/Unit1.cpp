@@ -255,7 +255,7 @@ void TForm1::BuildDialogs()
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setNameFilters({QStringLiteral("Exported news files (*.txt mbox *.mbox *.mbx *.gz *.bz2 *.xz *.zst)"),
+    OpenDialog1->setNameFilters({QStringLiteral("Exported news files (*.txt mbox *.mbox *.mbx *.gz *.bz2 *.xz *.zst *.zip *.tar* *.tgz)"),
                                  QStringLiteral("All files (*)")});
     ShowWholeColumns(OpenDialog1);
 

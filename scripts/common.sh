@@ -17,6 +17,8 @@ build_packages=(
     libbz2-dev         # reads bzip2 exports
     liblzma-dev        # reads xz exports
     libzstd-dev        # reads zstd exports
+    libzip-dev         # finds a zip archive's members (their bytes are unpacked by ISA-L and the above)
+    libarchive-dev     # reads a tar archive's headers, a member at a time
     gzip               # compresses the manual pages, as Debian installs them
     libboost-dev       # Boost.Asio: the connection to a news server
     libssl-dev         # OpenSSL: TLS to a news server and its certificate checks

@@ -40,9 +40,9 @@ struct ScanControl {
 // What a source tells of itself once scanned, besides its date lines. Each
 // front end words it: they are facts, not sentences.
 struct SourceNotes {
-    // The compression format that a file's name names (".gz": "gzip") where
-    // its content is in none of the formats read: it was counted as plain
-    // text. Null otherwise.
+    // The compression or archive format that a file's name names (".gz":
+    // "gzip", ".zip": "zip", ".tar": "tar") where its content is not in that
+    // format: it was counted as plain text. Null otherwise.
     const char* plainTextDespiteName = nullptr;
     // Posts that carry no Date field and so gave no date line: the articles
     // of a group whose overview gives none.

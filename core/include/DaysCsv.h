@@ -12,6 +12,10 @@
 // quoted where it holds a comma, a quote or a line end, as a day does for its
 // comma).
 
+// Appends field to csv as one field: as it stands, or in double quotes, with
+// its own doubled, where it holds a comma, a double quote, CR or LF.
+void AppendCsvField(std::string& csv, std::string_view field);
+
 // What the columns of a table are.
 struct CsvColumns {
     CalendarPeriod period = CalendarPeriod::Day;

@@ -28,6 +28,15 @@ inline constexpr std::int32_t DamagedFile = 1392;
 // take (kDecoderMemoryLimit): a window or dictionary beyond what the formats'
 // own tools write by default.
 inline constexpr std::int32_t NeedsTooMuchMemory = 50;
+// A zip or tar archive whose structure is broken or cut short, or a member
+// whose data does not match the CRC-32 or size the archive gives it.
+inline constexpr std::int32_t DamagedArchive = 13;
+// A zip member that is encrypted, or compressed by a method that is not read
+// (Deflate64, LZMA, PPMd).
+inline constexpr std::int32_t UnreadableMember = 120;
+// A zip archive on standard input: a zip is read from its end, which a pipe
+// does not have.
+inline constexpr std::int32_t ZipNotSeekable = 132;
 }  // namespace IoCode
 
 // What a failure to get memory says, wherever it happens.

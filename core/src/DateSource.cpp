@@ -23,8 +23,10 @@ bool AddDateField(DateLineAccumulator& accumulator, std::string_view field)
 
 std::string PlainTextRemark(const char* format)
 {
-    return std::string("counted as plain text: the name says ") + format +
-           ", but the file holds no gzip, bzip2, xz or zstd stream";
+    const std::string_view named = format;
+    const std::string holdsNone = named == "zip" || named == "tar" ? std::string(named) + " archive"
+                                                                    : "gzip, bzip2, xz or zstd stream";
+    return std::string("counted as plain text: the name says ") + format + ", but the file holds no " + holdsNone;
 }
 
 ExportSource::ExportSource(std::unique_ptr<ByteSource> bytes, SourceNotes notes)

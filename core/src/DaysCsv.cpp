@@ -2,9 +2,7 @@
 
 #include <chrono>
 
-namespace {
-
-void AppendField(std::string& csv, std::string_view field)
+void AppendCsvField(std::string& csv, std::string_view field)
 {
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
         csv += field;
@@ -19,6 +17,8 @@ void AppendField(std::string& csv, std::string_view field)
     csv += '"';
 }
 
+namespace {
+
 void AppendFigures(std::string& csv, const DayFigures& figures)
 {
     csv += ',';
@@ -31,10 +31,10 @@ void AppendRow(std::string& csv, const CsvColumns& columns, std::string_view sou
                const DayFigures& byClock, const DayFigures& asWritten)
 {
     if (columns.perSource) {
-        AppendField(csv, source);
+        AppendCsvField(csv, source);
         csv += ',';
     }
-    AppendField(csv, FormatPeriod(first, columns.period));
+    AppendCsvField(csv, FormatPeriod(first, columns.period));
     if (columns.zone)
         AppendFigures(csv, byClock);
     AppendFigures(csv, asWritten);
@@ -51,9 +51,9 @@ std::string CsvHeader(const CsvColumns& columns)
     header += PeriodName(columns.period);
     if (columns.zone) {
         header += ',';
-        AppendField(header, "midnight_to_midnight_in_" + *columns.zone);
+        AppendCsvField(header, "midnight_to_midnight_in_" + *columns.zone);
         header += ',';
-        AppendField(header, "eleven_to_eleven_in_" + *columns.zone);
+        AppendCsvField(header, "eleven_to_eleven_in_" + *columns.zone);
         header += ",midnight_to_midnight_as_written,eleven_to_eleven_as_written\r\n";
     } else {
         header += ",midnight_to_midnight,eleven_to_eleven\r\n";

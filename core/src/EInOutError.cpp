@@ -41,6 +41,12 @@ std::string InOutErrorMessage(std::int32_t code)
         return "Compressed file is damaged";
     case IoCode::NeedsTooMuchMemory:
         return "Compressed file needs more than 128 MiB of memory";
+    case IoCode::DamagedArchive:
+        return "Archive is damaged";
+    case IoCode::UnreadableMember:
+        return "Archive member is encrypted or compressed by a method not read";
+    case IoCode::ZipNotSeekable:
+        return "Zip archive cannot be read from standard input";
     default:
         return "I/O error " + std::to_string(code);
     }

@@ -1,15 +1,32 @@
 #include "ExportFile.h"
 
 #include <cctype>
-#include <string_view>
 
 #include "Compression.h"
 #include "FileSource.h"
 
 namespace {
 
-// The format a file's name says it is compressed with, or nothing.
-const char* FormatNamed(std::string_view path)
+const char* FormatName(Compression compression)
+{
+    switch (compression) {
+    case Compression::Gzip:
+        return "gzip";
+    case Compression::Bzip2:
+        return "bzip2";
+    case Compression::Xz:
+        return "xz";
+    case Compression::Zstd:
+        return "zstd";
+    case Compression::None:
+        break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const char* CompressionNamed(std::string_view path)
 {
     const std::string_view name = path.substr(path.find_last_of('/') + 1);
     const std::size_t dot = name.find_last_of('.');
@@ -29,21 +46,34 @@ const char* FormatNamed(std::string_view path)
     return nullptr;
 }
 
-}  // namespace
-
 std::unique_ptr<ByteSource> OpenExportBytes(const std::string& path)
 {
     return Decompressed(FileSource::Open(path), path);
 }
 
-std::unique_ptr<ExportSource> OpenExport(const std::string& path)
+std::unique_ptr<ByteSource> OpenExportBytes(std::unique_ptr<ByteSource> bytes, const std::string& name,
+                                            const char** format)
 {
     Compression found = Compression::None;
-    std::unique_ptr<ByteSource> bytes = Decompressed(FileSource::Open(path), path, &found);
+    std::unique_ptr<ByteSource> read = Decompressed(std::move(bytes), name, &found);
+    if (format)
+        *format = FormatName(found);
+    return read;
+}
+
+std::unique_ptr<ExportSource> OpenExport(const std::string& path)
+{
+    return OpenExport(FileSource::Open(path), path);
+}
+
+std::unique_ptr<ExportSource> OpenExport(std::unique_ptr<ByteSource> bytes, const std::string& name)
+{
+    Compression found = Compression::None;
+    std::unique_ptr<ByteSource> read = Decompressed(std::move(bytes), name, &found);
     SourceNotes notes;
     if (found == Compression::None)
-        notes.plainTextDespiteName = FormatNamed(path);
-    return std::make_unique<ExportSource>(std::move(bytes), notes);
+        notes.plainTextDespiteName = CompressionNamed(name);
+    return std::make_unique<ExportSource>(std::move(read), notes);
 }
 
 std::unique_ptr<ExportSource> OpenStandardInputExport()

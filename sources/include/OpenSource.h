@@ -9,7 +9,7 @@
 
 // Opening what a person names to be counted, by one set of rules for both
 // programs: a group on a news server, standard input, a folder of messages,
-// or a file (compressed or not).
+// or a file (compressed or not, an export or a zip or tar archive).
 
 // Opens a group on a news server. The programs reach servers differently (the
 // counter with ~/.netrc and its options, the window with what the person typed
@@ -40,9 +40,10 @@ enum class NamedKind {
 
 NamedKind KindOfName(const std::string& name, const NamingRules& rules);
 
-// Opens what name names, by KindOfName: a group through openGroup, an export
-// file or standard input decompressed where it is compressed (OpenExport), a
-// folder as the export of its messages (OpenMessageFolder). Throws
+// Opens what name names, by KindOfName: a group through openGroup, a file or
+// standard input as its content makes it (OpenFileSource: an archive, or an
+// export decompressed where it is compressed), a folder as the export of its
+// messages (OpenMessageFolder). Throws
 // BadNewsAddress for an address that names no group, EInOutError for a file
 // or folder that cannot be opened, and std::logic_error for a group when
 // openGroup is empty.

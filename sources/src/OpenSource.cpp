@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "ExportFile.h"
+#include "ArchiveSource.h"
 #include "FileSource.h"
 #include "MessageFolder.h"
 
@@ -25,11 +25,11 @@ std::unique_ptr<DateSource> OpenNamed(const std::string& name, const GroupOpener
     case NamedKind::StandardInput:
         if (name.empty())
             return std::make_unique<ExportSource>(FileSource::Unusable());
-        return OpenStandardInputExport();
+        return OpenStandardInputSource();
     case NamedKind::Folder:
         return OpenMessageFolder(name);
     case NamedKind::File:
         break;
     }
-    return OpenExport(name);
+    return OpenFileSource(name);
 }

@@ -156,6 +156,140 @@ if ((peak < 65536)); then passed=$((passed + 1)); else failed=$((failed + 1)); e
 cp "$work/days.csv" "$work/failing.txt"
 fail_at 50 expect "read error in a CSV" 1 '' "$failed_read" -- --merge "$work/failing.txt"
 
+# Archives that lie or are cut short give no count, an error naming the
+# archive (or the member at fault) and exit 1; a member's name is only a name.
+python3 - "$work" <<'PY'
+import io, struct, sys, tarfile, zipfile
+work = sys.argv[1]
+posts = b"Date: Fri, 06 Apr 2001 10:00:00 +0100\r\n" * 50
+
+def write(name, data):
+    open(work + "/" + name, "wb").write(bytes(data))
+
+buf = io.BytesIO()
+with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("m.mbox", posts)
+good = buf.getvalue()
+central = good.find(b"PK\x01\x02")
+end = good.rfind(b"PK\x05\x06")
+
+def flipped(*offsets):
+    data = bytearray(good)
+    for at in offsets:
+        data[at] ^= 1
+    return data
+
+write("crc.zip", flipped(14, central + 16))            # CRC-32, local and central
+write("size.zip", flipped(22, central + 24))           # size, local and central
+write("packed-size.zip", flipped(central + 20))        # compressed size, central only
+write("data.zip", flipped(40))                         # the deflated bytes
+write("cut.zip", good[:-10])
+write("count.zip", good[:end + 8] + b"\xff\xff\xff\xff" + good[end + 12:])  # 65535 members said
+# A zip bomb's trick: many entries that share one member's bytes.
+size, offset = struct.unpack("<II", good[end + 12:end + 20])
+entry = good[offset:offset + size]
+write("overlap.zip", good[:offset] + entry * 100 +
+      struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, 100, 100, size * 100, offset, 0))
+data = bytearray(good)
+data[8] = 9                                            # Deflate64, in both headers
+data[central + 10] = 9
+write("deflate64.zip", data)
+
+buf = io.BytesIO()
+with tarfile.open(fileobj=buf, mode="w", format=tarfile.USTAR_FORMAT) as t:
+    for name, content in (("../x", posts), ("/etc/y", posts[:40])):
+        info = tarfile.TarInfo(name)
+        info.size = len(content)
+        t.addfile(info, io.BytesIO(content))
+tar = bytearray(buf.getvalue())
+write("names.tar", tar)
+write("cut.tar", tar[:1500])
+write("no-end.tar", tar[:512 * 7])                     # both members, no end-of-archive block
+short = bytearray(tar)
+short[124:136] = b"%011o\0" % 100                      # the first member says 100 bytes
+short[148:156] = b" " * 8
+short[148:156] = b"%06o\0 " % sum(short[:512])
+write("short.tar", short)
+long = bytearray(short)
+long[124:136] = b"%011o\0" % (1 << 33)                 # and 8 GiB
+long[148:156] = b" " * 8
+long[148:156] = b"%06o\0 " % sum(long[:512])
+write("long.tar", long)
+bad = bytearray(tar)
+bad[20] ^= 1                                           # the first header's checksum no longer fits
+write("checksum.tar", bad)
+PY
+for case in crc size data; do
+    expect "zip whose $case lies" 1 '' "tallywick-count: $work/$case.zip:m.mbox: Archive is damaged." -- "$work/$case.zip" "$day"
+done
+for case in packed-size cut count overlap; do
+    expect "zip: $case" 1 '' "tallywick-count: $work/$case.zip: Archive is damaged." -- --days "$work/$case.zip"
+done
+expect "zip member compressed by Deflate64" 1 '' \
+    "tallywick-count: $work/deflate64.zip:m.mbox: Archive member is encrypted or compressed by a method not read." \
+    -- "$work/deflate64.zip" "$day"
+expect "tar members named ../x and /etc/y, only names" 0 \
+    $'source,day,midnight_to_midnight,eleven_to_eleven\r\n'"$work"$'/names.tar:../x,"Fri, 06 Apr 2001",50,50\r\n'"$work"$'/names.tar:/etc/y,"Fri, 06 Apr 2001",1,1\r' \
+    'unmatched date lines: 0' -- --days --per-source "$work/names.tar"
+expect "tar cut short in a member" 1 '' "tallywick-count: $work/cut.tar:../x: Archive is damaged." -- "$work/cut.tar" "$day"
+for case in no-end short long checksum; do
+    expect "tar: $case" 1 '' "tallywick-count: $work/$case.tar: Archive is damaged." -- --days "$work/$case.tar"
+done
+
+# A header that asks for an absurd name (GNU's long name of 64 MiB) is
+# refused before that memory is taken.
+python3 -c '
+import sys
+size = 64 << 20
+h = bytearray(512)
+h[0:13] = b"././@LongLink"
+for at, field in ((100, b"0000644\0"), (124, b"%011o\0" % size), (257, b"ustar  \0")):
+    h[at:at + len(field)] = field
+h[156] = ord("L")
+h[148:156] = b" " * 8
+h[148:156] = b"%06o\0 " % sum(h)
+sys.stdout.buffer.write(h)
+block = b"n" * (1 << 20)
+for _ in range(size >> 20):
+    sys.stdout.buffer.write(block)' 2>/dev/null >"$work/long-name.tar"
+expect "tar: a name of 64 MiB" 1 '' "tallywick-count: $work/long-name.tar: Archive is damaged." -- --days "$work/long-name.tar"
+rm -f "$work/long-name.tar"
+
+# A tar of a billion empty members streams in: this one has 200,000, read from
+# a pipe in the same memory as an empty file, nothing kept per member.
+many_members() {
+    python3 -c '
+import sys
+def header(name):
+    h = bytearray(512)
+    h[0:len(name)] = name
+    for at, field in ((100, b"0000644\0"), (108, b"0000000\0"), (116, b"0000000\0"),
+                      (124, b"00000000000\0"), (136, b"00000000000\0"), (257, b"ustar\x0000")):
+        h[at:at + len(field)] = field
+    h[156] = ord("0")
+    h[148:156] = b" " * 8
+    h[148:156] = b"%06o\0 " % sum(h)
+    return bytes(h)
+block = b"".join(header(b"m%07d" % i) for i in range(1000))
+for _ in range(int(sys.argv[1]) // 1000):
+    sys.stdout.buffer.write(block)
+sys.stdout.buffer.write(bytes(1024))' "$1"
+}
+# AddressSanitizer keeps freed memory aside for a while; here it would look
+# like memory kept per member.
+peak_kib() {
+    many_members "$1" | ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 \
+        /usr/bin/time -f %M "$counter" --days --per-source - 2>&1 >/dev/null | tail -1
+}
+small=$(peak_kib 2000)
+large=$(peak_kib 200000)
+if [[ $small =~ ^[0-9]+$ && $large =~ ^[0-9]+$ ]] && ((large < small + 2048)); then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+    echo "FAIL a tar of many empty members takes memory per member: $small KiB for 2,000, $large KiB for 200,000"
+fi
+
 # Refusals that only an unprivileged user meets (CI runs as root).
 if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
     # A copy of the counter, since the build tree may lie where that user cannot go.

@@ -336,6 +336,74 @@ counter=$work/alone/tallywick-count expect "news server, no news counter" 1 '' \
     -- --days news://127.0.0.1:1/alt.test
 counter=$work/alone/tallywick-count expect "a file, no news counter" 0 3 '' -- "$work/lf.txt" "$day"
 
+# Archives: a zip's and a tar's members count as files named one after
+# another; with --per-source each is a block of rows named ARCHIVE:MEMBER.
+python3 - "$work" <<'PY'
+import gzip, io, sys, tarfile, zipfile
+work = sys.argv[1]
+crlf = open(work + "/crlf.txt", "rb").read()
+saturday = b"Date: Sat, 07 Apr 2001 12:00:00 +0000\n"
+with zipfile.ZipFile(work + "/groups.zip", "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("comp.lang.c.mbox", crlf)
+    z.writestr("empty/", b"")
+    z.writestr("alt,test \"x\".mbox.gz", gzip.compress(saturday))
+with tarfile.open(work + "/spool.tar.gz", "w:gz") as t:
+    for name, data in (("spool/1", crlf), ("../x", saturday)):
+        info = tarfile.TarInfo(name)
+        info.size = len(data)
+        t.addfile(info, io.BytesIO(data))
+PY
+printf 'Date: Sat, 07 Apr 2001 12:00:00 +0000\n' >"$work/saturday.txt"
+both_csv=$'day,midnight_to_midnight,eleven_to_eleven\r\n"Thu, 05 Apr 2001",1,0\r\n"Fri, 06 Apr 2001",3,3\r\n"Sat, 07 Apr 2001",1,2\r'
+expect "days overview of a zip" 0 "$both_csv" 'unmatched date lines: 0' -- --days "$work/groups.zip"
+expect "days overview of a tar.gz" 0 "$both_csv" 'unmatched date lines: 0' -- --days "$work/spool.tar.gz"
+expect "a day counted in a zip" 0 3 '' -- "$work/groups.zip" "$day" "$prev"
+per_source=$'source,day,midnight_to_midnight,eleven_to_eleven\r
+W/groups.zip:comp.lang.c.mbox,"Thu, 05 Apr 2001",1,0\r
+W/groups.zip:comp.lang.c.mbox,"Fri, 06 Apr 2001",3,3\r
+W/groups.zip:comp.lang.c.mbox,"Sat, 07 Apr 2001",0,1\r
+"W/groups.zip:alt,test ""x"".mbox.gz","Sat, 07 Apr 2001",1,1\r
+W/spool.tar.gz:spool/1,"Thu, 05 Apr 2001",1,0\r
+W/spool.tar.gz:spool/1,"Fri, 06 Apr 2001",3,3\r
+W/spool.tar.gz:spool/1,"Sat, 07 Apr 2001",0,1\r
+W/spool.tar.gz:../x,"Sat, 07 Apr 2001",1,1\r
+W/saturday.txt,"Sat, 07 Apr 2001",1,1\r'
+expect "a block per member and file, in order, fields quoted where needed" 0 "${per_source//W/$work}" \
+    'unmatched date lines: 0' -- --days --per-source "$work/groups.zip" "$work/spool.tar.gz" "$work/saturday.txt"
+expect "a block per source, by a zone" 0 \
+    $'source,day,midnight_to_midnight_in_UTC,eleven_to_eleven_in_UTC,midnight_to_midnight_as_written,eleven_to_eleven_as_written\r\n'"$work"$'/saturday.txt,"Sat, 07 Apr 2001",1,1,1,1\r' \
+    $'unmatched date lines: 0\ndate lines the clock could not read: 0' -- --days --per-source --zone UTC "$work/saturday.txt"
+expect "a block per source of a file without date lines" 0 'source,day,midnight_to_midnight,eleven_to_eleven'$'\r' \
+    'no date lines: no line starts with "Date:"' -- --days --per-source "$work/empty.txt"
+expect "--per-source without --days" 2 '' 'tallywick-count: --per-source goes with --days*' \
+    -- --per-source "$work/lf.txt" "$day"
+input="$work/spool.tar.gz" expect "a tar.gz on standard input" 0 3 '' -- - "$day"
+input="$work/groups.zip" expect "a zip on standard input" 1 '' \
+    'tallywick-count: -: Zip archive cannot be read from standard input.' -- - "$day"
+printf 'Date: Fri, 06 Apr 2001 10:00:00 +0100\n' >"$work/mislabelled.zip"
+expect "text named .zip" 0 1 \
+    "tallywick-count: $work/mislabelled.zip: counted as plain text: the name says zip, but the file holds no zip archive" \
+    -- "$work/mislabelled.zip" "$day"
+
+# Counted at once on every CPU or one after another on one, the output is the
+# same, and the failure reported is the first in the order given.
+collection=()
+for i in $(seq 1 40); do
+    printf 'Date: %02d Apr 2001 10:00:00 +0000\n' $((i % 28 + 1)) | gzip >"$work/group$i.mbox.gz"
+    collection+=("$work/group$i.mbox.gz")
+done
+collection+=("$work/groups.zip" "$work/spool.tar.gz")
+if [[ $("$counter" --days --per-source "${collection[@]}" 2>&1 | md5sum) == \
+      $(taskset -c 0 "$counter" --days --per-source "${collection[@]}" 2>&1 | md5sum) ]]; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+    echo "FAIL a collection counted at once differs from one counted on one core"
+fi
+printf 'Date: Fri, 06 Apr 2001 10:00:00 +0100\n' | gzip | head -c 20 >"$work/cut.gz"
+expect "a collection, the first failure in order" 1 '' "tallywick-count: $work/cut.gz: Compressed file is damaged." \
+    -- --days --per-source "${collection[@]:0:30}" "$work/cut.gz" "${collection[@]:30}" "$work/nothing.txt"
+
 help=$("$counter" --help)
 if [[ $? == 0 && $help == Usage:* ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL help"; fi
 

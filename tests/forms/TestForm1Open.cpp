@@ -124,7 +124,7 @@ void TestForm1Open::openDialogStartsInWorkingFolderAndRemembers()
     auto* dialog = w.form1.findChild<QFileDialog*>("OpenDialog1");
     QVERIFY(dialog);
     QCOMPARE(dialog->nameFilters(),
-             QStringList({QStringLiteral("Exported news files (*.txt mbox *.mbox *.mbx *.gz *.bz2 *.xz *.zst)"),
+             QStringList({QStringLiteral("Exported news files (*.txt mbox *.mbox *.mbx *.gz *.bz2 *.xz *.zst *.zip *.tar* *.tgz)"),
                           QStringLiteral("All files (*)")}));
     QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);

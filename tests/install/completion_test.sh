@@ -59,7 +59,7 @@ expect_none() {
     [[ -z $got ]] || fail "'$1' offers $(echo $got)"
 }
 
-expect 'tallywick-count --' --days --zone= --refresh --timeout= --help --version -- '!export.txt'
+expect 'tallywick-count --' --days --per-source --zone= --refresh --timeout= --help --version -- '!export.txt'
 expect 'tallywick-count --z' --zone= '!--days'
 expect 'tallywick-count ' export.txt export.txt.gz notes - '!--days'
 expect 'tallywick-count exp' export.txt export.txt.gz '!notes' '!-'
