@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -199,19 +201,24 @@ TEST(MessageFolder, ScanReportsProgressAndStops)
 {
     TempDir temp;
     const fs::path folder = temp.path() / "mh";
-    std::int64_t bytes = 0;
-    for (int n = 1; n <= 50; ++n) {
+    for (int n = 1; n <= 50; ++n)
         WriteFile(folder / std::to_string(n), Message(n));
-        bytes += static_cast<std::int64_t>(Message(n).size());
-    }
+    std::mutex mutex;
     std::vector<ScanProgress> seen;
     ScanControl control;
-    control.progress = [&](const ScanProgress& progress) { seen.push_back(progress); };
+    control.progress = [&](const ScanProgress& progress) {
+        const std::lock_guard lock(mutex);
+        seen.push_back(progress);
+    };
     PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
-    OpenMessageFolder(folder.string())->Scan(count, control);
+    OpenMessageFolder(folder.string(), {0, 4, 0})->Scan(count, control);
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back().total, bytes);
-    EXPECT_LE(seen.back().done, bytes);
+    for (const ScanProgress& progress : seen) {
+        EXPECT_EQ(progress.unit, ScanProgress::Unit::Messages);
+        EXPECT_EQ(progress.total, 50);
+        EXPECT_LE(progress.done, 50);
+    }
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const ScanProgress& p) { return p.done == 50; }));
 
     std::stop_source stop;
     stop.request_stop();
