@@ -376,7 +376,7 @@ private:
             Outcome outcome;
             try {
                 if (!buffer)
-                    buffer.reset(new char[blockSize_]);
+                    buffer.reset(new char[FirstRead()]);
                 outcome.result = into_.Fresh();
                 outcome.state = ReadBatch(batch, buffer.get(), *outcome.result);
             } catch (...) {
@@ -437,6 +437,8 @@ private:
             }
         }
     }
+
+    std::size_t FirstRead() const noexcept { return std::max(blockSize_, kCompressionMagicSize); }
 
     // Whether batch still matters: no earlier batch ended the data or failed.
     bool Wanted(std::size_t batch) const noexcept { return batch < limit_.load(std::memory_order_relaxed); }
@@ -502,7 +504,8 @@ private:
         Descriptor fd = Open(message, size);
         if (fd.get() < 0 || size == 0)
             return false;
-        std::size_t got = ReadUpTo(fd.get(), buffer, static_cast<std::size_t>(std::min<std::int64_t>(size, blockSize_)),
+        // The first read takes enough to tell a compressed message, however small the blocks.
+        std::size_t got = ReadUpTo(fd.get(), buffer, static_cast<std::size_t>(std::min<std::int64_t>(size, FirstRead())),
                                    listing_, message);
         if (got == 0)
             return false;
