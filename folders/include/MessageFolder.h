@@ -44,6 +44,7 @@ struct FolderReading {
     unsigned readers = 0;        // threads that read, the scanning one included; 0: chosen from the CPUs
     std::size_t batch = 0;       // consecutive messages a reader takes at a time; 0: the default
     std::size_t blockSize = 0;   // the most one read asks for; a message up to it is read at once; 0: the default
+    bool ring = true;            // through io_uring where the system allows it; else with a system call each
 };
 
 // The folder's messages counted as one export of them: each message file in
@@ -52,8 +53,9 @@ struct FolderReading {
 // last line has none, so that the counts are those of the export of the same
 // messages; the first Ctrl+Z ends the data. The folder is listed now; its
 // messages are opened relative to the folders listed, on several threads at
-// once, each reading a run of consecutive messages into a buffer of its own
-// and looking for their date lines itself, and the runs' results are merged in
+// once, each reading a run of consecutive messages into buffers of its own
+// (through io_uring, several at a time, where the system allows it) and
+// looking for their date lines itself, and the runs' results are merged in
 // order. Memory stays within those buffers and the list of names, whatever
 // the messages hold. A message that disappears before it is read (a Maildir's
 // message moved from new/ to cur/), or is no longer a regular file, is left

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -23,6 +25,7 @@
 #include "EInOutError.h"
 #include "FileSource.h"
 #include "LineBytes.h"
+#include "MessageRing.h"
 #include "PrintableText.h"
 #include "UsableCpus.h"
 
@@ -34,10 +37,14 @@ constexpr std::size_t kBlockSize = 256 * 1024;
 // Consecutive messages a reader takes at a time: enough that taking a batch
 // and merging its result cost little beside opening and reading its messages.
 constexpr std::size_t kBatch = 64;
-// Readers per CPU: a message that is not in memory keeps its reader waiting
-// for the disk, and the others go on meanwhile.
+// Readers per CPU without io_uring: a message that is not in memory keeps its
+// reader waiting for the disk, and the others go on meanwhile. Through
+// io_uring a reader has kRingDepth messages on their way at once.
 constexpr unsigned kReadersPerCpu = 2;
 constexpr unsigned kMaxReaders = 8;
+constexpr unsigned kRingDepth = 16;
+// Most messages fit whole; a larger one is read again with plain calls.
+constexpr std::size_t kRingSlotSize = 64 * 1024;
 // Batches a reader may run ahead of the merge, so that one slow message
 // holds up no more than this many results.
 constexpr std::size_t kBatchesAheadPerReader = 4;
@@ -325,9 +332,11 @@ public:
           blockSize_(reading.blockSize != 0 ? reading.blockSize : kBlockSize),
           batches_((listing.messages.size() + batchSize_ - 1) / batchSize_)
     {
+        if (reading.ring)
+            ring_ = MessageRing::Make(kRingDepth, RingSlotSize());
         unsigned readers = reading.readers;
         if (readers == 0)
-            readers = std::min(UsableCpus() * kReadersPerCpu, kMaxReaders);
+            readers = std::min(UsableCpus() * (ring_ ? 1 : kReadersPerCpu), kMaxReaders);
         readers_ = static_cast<unsigned>(std::clamp<std::size_t>(batches_, 1, readers));
         outcomes_.resize(std::max<std::size_t>(1, readers_ * kBatchesAheadPerReader));
     }
@@ -345,11 +354,21 @@ public:
             std::vector<std::jthread> helpers;
             try {
                 while (helpers.size() + 1 < readers_)
-                    helpers.emplace_back([this] { Work(); });
+                    helpers.emplace_back([this] {
+                        std::unique_ptr<MessageRing> ring;
+                        if (ring_) {
+                            try {
+                                ring = MessageRing::Make(kRingDepth, RingSlotSize());
+                            } catch (...) {
+                                // Plain reads only make the scan slower.
+                            }
+                        }
+                        Work(ring);
+                    });
             } catch (...) {
                 // Fewer readers only make the scan slower.
             }
-            Work();
+            Work(ring_);
         }
         if (failure_)
             std::rethrow_exception(failure_);
@@ -360,8 +379,9 @@ public:
 private:
     using State = Outcome::State;
 
-    // Takes batches and reads them until none is left or the scan has ended.
-    void Work() noexcept
+    // Takes batches and reads them until none is left or the scan has ended;
+    // through ring where there is one.
+    void Work(std::unique_ptr<MessageRing>& ring) noexcept
     {
         std::unique_ptr<char[]> buffer;
         for (;;) {
@@ -378,7 +398,7 @@ private:
                 if (!buffer)
                     buffer.reset(new char[FirstRead()]);
                 outcome.result = into_.Fresh();
-                outcome.state = ReadBatch(batch, buffer.get(), *outcome.result);
+                outcome.state = ReadBatch(batch, buffer.get(), *outcome.result, ring);
             } catch (...) {
                 outcome.state = State::Failed;
                 outcome.error = std::current_exception();
@@ -439,6 +459,7 @@ private:
     }
 
     std::size_t FirstRead() const noexcept { return std::max(blockSize_, kCompressionMagicSize); }
+    std::size_t RingSlotSize() const noexcept { return std::min(kRingSlotSize, FirstRead()); }
 
     // Whether batch still matters: no earlier batch ended the data or failed.
     bool Wanted(std::size_t batch) const noexcept { return batch < limit_.load(std::memory_order_relaxed); }
@@ -454,15 +475,38 @@ private:
     // Feeds the date lines of batch's messages to into, in order. Throws
     // ScanCancelled when the batch stopped mattering while it was read, which
     // is only ever merged when the scan was asked to stop.
-    State ReadBatch(std::size_t batch, char* buffer, DateLineAccumulator& into)
+    State ReadBatch(std::size_t batch, char* buffer, DateLineAccumulator& into, std::unique_ptr<MessageRing>& ring)
     {
         const std::size_t begin = batch * batchSize_;
         const std::size_t end = std::min(begin + batchSize_, listing_.messages.size());
         DateLineFinder finder(into);
+        // Messages started and not taken are waited for however the batch
+        // ends, so that the ring's buffers are free for the next.
+        struct Drained {
+            std::unique_ptr<MessageRing>& ring;
+            ~Drained()
+            {
+                if (ring && !ring->Drain())
+                    ring.reset();
+            }
+        } drained{ring};
+        std::size_t started = begin;
         for (std::size_t index = begin; index < end; ++index) {
             if (control_.stop.stop_requested() || !Wanted(batch))
                 throw ScanCancelled();
-            if (ReadMessage(listing_.messages[index], buffer, finder, into))
+            const Listing::Message& message = listing_.messages[index];
+            std::optional<MessageRing::Result> result;
+            if (ring) {
+                for (; started < end && ring->CanStart(); ++started) {
+                    const Listing::Message& next = listing_.messages[started];
+                    ring->Start(listing_.folders[next.folder].fd.get(), listing_.Name(next));
+                }
+                result = ring->Take();
+                if (!result)
+                    ring.reset();  // this message and those after it are read plainly
+            }
+            if (result ? ReadRingResult(message, *result, buffer, finder, into)
+                       : ReadMessage(message, buffer, finder, into))
                 return State::DataEnded;
         }
         if (end == listing_.messages.size())
@@ -533,6 +577,28 @@ private:
         }
     }
 
+    // ReadMessage for a message that the ring has read: what it read where
+    // that is the whole message, plainly read again where it is not (a large
+    // or compressed one, one that is not a regular file any more, a failure,
+    // which a plain read names).
+    bool ReadRingResult(const Listing::Message& message, const MessageRing::Result& result, char* buffer,
+                        DateLineFinder& finder, DateLineAccumulator& into)
+    {
+        if (result.openError == ENOENT)
+            return false;
+        const std::string_view bytes = result.bytes;
+        if (result.openError != 0 || result.readError != 0 || !result.whole ||
+            DetectCompression(bytes.substr(0, kCompressionMagicSize)) != Compression::None)
+            return ReadMessage(message, buffer, finder, into);
+        if (bytes.empty())
+            return false;
+        if (finder.Feed(bytes, into))
+            return true;
+        if (!IsLineEnd(bytes.back()))
+            finder.Feed("\n", into);
+        return false;
+    }
+
     // ReadMessage for a compressed message: read to its end, so that damage
     // anywhere fails the scan, even past a Ctrl+Z.
     bool ReadStream(ByteSource& bytes, char* buffer, DateLineFinder& finder, DateLineAccumulator& into) const
@@ -600,6 +666,7 @@ private:
     const std::size_t blockSize_;
     const std::size_t batches_;
     unsigned readers_ = 1;
+    std::unique_ptr<MessageRing> ring_;         // the scanning thread's, where the system allows one
     std::atomic<std::size_t> limit_{SIZE_MAX};  // batches from here on are not needed
 
     std::mutex mutex_;
@@ -658,5 +725,9 @@ std::vector<std::string> MessageFiles(const std::string& folder)
 
 std::unique_ptr<DateSource> OpenMessageFolder(const std::string& folder, const FolderReading& reading)
 {
-    return std::make_unique<MessageFolderSource>(ListMessages(folder), reading);
+    FolderReading chosen = reading;
+    // For comparing the two ways, and a way out should io_uring misbehave.
+    if (const char* ring = std::getenv("TALLYWICK_IO_URING"); ring && std::string_view(ring) == "0")
+        chosen.ring = false;
+    return std::make_unique<MessageFolderSource>(ListMessages(folder), chosen);
 }

@@ -105,15 +105,16 @@ std::string Overview(DateSource& source, const std::optional<ClockZone>& zone)
 }
 
 // Ways of reading a folder that put a boundary between batches after every
-// message and between blocks inside messages, besides the programs' own.
-const std::vector<FolderReading> kEveryBoundary = {{}, {1, 1, 3}, {3, 2, 64}, {2, 5, 1}};
+// message and between blocks inside messages, besides the programs' own, with
+// io_uring (where the system allows it) and without.
+const std::vector<FolderReading> kEveryBoundary = {{}, {0, 0, 0, false}, {1, 1, 3}, {3, 2, 64, false}, {2, 5, 1}};
 
 void ExpectCountedAsExport(const fs::path& folder, const std::vector<std::string>& inOrder,
                            const std::vector<FolderReading>& readings = kEveryBoundary)
 {
     for (const FolderReading& reading : readings) {
         SCOPED_TRACE("readers " + std::to_string(reading.readers) + ", batch " + std::to_string(reading.batch) +
-                     ", block " + std::to_string(reading.blockSize));
+                     ", block " + std::to_string(reading.blockSize) + (reading.ring ? "" : ", no ring"));
         for (const auto& zone : {std::optional<ClockZone>(), ClockZone::Find("Europe/Amsterdam")}) {
             SCOPED_TRACE(zone ? "by a clock" : "as written");
             FakeSource exportedBytes(Export(inOrder));
@@ -191,7 +192,7 @@ TEST(MessageFolder, CompressedLargeAndEmptyMessagesCountAsTheirExport)
         inOrder.push_back(message);
     }
     // Blocks larger than those of kEveryBoundary keep the long messages quick.
-    ExpectCountedAsExport(folder, inOrder, {{}, {1, 1, 4096}, {3, 2, 10000}});
+    ExpectCountedAsExport(folder, inOrder, {{}, {1, 1, 4096}, {3, 2, 10000, false}});
 }
 
 TEST(MessageFolder, ACtrlZEndsTheDataAsInTheExport)
@@ -246,7 +247,7 @@ TEST(MessageFolder, ACompressedMessageIsCheckedPastItsCtrlZ)
     damaged[damaged.size() - 6] ^= 0x55;  // in the CRC-32 of the gzip trailer
     WriteFile(folder / "2", damaged);
     for (const FolderReading& reading : kEveryBoundary) {
-        SCOPED_TRACE("block " + std::to_string(reading.blockSize));
+        SCOPED_TRACE("block " + std::to_string(reading.blockSize) + (reading.ring ? "" : ", no ring"));
         try {
             CountMidnightToMidnight(*OpenMessageFolder(folder.string(), reading), MakeDateKeys("Fri, 06 Apr 2001"));
             ADD_FAILURE() << "a damaged message counted";
