@@ -566,6 +566,8 @@ private:
             taken += static_cast<std::int64_t>(got);
             const char last = buffer[got - 1];
             if (taken < size) {
+                if (control_.stop.stop_requested())
+                    throw ScanCancelled();
                 got = ReadUpTo(fd.get(), buffer, static_cast<std::size_t>(std::min<std::int64_t>(size - taken, blockSize_)),
                                listing_, message);
                 if (got > 0)
@@ -606,6 +608,8 @@ private:
         bool dataEnded = false;
         char last = '\n';
         for (;;) {
+            if (control_.stop.stop_requested())
+                throw ScanCancelled();
             const std::size_t got = bytes.Read(buffer, blockSize_);
             if (got == 0)
                 break;
