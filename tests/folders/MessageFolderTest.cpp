@@ -311,11 +311,22 @@ TEST(MessageFolder, ScanReportsProgressAndStops)
     }
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const ScanProgress& p) { return p.done == 50; }));
 
-    std::stop_source stop;
-    stop.request_stop();
-    control.stop = stop.get_token();
-    PeriodCount stopped(MakeDateKeys("Fri, 06 Apr 2001"));
-    EXPECT_THROW(OpenMessageFolder(folder.string())->Scan(stopped, control), ScanCancelled);
+    // Asked to stop before the scan and while it runs, with messages on
+    // their way through the ring; one reader, so that the stop comes before
+    // the second batch.
+    for (const FolderReading& reading : {FolderReading{1, 5, 0}, FolderReading{1, 2, 0, false}, FolderReading{1, 20, 0}}) {
+        std::stop_source stop;
+        stop.request_stop();
+        control.stop = stop.get_token();
+        control.progress = {};
+        PeriodCount stopped(MakeDateKeys("Fri, 06 Apr 2001"));
+        EXPECT_THROW(OpenMessageFolder(folder.string(), reading)->Scan(stopped, control), ScanCancelled);
+
+        std::stop_source later;
+        control.stop = later.get_token();
+        control.progress = [&later](const ScanProgress&) { later.request_stop(); };
+        EXPECT_THROW(OpenMessageFolder(folder.string(), reading)->Scan(stopped, control), ScanCancelled);
+    }
 }
 
 TEST(MessageFolder, Order)
