@@ -516,8 +516,8 @@ private:
         return State::Read;
     }
 
-    // Opens message, or gives -1 when it has gone or is no longer a regular
-    // file, with its size in size.
+    // Opens message, with its size in size; no descriptor when it has gone
+    // or is no longer a regular file.
     Descriptor Open(const Listing::Message& message, std::int64_t& size) const
     {
         const int folder = listing_.folders[message.folder].fd.get();

@@ -167,6 +167,11 @@ TEST(MessageFolder, MhAndSpoolFoldersCountAsTheExportOfTheirMessages)
     WriteFile(folder / ",13", Message(202));  // removed by MH
     WriteFile(folder / "sub/5", Message(203));
     ASSERT_EQ(::mkfifo((folder / "121").c_str(), 0600), 0);
+    // A link to a message is one; one that leads nowhere is not.
+    WriteFile(temp.path() / "elsewhere", Message(122));
+    fs::create_symlink(temp.path() / "elsewhere", folder / "122");
+    inOrder.push_back(Message(122));
+    fs::create_symlink(temp.path() / "nowhere", folder / "123");
     ExpectCountedAsExport(folder, inOrder);
 }
 
