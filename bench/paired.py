@@ -13,7 +13,9 @@ thrown away through a pipe, so that a program cannot tell that it writes to
 /dev/null and skip the work; a command can still send its output to /dev/null
 itself ("cat FILE > /dev/null").
 With --drop FILE the kernel is asked to forget FILE's cached pages before every
-run, which times reading from the disk instead of from memory.
+run, which times reading from the disk instead of from memory; a folder's
+files are forgotten each (what the kernel keeps of the folders and of the
+files' inodes stays in memory).
 With --cpu BYTES it prints instead each command's median user CPU time per GiB
 of BYTES (the size of the file it reads) and its ratio to the first command's:
 what the work costs apart from the copy out of the page cache, which the system
@@ -30,7 +32,19 @@ import time
 
 
 def drop_cache(path):
-    subprocess.run(["dd", "if=" + path, "iflag=nocache", "count=0", "status=none"], check=True)
+    if not os.path.isdir(path):
+        subprocess.run(["dd", "if=" + path, "iflag=nocache", "count=0", "status=none"], check=True)
+        return
+    for folder, _, files in os.walk(path):
+        for name in files:
+            try:
+                fd = os.open(os.path.join(folder, name), os.O_RDONLY | os.O_NONBLOCK)
+            except OSError:
+                continue
+            try:
+                os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+            finally:
+                os.close(fd)
 
 
 def peak_kib(command):

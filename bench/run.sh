@@ -18,19 +18,30 @@
 #     256 MiB and at SIZE, against cat;
 #   - compressed copies of a 256 MiB export (BENCH_COMPRESSED_SIZE) against
 #     gzip -dc, pigz -dc, xz -dc -T2 (of a file xz -T2 wrote) and zstd -dc;
-#     gzip and zstd once more with both commands pinned to one core.
+#     gzip and zstd once more with both commands pinned to one core;
+#   - a Maildir of BENCH_FOLDER_MESSAGES (100,000) messages of about 2 KB made
+#     by bench/make_folder.py, against `grep -r -c Date:` of it, from the page
+#     cache and from the disk (every message's pages dropped before each run;
+#     the kernel keeps the folders and inodes), through io_uring and with
+#     plain calls (TALLYWICK_IO_URING=0), beside the export of its messages.
 # ripgrep's rows are left out when rg is not installed, pigz's without pigz.
-# First it checks that tallywick-count, grep and ripgrep count the same.
-# Usage: bench/run.sh [--micro] [SIZE]     (SIZE like 1G, 256M; --micro also
-#        runs the Google Benchmark micro-benchmarks of the counting loop)
+# First it checks that tallywick-count, grep and ripgrep count the same, and
+# that the folder counts as the export of its messages.
+# Usage: bench/run.sh [--micro | --folders] [SIZE]   (SIZE like 1G, 256M;
+#        --micro also runs the Google Benchmark micro-benchmarks of the
+#        counting loop; --folders times the folder alone)
 # TALLYWICK_BENCH_DIR says where the exports go (default $TMPDIR/tallywick-bench),
 # TALLYWICK_BUILD_DIR where to build (default build-bench), BENCH_ROUNDS how many
 # rounds each comparison gets (default 9).
 set -euo pipefail
 
 micro=false
+folders_only=false
 if [[ ${1:-} == --micro ]]; then
     micro=true
+    shift
+elif [[ ${1:-} == --folders ]]; then
+    folders_only=true
     shift
 fi
 size=${1:-1G}
@@ -105,6 +116,52 @@ counter_with() {
         echo "env TALLYWICK_SEARCH_LOOP=$1 $counter"
     fi
 }
+
+# The folder of messages against grep -r, which opens and reads every file
+# as the counter must.
+time_folder() {
+    local count=${BENCH_FOLDER_MESSAGES:-100000}
+    local folder=$data/maildir-$count
+    if [[ ! -d $folder || ! -s $folder.txt || $here/make_folder.py -nt $folder.txt ||
+        $here/make_export.py -nt $folder.txt ]]; then
+        echo "== Writing $folder" >&2
+        rm -rf "$folder" "$folder.txt"
+        python3 "$here/make_folder.py" "$count" maildir "$folder" "$folder.txt"
+    fi
+    local args
+    for args in "$day" "$day|$previous"; do
+        IFS='|' read -r -a days <<<"$args"
+        if [[ $("$counter" "$folder" "${days[@]}") != $("$counter" "$folder.txt" "${days[@]}") ||
+            $(TALLYWICK_IO_URING=0 "$counter" "$folder" "${days[@]}") != $("$counter" "$folder.txt" "${days[@]}") ]]; then
+            echo "The folder counts otherwise than the export of its messages: ${days[*]}" >&2
+            exit 1
+        fi
+    done
+    if ! cmp -s <("$counter" --days "$folder" 2>&1) <("$counter" --days "$folder.txt" 2>&1); then
+        echo "The folder's days differ from those of the export of its messages" >&2
+        exit 1
+    fi
+    local q="'$day'"
+    echo
+    echo "== Maildir of $count messages ($(du -sh --apparent-size "$folder" | cut -f1)), page-cached:" \
+        "median of $rounds, ratio to grep -r -c and to the count"
+    cat "$folder.txt" >/dev/null
+    grep -r -c Date: "$folder" >/dev/null
+    paired "grep -r -c=grep -r -c Date: $folder" "tallywick-count DIR DAY=$counter $folder $q" \
+        "the same, plain calls=env TALLYWICK_IO_URING=0 $counter $folder $q" \
+        "--days DIR=$counter --days $folder 2>/dev/null" "its export, one file=$counter $folder.txt $q"
+    local cold=$((rounds < 5 ? rounds : 5))
+    echo
+    echo "== the same Maildir read from the disk (every message's pages dropped before each run): median of $cold"
+    python3 "$here/paired.py" --rounds "$cold" --warmup 0 --drop "$folder" --second \
+        "grep -r -c=grep -r -c Date: $folder" "tallywick-count DIR DAY=$counter $folder $q" \
+        "the same, plain calls=env TALLYWICK_IO_URING=0 $counter $folder $q"
+}
+
+if $folders_only; then
+    time_folder
+    exit 0
+fi
 
 for variant in crlf lf; do
     file=$(export_of "$size" "$variant")
@@ -228,6 +285,8 @@ paired "gzip -dc=taskset -c 0 gzip -dc $file.gz > /dev/null" \
     "tallywick-count FILE.gz DAY=taskset -c 0 $counter $file.gz '$day'"
 paired "zstd -dc=taskset -c 0 zstd -dc $file.zst > /dev/null" \
     "tallywick-count FILE.zst DAY=taskset -c 0 $counter $file.zst '$day'"
+
+time_folder
 
 if $micro; then
     echo

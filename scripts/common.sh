@@ -22,6 +22,7 @@ build_packages=(
     gzip               # compresses the manual pages, as Debian installs them
     libboost-dev       # Boost.Asio: the connection to a news server
     libssl-dev         # OpenSSL: TLS to a news server and its certificate checks
+    liburing-dev       # io_uring: a folder's messages opened and read many to a system call
 )
 
 # What the tests need besides, each for its reason.

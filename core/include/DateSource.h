@@ -19,8 +19,9 @@ public:
 // How far a scan has come, in the unit of its source.
 struct ScanProgress {
     enum class Unit : std::uint8_t {
-        Bytes,     // of a file (for a compressed one, of the compressed file), or a folder's message files
+        Bytes,     // of a file (for a compressed one, of the compressed file)
         Articles,  // of a group on a news server
+        Messages,  // of a folder of messages
     };
 
     std::int64_t done = 0;

@@ -9,27 +9,71 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "Ascii.h"
+#include "Compression.h"
+#include "DateLineFinder.h"
 #include "EInOutError.h"
-#include "ExportFile.h"
 #include "FileSource.h"
+#include "LineBytes.h"
+#include "MessageRing.h"
+#include "PrintableText.h"
 #include "UsableCpus.h"
 
 namespace {
 
-// Messages larger than this are read in order by the reader itself, a block
-// at a time, rather than ahead, whole, by a helper.
-constexpr std::size_t kMaxReadAhead = 256 * 1024;
-// Messages read ahead and not yet handed over, per helper.
-constexpr std::size_t kAheadPerHelper = 4;
-constexpr unsigned kMaxHelpers = 4;
+// A message up to this size is read with one read; a larger one a block at a
+// time. Either way a reader holds one such buffer, whatever the folder holds.
+constexpr std::size_t kBlockSize = 256 * 1024;
+// Consecutive messages a reader takes at a time: enough that taking a batch
+// and merging its result cost little beside opening and reading its messages.
+constexpr std::size_t kBatch = 64;
+// Readers per CPU without io_uring: a message that is not in memory keeps its
+// reader waiting for the disk, and the others go on meanwhile. Through
+// io_uring a reader has kRingDepth messages on their way at once.
+constexpr unsigned kReadersPerCpu = 2;
+constexpr unsigned kMaxReaders = 8;
+constexpr unsigned kRingDepth = 16;
+// Most messages fit whole; a larger one is read again with plain calls.
+constexpr std::size_t kRingSlotSize = 64 * 1024;
+// Batches a reader may run ahead of the merge, so that one slow message
+// holds up no more than this many results.
+constexpr std::size_t kBatchesAheadPerReader = 4;
+// Bytes getdents64 is given per call: a folder of 100,000 messages is listed
+// in a few dozen calls.
+constexpr std::size_t kListingBuffer = 256 * 1024;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) noexcept : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const noexcept { return fd_; }
+
+private:
+    int fd_;  // -1: none
+};
 
 bool IsNumber(std::string_view name) noexcept
 {
@@ -79,236 +123,593 @@ bool NameBefore(std::string_view a, std::string_view b) noexcept
     return wholeA < wholeB;  // "011" and "11"
 }
 
-struct Listed {
-    std::string name;
-    std::string path;
-    std::int64_t size;
+// What only an MH or news spool folder holds besides its messages: MH's list
+// of sequences and its removed messages, a spool's overview.
+bool MarksMessageFolder(std::string_view name) noexcept
+{
+    return name == ".mh_sequences" || name == ".overview" || (name.size() > 1 && name[0] == ',' && IsNumber(name.substr(1)));
+}
+
+// The folders listed and the names of their messages, in the order read.
+struct Listing {
+    struct Folder {
+        Descriptor fd;     // open on the folder, which its messages are opened relative to
+        std::string name;  // as given ("Maildir/cur"), for errors
+    };
+    struct Message {
+        std::size_t name;  // where its name starts in names, ended by a NUL
+        std::uint32_t size;
+        std::uint32_t folder;  // index in folders
+    };
+
+    std::vector<Folder> folders;
+    std::string names;
+    std::vector<Message> messages;
+
+    const char* Name(const Message& message) const noexcept { return names.data() + message.name; }
+    std::string_view NameView(const Message& message) const noexcept { return {Name(message), message.size}; }
+    std::string Path(const Message& message) const { return folders[message.folder].name + "/" + Name(message); }
 };
 
-// The regular files of folder whose names pass keep, with their sizes.
-void ListFiles(const std::string& folder, bool numbersOnly, std::vector<Listed>& into)
+Descriptor OpenFolder(int at, const std::string& path, const std::string& name)
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        throw EInOutError(IoCodeFromErrno(errno, folder));
-    const int fd = ::dirfd(dir);
+    const int fd = ::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw EInOutError(IoCodeFromErrno(errno, name), name);
+    return Descriptor(fd);
+}
+
+// Whether name, an entry of the folder open on fd of type type (as the
+// listing gives it), is a regular file, or a symbolic link to one.
+bool IsRegularFile(int fd, const char* name, unsigned char type)
+{
+    if (type == DT_REG)
+        return true;
+    if (type != DT_LNK && type != DT_UNKNOWN)
+        return false;
+    struct stat status {};
+    return ::fstatat(fd, name, &status, 0) == 0 && S_ISREG(status.st_mode);
+}
+
+// What the listing of one folder found besides its messages.
+struct Found {
+    bool anything = false;  // an entry besides . and ..
+    bool marker = false;    // an entry that MarksMessageFolder
+};
+
+// Adds the messages of the folder listing.folders[index] to listing: every
+// regular file not named with a dot at its start, or with numbersOnly those
+// named by a number.
+Found ListFolder(Listing& listing, std::uint32_t index, bool numbersOnly)
+{
+    const int fd = listing.folders[index].fd.get();
+    const std::string& folderName = listing.folders[index].name;
+    const std::unique_ptr<char[]> buffer(new char[kListingBuffer]);
+    Found found;
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            const int error = errno;
-            ::closedir(dir);
-            if (error != 0)
-                throw EInOutError(IoCodeFromErrno(error, folder));
-            return;
+        const ssize_t got = ::getdents64(fd, buffer.get(), kListingBuffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EInOutError(IoCodeFromErrno(errno, folderName), folderName);
         }
-        const std::string_view name = entry->d_name;
-        if (name.empty() || name.front() == '.' || (numbersOnly && !IsNumber(name)))
-            continue;
-        struct stat status {};
-        if (::fstatat(fd, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
-            continue;
-        into.push_back({std::string(name), folder + "/" + std::string(name), status.st_size});
+        if (got == 0)
+            return found;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
+            at += entry->d_reclen;
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            found.anything = true;
+            if (name.front() == '.' || (numbersOnly && !IsNumber(name))) {
+                found.marker = found.marker || MarksMessageFolder(name);
+                continue;
+            }
+            if (!IsRegularFile(fd, entry->d_name, entry->d_type))
+                continue;
+            if (name.size() > UINT32_MAX)
+                continue;  // no system allows such a name
+            listing.messages.push_back({listing.names.size(), static_cast<std::uint32_t>(name.size()), index});
+            listing.names.append(name);
+            listing.names.push_back('\0');
+        }
     }
 }
 
-std::vector<Listed> ListMessages(const std::string& folder)
+Listing ListMessages(const std::string& folder)
 {
-    std::vector<Listed> messages;
-    if (IsFolder(folder + "/cur") && IsFolder(folder + "/new")) {
-        ListFiles(folder + "/cur", false, messages);
-        ListFiles(folder + "/new", false, messages);
+    Listing listing;
+    listing.folders.push_back({OpenFolder(AT_FDCWD, folder, folder), folder});
+    const int top = listing.folders[0].fd.get();
+    struct stat status {};
+    const auto isFolder = [&](const char* name) {
+        return ::fstatat(top, name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+    };
+    if (isFolder("cur") && isFolder("new")) {
+        for (const char* sub : {"cur", "new"}) {
+            const std::string name = folder + "/" + sub;
+            listing.folders.push_back({OpenFolder(top, sub, name), name});
+            ListFolder(listing, static_cast<std::uint32_t>(listing.folders.size() - 1), false);
+        }
     } else {
-        ListFiles(folder, true, messages);
+        const Found found = ListFolder(listing, 0, true);
+        if (listing.messages.empty() && found.anything && !found.marker)
+            throw NotAMessageFolder(folder);
     }
-    std::sort(messages.begin(), messages.end(),
-              [](const Listed& a, const Listed& b) { return NameBefore(a.name, b.name); });
-    return messages;
+    std::sort(listing.messages.begin(), listing.messages.end(),
+              [&](const Listing::Message& a, const Listing::Message& b) {
+                  return NameBefore(listing.NameView(a), listing.NameView(b));
+              });
+    listing.names.shrink_to_fit();
+    listing.messages.shrink_to_fit();
+    return listing;
 }
 
-// Reads the messages in order, the small ones read ahead by helpers.
-class FolderSource final : public ByteSource {
-public:
-    explicit FolderSource(std::vector<Listed> messages) : messages_(std::move(messages))
-    {
-        for (const Listed& message : messages_)
-            total_ += message.size;
-        const unsigned helpers = std::clamp(UsableCpus(), 1u, kMaxHelpers);
-        ahead_.resize(std::min<std::size_t>(helpers * kAheadPerHelper, std::max<std::size_t>(messages_.size(), 1)));
-        for (unsigned i = 0; i < helpers && i < messages_.size(); ++i)
-            helpers_.emplace_back([this] { Help(); });
-    }
-
-    ~FolderSource() override
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
+// Reads up to size bytes from fd into buffer, as many as there are: fewer
+// only where the file ends. Throws the EInOutError of a failed read.
+std::size_t ReadUpTo(int fd, char* buffer, std::size_t size, const Listing& listing, const Listing::Message& message)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, buffer + got, size - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const std::string path = listing.Path(message);
+            throw EInOutError(IoCodeFromErrno(errno, path), path);
         }
-        changed_.notify_all();
-        for (std::thread& helper : helpers_)
-            helper.join();
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
     }
+    return got;
+}
 
-    FolderSource(const FolderSource&) = delete;
-    FolderSource& operator=(const FolderSource&) = delete;
+// A message file open for the decompressor: read from its start to the size
+// it had when it was opened.
+class MessageFile final : public ByteSource {
+public:
+    MessageFile(Descriptor fd, std::int64_t size, std::string path) noexcept
+        : fd_(std::move(fd)), size_(size), path_(std::move(path))
+    {
+    }
 
     std::size_t Read(char* buffer, std::size_t size) override
     {
-        while (current_ < messages_.size() || pendingLineEnd_) {
-            if (pendingLineEnd_) {
-                pendingLineEnd_ = false;
-                buffer[0] = '\n';
-                return 1;
-            }
-            if (!opened_)
-                TakeCurrent();
-            std::size_t got = 0;
-            if (large_) {
-                got = large_->Read(buffer, size);
-            } else {
-                got = std::min(size, whole_.size() - taken_);
-                std::memcpy(buffer, whole_.data() + taken_, got);
-                taken_ += got;
-            }
-            if (got > 0) {
-                lastByte_ = buffer[got - 1];
-                return got;
-            }
-            // The message has ended.
-            pendingLineEnd_ = sawAny_ && lastByte_ != '\n' && lastByte_ != '\r';
-            done_ += messages_[current_].size;
-            ++current_;
-            opened_ = false;
-            large_.reset();
-            whole_.clear();
-            sawAny_ = false;
-            lastByte_ = '\n';
-        }
-        return 0;
+        const std::size_t got = ReadAt(buffer, size, offset_);
+        offset_ += static_cast<std::int64_t>(got);
+        return got;
     }
 
-    ReadProgress Progress() const override { return {done_.load(), total_}; }
+    std::int64_t Size() const override { return size_; }
+    ReadProgress Progress() const override { return {offset_, size_}; }
+    bool CanReadAt() const override { return true; }
+
+    std::size_t ReadAt(char* buffer, std::size_t size, std::int64_t offset) override
+    {
+        if (offset >= size_)
+            return 0;
+        size = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), size_ - offset));
+        for (;;) {
+            const ssize_t n = ::pread(fd_.get(), buffer, size, offset);
+            if (n >= 0)
+                return static_cast<std::size_t>(n);
+            if (errno != EINTR)
+                throw EInOutError(IoCodeFromErrno(errno, path_), path_);
+        }
+    }
 
 private:
-    enum class State { Waiting, Read, Gone, Large, Failed };
+    Descriptor fd_;
+    std::int64_t size_;         // what it held when opened: nothing past it is read
+    std::int64_t offset_ = 0;   // where Read goes on
+    std::string path_;          // what its errors name
+};
 
-    struct Ahead {
-        std::size_t index = SIZE_MAX;  // the message this slot holds
-        State state = State::Waiting;
-        std::string bytes;
-        std::exception_ptr error;
+// The result of one batch of messages.
+struct Outcome {
+    enum class State : std::uint8_t {
+        Running,    // a reader has it
+        Read,       // result holds its date lines
+        DataEnded,  // result holds its date lines, and the data ended in it (a Ctrl+Z)
+        Failed,     // error says why: a message could not be read, or the scan was asked to stop
     };
+    State state = State::Running;
+    std::unique_ptr<DateLineAccumulator> result;
+    std::exception_ptr error;
+};
 
-    // Hands the current message over from its slot, or opens a large one.
-    void TakeCurrent()
+// One scan of a listed folder: readers take batches of consecutive messages,
+// each reads its batch into an accumulator of its own, and the results are
+// merged in the order of the batches as they come in.
+class FolderScan {
+public:
+    FolderScan(const Listing& listing, const FolderReading& reading, DateLineAccumulator& into,
+               const ScanControl& control)
+        : listing_(listing), into_(into), control_(control),
+          batchSize_(reading.batch != 0 ? reading.batch : kBatch),
+          blockSize_(reading.blockSize != 0 ? reading.blockSize : kBlockSize),
+          batches_((listing.messages.size() + batchSize_ - 1) / batchSize_)
     {
-        Ahead* slot = &ahead_[current_ % ahead_.size()];
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return slot->index == current_ && slot->state != State::Waiting; });
-        }
-        const State state = slot->state;
-        std::exception_ptr error = slot->error;
-        whole_.swap(slot->bytes);
-        {
-            const std::lock_guard lock(mutex_);
-            slot->index = SIZE_MAX;
-            slot->error = nullptr;
-            ++released_;
-        }
-        changed_.notify_all();
-        opened_ = true;
-        taken_ = 0;
-        if (state == State::Failed)
-            std::rethrow_exception(error);
-        if (state == State::Large) {
-            whole_.clear();
-            try {
-                large_ = OpenExportBytes(messages_[current_].path);
-            } catch (const EInOutError& failure) {
-                if (failure.code() != IoCode::FileNotFound)
-                    throw;
-            }
-        }
-        sawAny_ = !whole_.empty() || large_ != nullptr;
+        if (reading.ring)
+            ring_ = MessageRing::Make(kRingDepth, RingSlotSize());
+        unsigned readers = reading.readers;
+        if (readers == 0)
+            readers = std::min(UsableCpus() * (ring_ ? 1 : kReadersPerCpu), kMaxReaders);
+        readers_ = static_cast<unsigned>(std::clamp<std::size_t>(batches_, 1, readers));
+        outcomes_.resize(std::max<std::size_t>(1, readers_ * kBatchesAheadPerReader));
     }
 
-    // A helper: reads the next message not yet taken, whole, into its slot.
-    void Help()
+    void Run()
     {
-        std::string block(kMaxReadAhead + 1, '\0');
+        if (batches_ == 0) {
+            // A folder without messages is an export without bytes.
+            if (control_.stop.stop_requested())
+                throw ScanCancelled();
+            DateLineFinder(into_).Finish(into_);
+            return;
+        }
+        {
+            std::vector<std::jthread> helpers;
+            try {
+                while (helpers.size() + 1 < readers_)
+                    helpers.emplace_back([this] {
+                        std::unique_ptr<MessageRing> ring;
+                        if (ring_) {
+                            try {
+                                ring = MessageRing::Make(kRingDepth, RingSlotSize());
+                            } catch (...) {
+                                // Plain reads only make the scan slower.
+                            }
+                        }
+                        Work(ring);
+                    });
+            } catch (...) {
+                // Fewer readers only make the scan slower.
+            }
+            Work(ring_);
+        }
+        if (failure_)
+            std::rethrow_exception(failure_);
+        if (!dataEnded_ && merged_ < batches_)
+            throw ScanCancelled();  // the only way a batch the data needs stays unread
+    }
+
+private:
+    using State = Outcome::State;
+
+    // Takes batches and reads them until none is left or the scan has ended;
+    // through ring where there is one.
+    void Work(std::unique_ptr<MessageRing>& ring) noexcept
+    {
+        std::unique_ptr<char[]> buffer;
         for (;;) {
-            std::size_t index;
+            std::size_t batch;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] {
-                    return stopping_ || next_ >= messages_.size() || next_ < released_ + ahead_.size();
-                });
-                if (stopping_ || next_ >= messages_.size())
+                changed_.wait(lock, [&] { return ended_ || next_ >= batches_ || next_ < merged_ + outcomes_.size(); });
+                if (ended_ || next_ >= batches_)
                     return;
-                index = next_++;
-                ahead_[index % ahead_.size()].index = index;
-                ahead_[index % ahead_.size()].state = State::Waiting;
+                batch = next_++;
             }
-            Ahead result;
-            result.state = State::Read;
+            Outcome outcome;
             try {
-                const std::unique_ptr<ByteSource> source = OpenExportBytes(messages_[index].path);
-                std::size_t got = 0;
-                while (got < block.size()) {
-                    const std::size_t n = source->Read(block.data() + got, block.size() - got);
+                if (!buffer)
+                    buffer.reset(new char[FirstRead()]);
+                outcome.result = into_.Fresh();
+                outcome.state = ReadBatch(batch, buffer.get(), *outcome.result, ring);
+            } catch (...) {
+                outcome.state = State::Failed;
+                outcome.error = std::current_exception();
+            }
+            if (outcome.state != State::Read)
+                LowerLimit(batch + 1);
+            std::int64_t merged;
+            {
+                const std::lock_guard lock(mutex_);
+                outcomes_[batch % outcomes_.size()] = std::move(outcome);
+                MergeReady();
+                merged = mergedMessages_;
+            }
+            changed_.notify_all();
+            if (control_.progress) {
+                try {
+                    control_.progress(ScanProgress{merged, static_cast<std::int64_t>(listing_.messages.size()),
+                                                   ScanProgress::Unit::Messages});
+                } catch (...) {
+                    const std::lock_guard lock(mutex_);
+                    if (!ended_) {
+                        failure_ = std::current_exception();
+                        ended_ = true;
+                    }
+                }
+            }
+        }
+    }
+
+    // Merges the results that have come in, in order. Under mutex_.
+    void MergeReady() noexcept
+    {
+        while (!ended_ && merged_ < batches_) {
+            Outcome& outcome = outcomes_[merged_ % outcomes_.size()];
+            if (outcome.state == State::Running)
+                return;
+            if (outcome.state == State::Failed) {
+                failure_ = outcome.error;
+                ended_ = true;
+                return;
+            }
+            try {
+                into_.Merge(*outcome.result);
+            } catch (...) {
+                failure_ = std::current_exception();
+                ended_ = true;
+                return;
+            }
+            const bool ended = outcome.state == State::DataEnded;
+            outcome = Outcome();
+            ++merged_;
+            mergedMessages_ = static_cast<std::int64_t>(std::min(merged_ * batchSize_, listing_.messages.size()));
+            if (ended) {
+                dataEnded_ = true;
+                ended_ = true;
+            }
+        }
+    }
+
+    std::size_t FirstRead() const noexcept { return std::max(blockSize_, kCompressionMagicSize); }
+    std::size_t RingSlotSize() const noexcept { return std::min(kRingSlotSize, FirstRead()); }
+
+    // Whether batch still matters: no earlier batch ended the data or failed.
+    bool Wanted(std::size_t batch) const noexcept { return batch < limit_.load(std::memory_order_relaxed); }
+
+    // Marks the batches from batch on as not needed.
+    void LowerLimit(std::size_t batch) noexcept
+    {
+        std::size_t current = limit_.load();
+        while (batch < current && !limit_.compare_exchange_weak(current, batch)) {
+        }
+    }
+
+    // Feeds the date lines of batch's messages to into, in order. Throws
+    // ScanCancelled when the batch stopped mattering while it was read, which
+    // is only ever merged when the scan was asked to stop.
+    State ReadBatch(std::size_t batch, char* buffer, DateLineAccumulator& into, std::unique_ptr<MessageRing>& ring)
+    {
+        const std::size_t begin = batch * batchSize_;
+        const std::size_t end = std::min(begin + batchSize_, listing_.messages.size());
+        DateLineFinder finder(into);
+        // Messages started and not taken are waited for however the batch
+        // ends, so that the ring's buffers are free for the next.
+        struct Drained {
+            std::unique_ptr<MessageRing>& ring;
+            ~Drained()
+            {
+                if (ring && !ring->Drain())
+                    ring.reset();
+            }
+        } drained{ring};
+        std::size_t started = begin;
+        for (std::size_t index = begin; index < end; ++index) {
+            if (control_.stop.stop_requested() || !Wanted(batch))
+                throw ScanCancelled();
+            const Listing::Message& message = listing_.messages[index];
+            std::optional<MessageRing::Result> result;
+            if (ring) {
+                for (; started < end && ring->CanStart(); ++started) {
+                    const Listing::Message& next = listing_.messages[started];
+                    ring->Start(listing_.folders[next.folder].fd.get(), listing_.Name(next));
+                }
+                result = ring->Take();
+                if (!result)
+                    ring.reset();  // this message and those after it are read plainly
+            }
+            if (result ? ReadRingResult(message, *result, buffer, finder, into)
+                       : ReadMessage(message, buffer, finder, into))
+                return State::DataEnded;
+        }
+        if (end == listing_.messages.size())
+            finder.Finish(into);
+        else if (finder.Pending())
+            finder.FinishWith(Following(end, into.HeadSize()), into);
+        return State::Read;
+    }
+
+    // Opens message, with its size in size; no descriptor when it has gone
+    // or is no longer a regular file.
+    Descriptor Open(const Listing::Message& message, std::int64_t& size) const
+    {
+        const int folder = listing_.folders[message.folder].fd.get();
+        Descriptor fd(::openat(folder, listing_.Name(message), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        if (fd.get() < 0) {
+            if (errno == ENOENT)
+                return fd;
+            const std::string path = listing_.Path(message);
+            throw EInOutError(IoCodeFromErrno(errno, path), path);
+        }
+        struct stat status {};
+        if (::fstat(fd.get(), &status) != 0) {
+            const std::string path = listing_.Path(message);
+            throw EInOutError(IoCodeFromErrno(errno, path), path);
+        }
+        if (!S_ISREG(status.st_mode))
+            return Descriptor();
+        size = status.st_size;
+        return fd;
+    }
+
+    // Feeds message's bytes to finder, then a line end if its last line has
+    // none. Returns whether the data ended in it (a Ctrl+Z).
+    bool ReadMessage(const Listing::Message& message, char* buffer, DateLineFinder& finder,
+                     DateLineAccumulator& into)
+    {
+        std::int64_t size = 0;
+        Descriptor fd = Open(message, size);
+        if (fd.get() < 0 || size == 0)
+            return false;
+        // The first read takes enough to tell a compressed message, however small the blocks.
+        std::size_t got = ReadUpTo(fd.get(), buffer, static_cast<std::size_t>(std::min<std::int64_t>(size, FirstRead())),
+                                   listing_, message);
+        if (got == 0)
+            return false;
+        if (DetectCompression(std::string_view(buffer, std::min(got, kCompressionMagicSize))) != Compression::None) {
+            const std::string path = listing_.Path(message);
+            const std::unique_ptr<ByteSource> bytes =
+                Decompressed(std::make_unique<MessageFile>(std::move(fd), size, path), path);
+            return ReadStream(*bytes, buffer, finder, into);
+        }
+        std::int64_t taken = 0;
+        for (;;) {
+            if (finder.Feed(std::string_view(buffer, got), into))
+                return true;
+            taken += static_cast<std::int64_t>(got);
+            const char last = buffer[got - 1];
+            if (taken < size) {
+                if (control_.stop.stop_requested())
+                    throw ScanCancelled();
+                got = ReadUpTo(fd.get(), buffer, static_cast<std::size_t>(std::min<std::int64_t>(size - taken, blockSize_)),
+                               listing_, message);
+                if (got > 0)
+                    continue;
+            }
+            if (!IsLineEnd(last))
+                finder.Feed("\n", into);
+            return false;
+        }
+    }
+
+    // ReadMessage for a message that the ring has read: what it read where
+    // that is the whole message, plainly read again where it is not (a large
+    // or compressed one, one that is not a regular file any more, a failure,
+    // which a plain read names).
+    bool ReadRingResult(const Listing::Message& message, const MessageRing::Result& result, char* buffer,
+                        DateLineFinder& finder, DateLineAccumulator& into)
+    {
+        if (result.openError == ENOENT)
+            return false;
+        const std::string_view bytes = result.bytes;
+        if (result.openError != 0 || result.readError != 0 || !result.whole ||
+            DetectCompression(bytes.substr(0, kCompressionMagicSize)) != Compression::None)
+            return ReadMessage(message, buffer, finder, into);
+        if (bytes.empty())
+            return false;
+        if (finder.Feed(bytes, into))
+            return true;
+        if (!IsLineEnd(bytes.back()))
+            finder.Feed("\n", into);
+        return false;
+    }
+
+    // ReadMessage for a compressed message: read to its end, so that damage
+    // anywhere fails the scan, even past a Ctrl+Z.
+    bool ReadStream(ByteSource& bytes, char* buffer, DateLineFinder& finder, DateLineAccumulator& into) const
+    {
+        bool dataEnded = false;
+        char last = '\n';
+        for (;;) {
+            if (control_.stop.stop_requested())
+                throw ScanCancelled();
+            const std::size_t got = bytes.Read(buffer, blockSize_);
+            if (got == 0)
+                break;
+            if (!dataEnded) {
+                dataEnded = finder.Feed(std::string_view(buffer, got), into);
+                last = buffer[got - 1];
+            }
+        }
+        if (!dataEnded && !IsLineEnd(last))
+            finder.Feed("\n", into);
+        return dataEnded;
+    }
+
+    // Up to size of the bytes of the data that follow the messages before
+    // index, cut at the data's end, for a date line that a batch's end cut
+    // short. A message that cannot be read gives no more: its batch fails.
+    std::string Following(std::size_t index, std::size_t size) const
+    {
+        std::string following;
+        for (; index < listing_.messages.size() && following.size() < size; ++index) {
+            const Listing::Message& message = listing_.messages[index];
+            try {
+                std::int64_t fileSize = 0;
+                Descriptor fd = Open(message, fileSize);
+                if (fd.get() < 0 || fileSize == 0)
+                    continue;
+                const std::string path = listing_.Path(message);
+                const std::unique_ptr<ByteSource> bytes =
+                    Decompressed(std::make_unique<MessageFile>(std::move(fd), fileSize, path), path);
+                const std::size_t start = following.size();
+                following.resize(size);
+                std::size_t got = start;
+                while (got < size) {
+                    const std::size_t n = bytes->Read(following.data() + got, size - got);
                     if (n == 0)
                         break;
                     got += n;
                 }
-                if (got > kMaxReadAhead)
-                    result.state = State::Large;
-                else
-                    result.bytes.assign(block.data(), got);
-            } catch (const EInOutError& failure) {
-                result.state = failure.code() == IoCode::FileNotFound ? State::Gone : State::Failed;
-                result.error = std::current_exception();
+                following.resize(got);
+                if (const std::size_t ctrlZ = following.find(kCtrlZ, start); ctrlZ != std::string::npos) {
+                    following.resize(ctrlZ);
+                    return following;
+                }
+                if (got < size && got > start && !IsLineEnd(following.back()))
+                    following.push_back('\n');
             } catch (...) {
-                result.state = State::Failed;
-                result.error = std::current_exception();
+                return following;
             }
-            {
-                const std::lock_guard lock(mutex_);
-                Ahead& slot = ahead_[index % ahead_.size()];
-                slot.state = result.state;
-                slot.bytes = std::move(result.bytes);
-                slot.error = result.state == State::Failed ? result.error : nullptr;
-            }
-            changed_.notify_all();
         }
+        following.resize(std::min(following.size(), size));
+        return following;
     }
 
-    const std::vector<Listed> messages_;
-    std::int64_t total_ = 0;                 // bytes of all messages as listed
-    std::atomic<std::int64_t> done_{0};      // bytes of the messages handed over in full
+    const Listing& listing_;
+    DateLineAccumulator& into_;
+    const ScanControl& control_;
+    const std::size_t batchSize_;
+    const std::size_t blockSize_;
+    const std::size_t batches_;
+    unsigned readers_ = 1;
+    std::unique_ptr<MessageRing> ring_;         // the scanning thread's, where the system allows one
+    std::atomic<std::size_t> limit_{SIZE_MAX};  // batches from here on are not needed
 
-    // The reader's side.
-    std::size_t current_ = 0;                // the message being handed over
-    bool opened_ = false;                    // current_ has been taken from its slot
-    std::unique_ptr<ByteSource> large_;      // current_, when too large to be read ahead
-    std::string whole_;                      // current_, read ahead
-    std::size_t taken_ = 0;                  // bytes of whole_ handed over
-    bool sawAny_ = false;                    // current_ holds a byte
-    char lastByte_ = '\n';                   // the last byte handed over
-    bool pendingLineEnd_ = false;            // a line end is owed after the last message
-
-    // Shared with the helpers, under mutex_.
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<Ahead> ahead_;               // message i in slot i % size, between taking and handing over
-    std::size_t next_ = 0;                   // the next message a helper takes
-    std::size_t released_ = 0;               // messages handed over: slots up to released_ + size are free
-    bool stopping_ = false;
-    std::vector<std::thread> helpers_;       // last: they stop before the rest goes
+    // Under mutex_:
+    std::vector<Outcome> outcomes_;       // batch b in outcomes_[b % size] from its taking to its merging
+    std::size_t next_ = 0;                // the batch the next idle reader takes
+    std::size_t merged_ = 0;              // batches merged into into_, in order
+    std::int64_t mergedMessages_ = 0;     // the messages of those batches
+    bool ended_ = false;                  // nothing more is merged: the data ended, a batch failed, or progress threw
+    bool dataEnded_ = false;              // a merged batch ended the data
+    std::exception_ptr failure_;          // what the scan throws, once every reader has stopped
+};
+
+class MessageFolderSource final : public DateSource {
+public:
+    MessageFolderSource(Listing listing, const FolderReading& reading)
+        : listing_(std::move(listing)), reading_(reading)
+    {
+    }
+
+    SourceNotes Scan(DateLineAccumulator& accumulator, const ScanControl& control) override
+    {
+        FolderScan(listing_, reading_, accumulator, control).Run();
+        return {};
+    }
+
+private:
+    const Listing listing_;
+    const FolderReading reading_;
 };
 
 }  // namespace
+
+NotAMessageFolder::NotAMessageFolder(const std::string& folder)
+    : std::runtime_error(PrintableText(folder) +
+                         ": The folder holds no messages; it is not a Maildir, MH or news spool folder")
+{
+}
 
 bool IsFolder(const std::string& path)
 {
@@ -318,13 +719,19 @@ bool IsFolder(const std::string& path)
 
 std::vector<std::string> MessageFiles(const std::string& folder)
 {
+    const Listing listing = ListMessages(folder);
     std::vector<std::string> paths;
-    for (Listed& message : ListMessages(folder))
-        paths.push_back(std::move(message.path));
+    paths.reserve(listing.messages.size());
+    for (const Listing::Message& message : listing.messages)
+        paths.push_back(listing.Path(message));
     return paths;
 }
 
-std::unique_ptr<ExportSource> OpenMessageFolder(const std::string& folder)
+std::unique_ptr<DateSource> OpenMessageFolder(const std::string& folder, const FolderReading& reading)
 {
-    return std::make_unique<ExportSource>(std::make_unique<FolderSource>(ListMessages(folder)));
+    FolderReading chosen = reading;
+    // For comparing the two ways, and a way out should io_uring misbehave.
+    if (const char* ring = std::getenv("TALLYWICK_IO_URING"); ring && std::string_view(ring) == "0")
+        chosen.ring = false;
+    return std::make_unique<MessageFolderSource>(ListMessages(folder), chosen);
 }

@@ -25,7 +25,13 @@ expect "empty previous day" 2 '' "Please Enter previous day's date" -- "$work/lf
 # Errors name the file as it was given, as the shell's tools do.
 expect "missing file" 1 '' "tallywick-count: $work/nothing.txt: File not found." -- "$work/nothing.txt" "$day"
 expect "missing folder" 1 '' "tallywick-count: $work/nowhere/x.txt: Invalid filename." -- "$work/nowhere/x.txt" "$day"
-expect "folder without messages" 0 0 '' -- "$work/folder" "$day"
+expect "empty folder: a folder of messages without any" 0 0 '' -- "$work/folder" "$day"
+mkdir -p "$work/etc/ssl" "$work/Mail/inbox" "$work/Mail/lists"
+cp "$work/lf.txt" "$work/etc/hosts"
+cp "$work/lf.txt" "$work/Mail/inbox/1"
+no_messages='The folder holds no messages; it is not a Maildir, MH or news spool folder.'
+expect "folder of other files" 1 '' "tallywick-count: $work/etc: $no_messages" -- "$work/etc" "$day"
+expect "parent of MH folders, every day" 1 '' "tallywick-count: $work/Mail: $no_messages" -- --days "$work/lf.txt" "$work/Mail"
 mkdir -p "$work/Maildir/cur" "$work/Maildir/new" "$work/Maildir/tmp" "$work/mh"
 cp "$work/crlf.txt" "$work/Maildir/cur/1000000001.M1.host:2,S"
 cp "$work/lf.txt" "$work/Maildir/new/1000000002.M2.host"
@@ -415,6 +421,31 @@ if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
     cp "$work/lf.txt" "$work/secret.txt"
     chmod 000 "$work/secret.txt"
     expect_denied_as_nobody "unreadable file as an unprivileged user" "$work/tallywick-count" "$work/secret.txt" "$day"
+    # A folder, a Maildir's cur/ and a message that the user may not read are
+    # each named.
+    cp -r "$work/mh" "$work/closed"
+    chmod 700 "$work/closed"
+    expect_denied_as_nobody "closed folder" "$work/tallywick-count" "$work/closed" "$day"
+    cp -r "$work/Maildir" "$work/closed-cur"
+    chmod 700 "$work/closed-cur/cur"
+    got=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$work/tallywick-count" "$work/closed-cur" "$day" 2>&1)
+    status=$?
+    if [[ $status == 1 && $got == "tallywick-count: $work/closed-cur/cur: File access denied." ]]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL closed cur/: status $status, [$got]"
+    fi
+    cp -r "$work/mh" "$work/closed-message"
+    chmod 000 "$work/closed-message/2"
+    got=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$work/tallywick-count" "$work/closed-message" "$day" 2>&1)
+    status=$?
+    if [[ $status == 1 && $got == "tallywick-count: $work/closed-message/2: File access denied." ]]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL closed message: status $status, [$got]"
+    fi
 fi
 
 finish

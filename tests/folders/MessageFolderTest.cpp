@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -102,21 +104,31 @@ std::string Overview(DateSource& source, const std::optional<ClockZone>& zone)
     return text;
 }
 
-void ExpectCountedAsExport(const fs::path& folder, const std::vector<std::string>& inOrder)
+// Ways of reading a folder that put a boundary between batches after every
+// message and between blocks inside messages, besides the programs' own, with
+// io_uring (where the system allows it) and without.
+const std::vector<FolderReading> kEveryBoundary = {{}, {0, 0, 0, false}, {1, 1, 3}, {3, 2, 64, false}, {2, 5, 1}};
+
+void ExpectCountedAsExport(const fs::path& folder, const std::vector<std::string>& inOrder,
+                           const std::vector<FolderReading>& readings = kEveryBoundary)
 {
-    for (const auto& zone : {std::optional<ClockZone>(), ClockZone::Find("Europe/Amsterdam")}) {
-        SCOPED_TRACE(zone ? "by a clock" : "as written");
+    for (const FolderReading& reading : readings) {
+        SCOPED_TRACE("readers " + std::to_string(reading.readers) + ", batch " + std::to_string(reading.batch) +
+                     ", block " + std::to_string(reading.blockSize) + (reading.ring ? "" : ", no ring"));
+        for (const auto& zone : {std::optional<ClockZone>(), ClockZone::Find("Europe/Amsterdam")}) {
+            SCOPED_TRACE(zone ? "by a clock" : "as written");
+            FakeSource exportedBytes(Export(inOrder));
+            ExportSource exported(exportedBytes);
+            const auto read = OpenMessageFolder(folder.string(), reading);
+            EXPECT_EQ(Overview(*read, zone), Overview(exported, zone));
+        }
         FakeSource exportedBytes(Export(inOrder));
         ExportSource exported(exportedBytes);
-        const auto read = OpenMessageFolder(folder.string());
-        EXPECT_EQ(Overview(*read, zone), Overview(exported, zone));
+        const auto read = OpenMessageFolder(folder.string(), reading);
+        const DateKeys day = MakeDateKeys("Fri, 06 Apr 2001");
+        EXPECT_EQ(CountElevenToEleven(*read, day, MakeDateKeys("Thu, 05 Apr 2001")),
+                  CountElevenToEleven(exported, day, MakeDateKeys("Thu, 05 Apr 2001")));
     }
-    FakeSource exportedBytes(Export(inOrder));
-    ExportSource exported(exportedBytes);
-    const auto read = OpenMessageFolder(folder.string());
-    const DateKeys day = MakeDateKeys("Fri, 06 Apr 2001");
-    EXPECT_EQ(CountElevenToEleven(*read, day, MakeDateKeys("Thu, 05 Apr 2001")),
-              CountElevenToEleven(exported, day, MakeDateKeys("Thu, 05 Apr 2001")));
 }
 
 TEST(MessageFolder, MaildirCountsAsTheExportOfItsMessages)
@@ -155,6 +167,11 @@ TEST(MessageFolder, MhAndSpoolFoldersCountAsTheExportOfTheirMessages)
     WriteFile(folder / ",13", Message(202));  // removed by MH
     WriteFile(folder / "sub/5", Message(203));
     ASSERT_EQ(::mkfifo((folder / "121").c_str(), 0600), 0);
+    // A link to a message is one; one that leads nowhere is not.
+    WriteFile(temp.path() / "elsewhere", Message(122));
+    fs::create_symlink(temp.path() / "elsewhere", folder / "122");
+    inOrder.push_back(Message(122));
+    fs::create_symlink(temp.path() / "nowhere", folder / "123");
     ExpectCountedAsExport(folder, inOrder);
 }
 
@@ -179,7 +196,8 @@ TEST(MessageFolder, CompressedLargeAndEmptyMessagesCountAsTheirExport)
             WriteFile(folder / std::to_string(n), message);
         inOrder.push_back(message);
     }
-    ExpectCountedAsExport(folder, inOrder);
+    // Blocks larger than those of kEveryBoundary keep the long messages quick.
+    ExpectCountedAsExport(folder, inOrder, {{}, {1, 1, 4096}, {3, 2, 10000, false}});
 }
 
 TEST(MessageFolder, ACtrlZEndsTheDataAsInTheExport)
@@ -195,29 +213,125 @@ TEST(MessageFolder, ACtrlZEndsTheDataAsInTheExport)
     EXPECT_EQ(CountMidnightToMidnight(*read, MakeDateKeys("Fri, 06 Apr 2001")), 2);
 }
 
+TEST(MessageFolder, ADateLineGoesOnInTheNextMessageAsInTheExport)
+{
+    // A line that starts with a blank continues the date line before it, in
+    // the next message too: counted by a clock, the zone comes from there.
+    TempDir temp;
+    const fs::path folder = temp.path() / "mh";
+    const std::vector<std::string> messages = {
+        "Subject: a\nDate: Fri, 06 Apr 2001 23:30:00",
+        " +0200\nText.\n",
+        "Date: Thu, 05 Apr 2001 23:30:00\n",
+        "",
+        " -0500\nText.\n",
+        "Date: Thu, 05 Apr 2001 22:00:00\r\n",
+        "\t(a comment) +0100\r\n",
+        "Date: Fri, 06 Apr 2001 08:00:00\n",
+    };
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (i == 4)
+            WriteCompressed(folder / std::to_string(i + 1), messages[i], "gzip");
+        else
+            WriteFile(folder / std::to_string(i + 1), messages[i]);
+    }
+    ExpectCountedAsExport(folder, messages);
+}
+
+TEST(MessageFolder, ACompressedMessageIsCheckedPastItsCtrlZ)
+{
+    TempDir temp;
+    const fs::path folder = temp.path() / "mh";
+    WriteFile(folder / "1", Message(1));
+    WriteCompressed(folder / "2", "Date: Fri, 06 Apr 2001 10:00:00 +0100\n\x1A" + Message(2), "gzip");
+    std::string damaged;
+    {
+        std::ifstream in(folder / "2", std::ios::binary);
+        damaged.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    damaged[damaged.size() - 6] ^= 0x55;  // in the CRC-32 of the gzip trailer
+    WriteFile(folder / "2", damaged);
+    for (const FolderReading& reading : kEveryBoundary) {
+        SCOPED_TRACE("block " + std::to_string(reading.blockSize) + (reading.ring ? "" : ", no ring"));
+        try {
+            CountMidnightToMidnight(*OpenMessageFolder(folder.string(), reading), MakeDateKeys("Fri, 06 Apr 2001"));
+            ADD_FAILURE() << "a damaged message counted";
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.code(), IoCode::DamagedFile);
+            EXPECT_EQ(error.file(), (folder / "2").string());
+        }
+    }
+}
+
+TEST(MessageFolder, MessagesThatLeaveBeforeTheyAreReadAreLeftOut)
+{
+    TempDir temp;
+    const fs::path folder = temp.path() / "Maildir";
+    fs::create_directories(folder / "tmp");
+    std::vector<std::string> kept;
+    for (int n = 1; n <= 9; ++n) {
+        WriteFile(folder / (n % 2 ? "cur" : "new") / (std::to_string(1000000000 + n) + ".M1.host"), Message(n));
+        if (n % 3 != 0)
+            kept.push_back(Message(n));
+    }
+    for (const FolderReading& reading : kEveryBoundary) {
+        const auto read = OpenMessageFolder(folder.string(), reading);
+        // Listed, then gone: moved away, or replaced by what is not a message.
+        fs::rename(folder / "cur/1000000003.M1.host", folder / "tmp/moved");
+        fs::remove(folder / "new/1000000006.M1.host");
+        ASSERT_EQ(::mkfifo((folder / "new/1000000006.M1.host").c_str(), 0600), 0);
+        fs::remove(folder / "cur/1000000009.M1.host");
+        fs::create_directory(folder / "cur/1000000009.M1.host");
+        FakeSource exportedBytes(Export(kept));
+        ExportSource exported(exportedBytes);
+        EXPECT_EQ(Overview(*read, std::nullopt), Overview(exported, std::nullopt));
+        fs::rename(folder / "tmp/moved", folder / "cur/1000000003.M1.host");
+        fs::remove(folder / "new/1000000006.M1.host");
+        WriteFile(folder / "new/1000000006.M1.host", Message(6));
+        fs::remove(folder / "cur/1000000009.M1.host");
+        WriteFile(folder / "cur/1000000009.M1.host", Message(9));
+    }
+}
+
 TEST(MessageFolder, ScanReportsProgressAndStops)
 {
     TempDir temp;
     const fs::path folder = temp.path() / "mh";
-    std::int64_t bytes = 0;
-    for (int n = 1; n <= 50; ++n) {
+    for (int n = 1; n <= 50; ++n)
         WriteFile(folder / std::to_string(n), Message(n));
-        bytes += static_cast<std::int64_t>(Message(n).size());
-    }
+    std::mutex mutex;
     std::vector<ScanProgress> seen;
     ScanControl control;
-    control.progress = [&](const ScanProgress& progress) { seen.push_back(progress); };
+    control.progress = [&](const ScanProgress& progress) {
+        const std::lock_guard lock(mutex);
+        seen.push_back(progress);
+    };
     PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
-    OpenMessageFolder(folder.string())->Scan(count, control);
+    OpenMessageFolder(folder.string(), {0, 4, 0})->Scan(count, control);
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back().total, bytes);
-    EXPECT_LE(seen.back().done, bytes);
+    for (const ScanProgress& progress : seen) {
+        EXPECT_EQ(progress.unit, ScanProgress::Unit::Messages);
+        EXPECT_EQ(progress.total, 50);
+        EXPECT_LE(progress.done, 50);
+    }
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const ScanProgress& p) { return p.done == 50; }));
 
-    std::stop_source stop;
-    stop.request_stop();
-    control.stop = stop.get_token();
-    PeriodCount stopped(MakeDateKeys("Fri, 06 Apr 2001"));
-    EXPECT_THROW(OpenMessageFolder(folder.string())->Scan(stopped, control), ScanCancelled);
+    // Asked to stop before the scan and while it runs, with messages on
+    // their way through the ring; one reader, so that the stop comes before
+    // the second batch.
+    for (const FolderReading& reading : {FolderReading{1, 5, 0}, FolderReading{1, 2, 0, false}, FolderReading{1, 20, 0}}) {
+        std::stop_source stop;
+        stop.request_stop();
+        control.stop = stop.get_token();
+        control.progress = {};
+        PeriodCount stopped(MakeDateKeys("Fri, 06 Apr 2001"));
+        EXPECT_THROW(OpenMessageFolder(folder.string(), reading)->Scan(stopped, control), ScanCancelled);
+
+        std::stop_source later;
+        control.stop = later.get_token();
+        control.progress = [&later](const ScanProgress&) { later.request_stop(); };
+        EXPECT_THROW(OpenMessageFolder(folder.string(), reading)->Scan(stopped, control), ScanCancelled);
+    }
 }
 
 TEST(MessageFolder, Order)
@@ -238,19 +352,60 @@ TEST(MessageFolder, Order)
     EXPECT_EQ(names, (std::vector<std::string>{"B", "a", "b9:2,", "b010", "b10:2,S"}));
 }
 
-TEST(MessageFolder, EmptyAndMissingFolders)
+TEST(MessageFolder, WhatIsAFolderOfMessages)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> files;    // a name ending in / is a folder
+        bool ofMessages;
+    };
+    const Case cases[] = {
+        {"empty: an MH folder or a group whose messages have all gone", {}, true},
+        {"a Maildir with none", {"cur/", "new/", "tmp/"}, true},
+        {"an MH folder with sequences only", {".mh_sequences"}, true},
+        {"an MH folder with removed messages only", {",3", ",4"}, true},
+        {"a spool group with its overview only", {".overview"}, true},
+        {"an MH folder with a message", {"12", "README"}, true},
+        {"a folder of other files, as /etc", {"passwd", "hosts", "ssl/", ".pwd.lock"}, false},
+        {"the parent of MH folders", {"inbox/", "lists/", "drafts/"}, false},
+        {"half a Maildir", {"cur/", "tmp/"}, false},
+        {"dot files of other programs", {".git/", ".hidden"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir temp;
+        const fs::path folder = temp.path() / "folder";
+        fs::create_directories(folder);
+        for (const std::string file : c.files) {
+            if (file.back() == '/')
+                fs::create_directories(folder / file);
+            else
+                WriteFile(folder / file, "Date: Fri, 06 Apr 2001 10:00:00 +0100\n");
+        }
+        const std::int64_t expected = c.files.size() == 2 && std::string(c.files[0]) == "12" ? 1 : 0;
+        try {
+            const auto read = OpenMessageFolder(folder.string());
+            EXPECT_TRUE(c.ofMessages);
+            EXPECT_EQ(CountMidnightToMidnight(*read, MakeDateKeys("Fri, 06 Apr 2001")), expected);
+        } catch (const NotAMessageFolder& error) {
+            EXPECT_FALSE(c.ofMessages);
+            EXPECT_EQ(std::string(error.what()),
+                      folder.string() + ": The folder holds no messages; it is not a Maildir, MH or news spool folder");
+        }
+    }
+}
+
+TEST(MessageFolder, MissingFolders)
 {
     TempDir temp;
-    fs::create_directories(temp.path() / "empty");
-    EXPECT_TRUE(IsFolder((temp.path() / "empty").string()));
-    const auto empty = OpenMessageFolder((temp.path() / "empty").string());
-    EXPECT_EQ(CountMidnightToMidnight(*empty, MakeDateKeys("Fri, 06 Apr 2001")), 0);
+    EXPECT_TRUE(IsFolder(temp.path().string()));
     EXPECT_FALSE(IsFolder((temp.path() / "missing").string()));
     try {
         OpenMessageFolder((temp.path() / "missing").string());
         ADD_FAILURE() << "a missing folder opened";
     } catch (const EInOutError& error) {
         EXPECT_EQ(error.code(), IoCode::FileNotFound);
+        EXPECT_EQ(error.file(), (temp.path() / "missing").string());
     }
 }
 

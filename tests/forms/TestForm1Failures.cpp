@@ -77,6 +77,9 @@ void TestForm1Failures::failures_data()
         QTest::addRow("missing folder, %s", button)
             << noFolder << button << kThu << noFolder + ": Invalid filename." << false;
         QTest::addRow("a FIFO, %s", button) << fifo << button << kThu << fifo + ": File access denied." << false;
+        QTest::addRow("a folder of exports, %s", button)
+            << dir_.path() << button << kThu
+            << dir_.path() + ": The folder holds no messages; it is not a Maildir, MH or news spool folder." << false;
         QTest::addRow("no file chosen, %s", button) << QString() << button << kThu << "I/O error 6." << true;
     }
     QTest::newRow("missing file, empty previous day")
