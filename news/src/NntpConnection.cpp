@@ -11,12 +11,11 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "DateLineScan.h"
+#include "HandOff.h"
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
@@ -136,37 +135,23 @@ tcp::resolver::results_type NntpConnection::Lookup()
     // even when cancelled: the lookup runs on a thread of its own, which is
     // left to finish alone when the count gives up on it.
     struct Outcome {
-        std::mutex mutex;
-        std::condition_variable_any ended;
-        bool done = false;
         int error = 0;
         addrinfo* found = nullptr;
-        bool abandoned = false;
     };
-    auto outcome = std::make_shared<Outcome>();
-    std::thread([outcome, host = address_.host, port = std::to_string(address_.port)] {
+    auto lookup = std::make_shared<HandOff<Outcome>>();
+    std::thread([lookup, host = address_.host, port = std::to_string(address_.port)] {
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
         hints.ai_flags = AI_ADDRCONFIG;
-        addrinfo* found = nullptr;
-        const int error = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
-        const std::lock_guard lock(outcome->mutex);
-        if (outcome->abandoned) {
-            if (found)
-                ::freeaddrinfo(found);
-            return;
-        }
-        outcome->done = true;
-        outcome->error = error;
-        outcome->found = found;
-        outcome->ended.notify_all();
+        Outcome outcome;
+        outcome.error = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &outcome.found);
+        if (!lookup->Give(outcome) && outcome.found)
+            ::freeaddrinfo(outcome.found);
     }).detach();
 
-    std::unique_lock lock(outcome->mutex);
-    const bool done = outcome->ended.wait_for(lock, options_.stop, options_.timeout, [&] { return outcome->done; });
-    if (!done) {
-        outcome->abandoned = true;
+    const std::optional<Outcome> outcome = lookup->Wait(options_.stop, options_.timeout);
+    if (!outcome) {
         if (options_.stop.stop_requested())
             throw ScanCancelled();
         Fail("the name was not looked up within " + Seconds(options_.timeout));
