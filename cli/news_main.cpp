@@ -21,19 +21,27 @@ std::unique_ptr<DateSource> OpenGroup(const NewsAddress& address, const NewsOpti
     return std::make_unique<NewsGroupSource>(address, std::move(settings));
 }
 
-// A news error as the counter words it: where the credentials come from.
+// A news error as the counter words it: how to open the group securely,
+// where the credentials come from.
 std::optional<std::string> NewsFailure(const std::exception& failure)
 {
     const auto* error = dynamic_cast<const NewsError*>(&failure);
     if (!error)
         return std::nullopt;
-    switch (error->kind()) {
-    case NewsError::Kind::CredentialsNeeded:
-        return std::string(error->what()) + " (tallywick-count reads them from ~/.netrc)";
-    case NewsError::Kind::CredentialsRejected:
-        return std::string(error->what()) + " given in ~/.netrc";
-    case NewsError::Kind::Other:
+    constexpr const char* kUseTls = ": use nntps://";
+    constexpr const char* kFromNetrc = " (tallywick-count reads them from ~/.netrc)";
+    const std::string message = error->what();
+    switch (error->hint()) {
+    case NewsError::Hint::None:
         break;
+    case NewsError::Hint::UseTls:
+        return message + kUseTls;
+    case NewsError::Hint::CredentialsNeeded:
+        return message + kFromNetrc;
+    case NewsError::Hint::CredentialsNeededOverTls:
+        return message + kUseTls + kFromNetrc;
+    case NewsError::Hint::CredentialsRejected:
+        return message + " given in ~/.netrc";
     }
     return std::nullopt;
 }

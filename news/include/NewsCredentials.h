@@ -28,9 +28,9 @@ struct NewsCredentialRequest {
 // Called on the thread that counts, while the connection waits: first, over
 // TLS, when the server offers AUTHINFO (demanded false: nothing just goes on
 // without); again with demanded true when the server then refuses to go on
-// without them (nothing fails the count with NewsError's CredentialsNeeded);
-// and after each refusal with rejected true (nothing fails it with
-// CredentialsRejected). A window answers with a dialog, the counter from
+// without them (nothing fails the count with NewsError::Hint's
+// CredentialsNeeded); and after each refusal with rejected true (nothing
+// fails it with CredentialsRejected). A window answers with a dialog, the counter from
 // ~/.netrc.
 using NewsCredentialSource = std::function<std::optional<NewsCredentials>(const NewsCredentialRequest&)>;
 

@@ -14,7 +14,7 @@
 // How a count reaches a news server.
 struct NewsSettings {
     // Asked for a user name and password; without one, a server that wants
-    // them fails the count (NewsError::Kind::CredentialsNeeded).
+    // them fails the count (NewsError::Hint::CredentialsNeeded).
     NewsCredentialSource credentials;
     // The longest wait for the server, at each step.
     std::chrono::seconds timeout{60};

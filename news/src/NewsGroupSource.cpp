@@ -204,12 +204,12 @@ private:
                 if (++refusals < kMaxRefusals)
                     other = Ask(true, true);
                 if (!other)
-                    connection_.Fail("refused the user name or password", NewsError::Kind::CredentialsRejected);
+                    connection_.Fail("refused the user name or password", NewsError::Hint::CredentialsRejected);
                 credentials = std::move(*other);
                 continue;
             }
             if (status.code == 483)
-                connection_.Fail("takes a password over an encrypted connection only: use nntps://");
+                connection_.Fail("takes a password over an encrypted connection only", NewsError::Hint::UseTls);
             if (status.code == 482 || status.code == 502)
                 connection_.Fail("does not take a user name and password now: " + Shown(status.text));
             Unexpected("AUTHINFO", status);
@@ -220,14 +220,14 @@ private:
     void AuthenticateOnDemand()
     {
         if (demanded_)
-            connection_.Fail("still wants a user name and password", NewsError::Kind::CredentialsNeeded);
+            connection_.Fail("still wants a user name and password", NewsError::Hint::CredentialsNeeded);
         demanded_ = true;
         if (!connection_.Encrypted())
-            connection_.Fail("wants a user name and password, which go over TLS only: use nntps://",
-                             NewsError::Kind::CredentialsNeeded);
+            connection_.Fail("wants a user name and password, which go over TLS only",
+                             NewsError::Hint::CredentialsNeededOverTls);
         const auto credentials = Ask(true, false);
         if (!credentials)
-            connection_.Fail("wants a user name and password", NewsError::Kind::CredentialsNeeded);
+            connection_.Fail("wants a user name and password", NewsError::Hint::CredentialsNeeded);
         Authenticate(*credentials);
     }
 
@@ -250,7 +250,7 @@ private:
                 continue;
             }
             if (status.code == 483)
-                connection_.Fail("serves this group over an encrypted connection only: use nntps://");
+                connection_.Fail("serves this group over an encrypted connection only", NewsError::Hint::UseTls);
             Unexpected("GROUP", status);
         }
     }

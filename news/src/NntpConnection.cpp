@@ -72,9 +72,9 @@ NntpConnection::~NntpConnection()
     }
 }
 
-void NntpConnection::Fail(const std::string& problem, NewsError::Kind kind) const
+void NntpConnection::Fail(const std::string& problem, NewsError::Hint hint) const
 {
-    throw NewsError(server_, problem, kind);
+    throw NewsError(server_, problem, hint);
 }
 
 void NntpConnection::CloseSocket() noexcept

@@ -70,7 +70,7 @@ public:
     // "host:port", as messages name the server.
     const std::string& Server() const noexcept { return server_; }
 
-    [[noreturn]] void Fail(const std::string& problem, NewsError::Kind kind = NewsError::Kind::Other) const;
+    [[noreturn]] void Fail(const std::string& problem, NewsError::Hint hint = NewsError::Hint::None) const;
 
     // Closes the connection; waits no more. Never throws.
     void Close() noexcept;
