@@ -70,8 +70,6 @@ public:
     Tally Counted() const noexcept { return tally_; }
 
 private:
-    class Session;
-
     NewsAddress address_;
     NewsSettings settings_;
     Tally tally_;
