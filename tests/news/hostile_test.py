@@ -18,12 +18,14 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from hostile import ScriptedServer, serve_group  # noqa: E402
+from hostile import ScriptedServer, serve, serve_group  # noqa: E402
 from newsserver import make_certificate  # noqa: E402
 
 DATES = ["Fri, 06 Apr 2001 10:00:00 +0100", "Fri, 6 Apr 2001 23:30:00 -0400", "Thu, 05 Apr 2001 23:10:00 GMT",
          "Fri Apr  6 02:39:26 2001", "", "06 Apr 2001 09:30:00 GMT"]
 DAY = "Fri, 06 Apr 2001"
+WITH_STARTTLS = ("VERSION 2", "READER", "STARTTLS", "OVER")
+WITH_AUTHINFO = ("VERSION 2", "READER", "AUTHINFO USER", "OVER")
 
 counter = None
 work = None
@@ -107,35 +109,23 @@ class BadServerTest(unittest.TestCase):
 
     def test_starttls_refused_after_offering_it(self):
         def script(peer):
-            peer.reply("200 hello")
-            while (command := peer.command()) != "STARTTLS":
-                peer.reply("101 caps", "VERSION 2", "READER", "STARTTLS", "OVER", ".")
-            peer.reply("580 cannot")
+            serve(peer, {"STARTTLS": lambda peer, _: peer.reply("580 cannot")}, WITH_STARTTLS)
         with ScriptedServer(script) as server:
             self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}",
                               "offered TLS but could not start it: 580 cannot")
 
     def test_answer_slipped_in_before_the_tls_handshake(self):
         def script(peer):
-            peer.reply("200 hello")
-            while peer.command() != "STARTTLS":
-                peer.reply("101 caps", "VERSION 2", "READER", "STARTTLS", "OVER", ".")
-            peer.send("382 go ahead\r\n211 1000 1 1000 test.group\r\n")
+            serve(peer, {"STARTTLS": lambda peer, _: peer.send("382 go ahead\r\n211 1000 1 1000 test.group\r\n")},
+                  WITH_STARTTLS)
         with ScriptedServer(script) as server:
             self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}",
                               "sent more after agreeing to start TLS")
 
     def test_wrong_password(self):
         def script(peer):
-            peer.reply("200 hello")
-            while True:
-                command = peer.command()
-                if command == "CAPABILITIES":
-                    peer.reply("101 caps", "VERSION 2", "READER", "AUTHINFO USER", "OVER", ".")
-                elif command.startswith("AUTHINFO USER"):
-                    peer.reply("381 password please")
-                elif command.startswith("AUTHINFO PASS"):
-                    peer.reply("481 no")
+            serve(peer, {"AUTHINFO USER": lambda peer, _: peer.reply("381 password please"),
+                         "AUTHINFO PASS": lambda peer, _: peer.reply("481 no")}, WITH_AUTHINFO)
         netrc("machine localhost login ann password wrong\n")
         with ScriptedServer(script, tls_context()) as server:
             self.assert_fails(count(f"nntps://localhost:{server.port}/a.b", DAY), f"localhost:{server.port}",
@@ -144,13 +134,7 @@ class BadServerTest(unittest.TestCase):
 
     def test_password_never_goes_in_the_clear(self):
         def script(peer):
-            peer.reply("200 hello")
-            while True:
-                command = peer.command()
-                if command == "CAPABILITIES":
-                    peer.reply("101 caps", "VERSION 2", "READER", "AUTHINFO USER", "OVER", ".")
-                else:
-                    peer.reply("480 authenticate first")
+            serve(peer, capabilities=WITH_AUTHINFO, otherwise="480 authenticate first")
         netrc("default login ann password secret\n")
         with ScriptedServer(script) as server:
             self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}",
@@ -160,13 +144,7 @@ class BadServerTest(unittest.TestCase):
 
     def test_no_credentials(self):
         def script(peer):
-            peer.reply("200 hello")
-            while True:
-                command = peer.command()
-                if command == "CAPABILITIES":
-                    peer.reply("101 caps", "VERSION 2", "READER", "AUTHINFO USER", "OVER", ".")
-                else:
-                    peer.reply("480 authenticate first")
+            serve(peer, capabilities=WITH_AUTHINFO, otherwise="480 authenticate first")
         netrc("machine elsewhere login ann password secret\n")
         with ScriptedServer(script, tls_context()) as server:
             self.assert_fails(count(f"nntps://localhost:{server.port}/a.b", DAY), f"localhost:{server.port}",
@@ -174,9 +152,7 @@ class BadServerTest(unittest.TestCase):
 
     def test_netrc_that_others_can_read(self):
         def script(peer):
-            peer.reply("200 hello")
-            peer.command()
-            peer.reply("101 caps", "VERSION 2", "READER", "AUTHINFO USER", "OVER", ".")
+            serve(peer, capabilities=WITH_AUTHINFO)
         netrc("default login ann password secret\n")
         os.chmod(os.path.join(work, "home", ".netrc"), 0o644)
         with ScriptedServer(script, tls_context()) as server:
@@ -186,11 +162,7 @@ class BadServerTest(unittest.TestCase):
 
     def test_no_such_group(self):
         def script(peer):
-            peer.reply("200 hello")
-            while True:
-                command = peer.command()
-                peer.reply("101 caps", "VERSION 2", "READER", "OVER", ".") if command == "CAPABILITIES" \
-                    else peer.reply("411 no such group")
+            serve(peer, otherwise="411 no such group")
         with ScriptedServer(script) as server:
             self.assert_fails(count(address(server, group="alt.nothing"), DAY), f"127.0.0.1:{server.port}",
                               r"has no group alt\.nothing")
@@ -281,19 +253,11 @@ class ProtocolTest(unittest.TestCase):
     def test_old_server_without_capabilities(self):
         # RFC 2980: MODE READER, XOVER unknown, XHDR with a dot-stuffed line.
         def script(peer):
-            peer.reply("201 old server")
-            while True:
-                command = peer.command()
-                verb = command.split(" ")[0]
-                if verb == "MODE":
-                    peer.reply("201 reader mode")
-                elif verb == "GROUP":
-                    peer.reply(f"211 {len(DATES)} 1 {len(DATES)} test.group")
-                elif verb == "XHDR":
-                    peer.reply("221 Date follows", *(f"{n} {d}" if d else f"{n}" for n, d in enumerate(DATES, 1)),
-                               ".")
-                else:
-                    peer.reply("500 unknown command")
+            serve(peer, {"MODE": lambda peer, _: peer.reply("201 reader mode"),
+                         "XHDR": lambda peer, _: peer.reply(
+                             "221 Date follows", *(f"{n} {d}" if d else f"{n}" for n, d in enumerate(DATES, 1)), ".")},
+                  capabilities=None, group=f"211 {len(DATES)} 1 {len(DATES)} test.group", greeting="201 old server",
+                  otherwise="500 unknown command")
         with ScriptedServer(script) as server:
             self.assertEqual(count(address(server), DAY), (0, self.export_count(DAY)[1], ""))
             verbs = [c.split(" ")[0] for c in server.commands]
@@ -310,40 +274,19 @@ class ProtocolTest(unittest.TestCase):
                             ("211 3 0 3 test.group", "2\n")):
             with self.subTest(reply=reply):
                 def script(peer, reply=reply):
-                    peer.reply("200 hello")
-                    while True:
-                        command = peer.command()
-                        verb = command.split(" ")[0]
-                        if verb == "CAPABILITIES":
-                            peer.reply("101 caps", "VERSION 2", "READER", "OVER", ".")
-                        elif verb == "GROUP":
-                            peer.reply(reply)
-                        elif verb == "OVER":
-                            peer.reply("224 overview follows", *(f"{n}\ts\tf\t{DATES[n - 1]}\t<{n}@x>\t\t1\t1"
-                                                                 for n in range(1, 4)), ".")
-                        else:
-                            return
+                    serve(peer, {"OVER": lambda peer, _: peer.reply(
+                        "224 overview follows", *(f"{n}\ts\tf\t{DATES[n - 1]}\t<{n}@x>\t\t1\t1" for n in range(1, 4)),
+                        ".")}, group=reply)
                 with ScriptedServer(script) as server:
                     self.assertEqual(count(address(server), DAY), (0, want, ""))
                     self.assertEqual(any(c.startswith("OVER") for c in server.commands), want != "0\n")
 
     def test_headers_refused_for_the_overview(self):
         def script(peer):
-            peer.reply("200 hello")
-            while True:
-                command = peer.command()
-                verb = command.split(" ")[0]
-                if verb == "CAPABILITIES":
-                    peer.reply("101 caps", "VERSION 2", "READER", "HDR", "OVER", ".")
-                elif verb == "GROUP":
-                    peer.reply(f"211 {len(DATES)} 1 {len(DATES)} test.group")
-                elif verb == "OVER":
-                    peer.reply("224 overview follows", *(f"{n}\ts\tf\t{d}\t<{n}@x>\t\t1\t1"
-                                                         for n, d in enumerate(DATES, 1)), ".")
-                elif verb == "QUIT":
-                    return
-                else:
-                    peer.reply("503 HDR Date is not kept here")
+            serve(peer, {"OVER": lambda peer, _: peer.reply(
+                "224 overview follows", *(f"{n}\ts\tf\t{d}\t<{n}@x>\t\t1\t1" for n, d in enumerate(DATES, 1)), ".")},
+                  ("VERSION 2", "READER", "HDR", "OVER"), group=f"211 {len(DATES)} 1 {len(DATES)} test.group",
+                  otherwise="503 HDR Date is not kept here")
         with ScriptedServer(script) as server:
             self.assertEqual(count(address(server), DAY), (0, self.export_count(DAY)[1], ""))
             self.assertEqual([c.split(" ")[0] for c in server.commands][-3:], ["HDR", "OVER", "QUIT"])
@@ -354,28 +297,19 @@ class ProtocolTest(unittest.TestCase):
         dates = [DATES[n % len(DATES)] for n in range(60000)]
         in_flight = []
 
+        def compress(peer, command):
+            peer.reply("206 compressing")
+            peer.start_compression()
+
+        def headers(peer, command):
+            time.sleep(0.05)
+            in_flight.append(peer.commands_waiting() + 1)
+            first, last = (int(n) for n in command.split(" ")[2].split("-"))
+            peer.reply("225 headers follow", *(f"{n} {dates[n - 1]}" for n in range(first, last + 1)), ".")
+
         def script(peer):
-            peer.reply("200 hello")
-            while True:
-                command = peer.command()
-                verb = command.split(" ")[0]
-                if verb == "CAPABILITIES":
-                    peer.reply("101 caps", "VERSION 2", "READER", "HDR", "COMPRESS DEFLATE", ".")
-                elif verb == "GROUP":
-                    peer.reply(f"211 {len(dates)} 1 {len(dates)} test.group")
-                elif verb == "COMPRESS":
-                    peer.reply("206 compressing")
-                    peer.start_compression()
-                elif verb == "HDR":
-                    time.sleep(0.05)
-                    in_flight.append(peer.commands_waiting() + 1)
-                    first, last = (int(n) for n in command.split(" ")[2].split("-"))
-                    peer.reply("225 headers follow",
-                               *(f"{n} {dates[n - 1]}" for n in range(first, last + 1)), ".")
-                elif verb == "QUIT":
-                    return
-                else:
-                    peer.reply("500 what?")
+            serve(peer, {"COMPRESS": compress, "HDR": headers}, ("VERSION 2", "READER", "HDR", "COMPRESS DEFLATE"),
+                  group=f"211 {len(dates)} 1 {len(dates)} test.group")
         with ScriptedServer(script) as server:
             status, out, err = count("--days", "--refresh", address(server))
             path = os.path.join(work, "export.txt")
