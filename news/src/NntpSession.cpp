@@ -17,6 +17,18 @@ bool HoldsLineBreak(std::string_view text) noexcept
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
+// Whether a group's numbers are as RFC 3977 allows them: an empty group as
+// all 0, a high mark one less than the low, or any marks with a count that
+// fits between them (article numbers begin at 1), which a group with
+// articles must give.
+bool Consistent(const GroupStatus& group) noexcept
+{
+    if (group.count == 0 && (group.high + 1 == group.low || (group.low == 0 && group.high == 0)))
+        return true;
+    const std::uint64_t low = std::max<std::uint64_t>(group.low, 1);
+    return low <= group.high && group.count <= group.high - low + 1;
+}
+
 }  // namespace
 
 NntpSession::NntpSession(const NewsAddress& address, const NewsSettings& settings, std::stop_token stop)
@@ -173,6 +185,8 @@ GroupStatus NntpSession::SelectGroup()
             auto group = ParseGroupStatus(status.text);
             if (!group)
                 Fail("sent a reply to GROUP that is not one: " + Shown(status.text));
+            if (!Consistent(*group))
+                Fail("sent a reply to GROUP whose numbers do not fit together: " + Shown(status.text));
             // Article numbers begin at 1; an empty group's marks may be anything.
             group->low = std::max<std::uint64_t>(group->low, 1);
             if (group->count == 0 || group->high < group->low)

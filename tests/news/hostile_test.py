@@ -55,18 +55,25 @@ def netrc(text):
     os.chmod(path, 0o600)
 
 
-def count(*args, peak=False, ca=True):
-    """Runs the counter with a home and cache of the test's own, trusting the
-    test's authority when ca; returns its status, standard output, standard
-    error and, with peak, its peak memory in KiB."""
+def environment(ca=True, **more):
+    """The counter's environment: a home and cache of the test's own, the
+    test's authority trusted when ca, no NNTPSERVER, and more."""
     env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_CACHE_HOME=os.path.join(work, "cache"))
     env.pop("TALLYWICK_CA_FILE", None)
+    env.pop("NNTPSERVER", None)
     if ca:
         env["TALLYWICK_CA_FILE"] = os.path.join(work, "tls", "ca.pem")
+    env.update(more)
+    return env
+
+
+def count(*args, peak=False, ca=True, timeout=120, **env):
+    """Runs the counter in its environment(ca, **env); returns its status,
+    standard output, standard error and, with peak, its peak memory in KiB."""
     command = [counter, *args]
     if peak:
         command = ["/usr/bin/time", "-f", "%M", "-o", os.path.join(work, "peak")] + command
-    done = subprocess.run(command, env=env, capture_output=True, timeout=120)
+    done = subprocess.run(command, env=environment(ca, **env), capture_output=True, timeout=timeout)
     result = (done.returncode, done.stdout.decode(), done.stderr.decode())
     if peak:
         with open(os.path.join(work, "peak")) as f:
@@ -240,6 +247,14 @@ class BadServerTest(unittest.TestCase):
                 with ScriptedServer(lambda peer: peer.reply(greeting)) as server:
                     self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}", message)
 
+
+    def test_group_replies_rfc_3977_does_not_allow(self):
+        for reply in ("211 3 10 5 test.group", "211 10 1 5 test.group", "211 0 10 5 test.group",
+                      "211 1 0 0 test.group"):
+            with self.subTest(reply=reply):
+                with ScriptedServer(lambda peer: serve(peer, group=reply)) as server:
+                    self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}",
+                                      "sent a reply to GROUP whose numbers do not fit together: " + reply[4:])
 
 class ProtocolTest(unittest.TestCase):
     """Servers that speak the protocol rightly in its other forms."""
