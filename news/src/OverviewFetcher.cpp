@@ -1,6 +1,7 @@
 #include "OverviewFetcher.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "NntpCode.h"
@@ -56,10 +57,25 @@ int OverviewFetcher::Expected(Command command) noexcept
     return 0;
 }
 
+std::vector<std::optional<std::string>> OverviewFetcher::DatesOf(const std::vector<std::uint64_t>& numbers)
+{
+    std::vector<std::optional<std::string>> dates(numbers.size());
+    for (const std::uint64_t number : numbers)
+        pending_.push_back({number, number, true});
+    std::uint64_t number = 0;
+    std::string_view date;
+    while (Next(number, date)) {
+        const auto at = std::find(numbers.begin(), numbers.end(), number);
+        dates[static_cast<std::size_t>(at - numbers.begin())] = std::string(date);
+    }
+    return dates;
+}
+
 void OverviewFetcher::Start(std::uint64_t from, const GroupStatus& group)
 {
-    next_ = from;
+    from_ = next_ = from;
     high_ = group.high;
+    received_ = 0;
     const std::uint64_t span = group.high >= group.low ? group.high - group.low + 1 : 0;
     // Numbers spread thin (articles expired or cancelled) get wider ranges,
     // so that each command still brings some kRangeArticles.
@@ -70,48 +86,88 @@ void OverviewFetcher::SendRanges()
 {
     std::string commands;
     const std::size_t limit = commandKnown_ ? kInFlight : 1;
-    while (inFlight_.size() < limit && next_ <= high_) {
-        const std::uint64_t to = high_ - next_ < width_ ? high_ : next_ + width_ - 1;
-        commands.append(Name(command_)).append(" ").append(std::to_string(next_)).append("-");
-        commands.append(std::to_string(to)).append("\r\n");
-        inFlight_.push_back({next_, to});
-        next_ = to + 1;
+    while (inFlight_.size() < limit && (!pending_.empty() || next_ <= high_)) {
+        Range range{};
+        if (!pending_.empty()) {
+            range = pending_.front();
+            pending_.pop_front();
+        } else {
+            range = {next_, high_ - next_ < width_ ? high_ : next_ + width_ - 1, false};
+            next_ = range.to + 1;
+        }
+        commands.append(Name(command_)).append(" ").append(std::to_string(range.from)).append("-");
+        commands.append(std::to_string(range.to)).append("\r\n");
+        inFlight_.push_back(range);
     }
     if (!commands.empty())
         session_.Send(commands);
 }
 
-bool OverviewFetcher::StartReply()
+void OverviewFetcher::StartReply()
 {
     const NntpStatus status = session_.ReadStatus();
     if (status.code == Expected(command_)) {
         inReply_ = commandKnown_ = true;
+        inReplyArticles_ = 0;
         last_ = inFlight_.front().from - 1;
-        return true;
+        return;
     }
     if (status.code == NntpCode::NoArticlesInRange || status.code == NntpCode::NoCurrentArticle) {
         commandKnown_ = true;
-        inFlight_.pop_front();
-        return false;
+        Answered(0);
+        return;
     }
     const bool refused = status.code == NntpCode::UnknownCommand || status.code == NntpCode::SyntaxError ||
                          status.code == NntpCode::FeatureNotSupported;
     if (!commandKnown_ && refused &&
         (command_ == Command::Xover || (command_ == Command::Hdr && session_.Capabilities().over))) {
         command_ = command_ == Command::Xover ? Command::Xhdr : Command::Over;
-        next_ = inFlight_.front().from;
+        // Only one command was in flight: it is asked again in the next form.
+        const Range range = inFlight_.front();
         inFlight_.clear();
-        return false;
+        if (range.single)
+            pending_.push_front(range);
+        else
+            next_ = range.from;
+        return;
     }
     session_.Unexpected(Name(command_), status);
+}
+
+namespace {
+
+// About a * b / c, or the largest number when that does not fit.
+std::uint64_t Scaled(std::uint64_t a, std::uint64_t b, std::uint64_t c) noexcept
+{
+    if (a <= UINT64_MAX / b)
+        return a * b / c;
+    const std::uint64_t quotient = a / c;
+    return quotient > UINT64_MAX / b ? UINT64_MAX : quotient * b;
+}
+
+}  // namespace
+
+void OverviewFetcher::Answered(std::uint64_t articles)
+{
+    const Range range = inFlight_.front();
+    inFlight_.pop_front();
+    if (range.single)
+        return;
+    // The next ranges are as wide as this one's articles say kRangeArticles
+    // need; twice as wide after one that held none, so that a stretch
+    // without articles takes a few commands, however long it is.
+    const std::uint64_t asked = range.to - range.from + 1;
+    const std::uint64_t wanted = articles == 0 ? Scaled(std::max(width_, asked), 2, 1)
+                                               : Scaled(asked, kRangeArticles, articles);
+    width_ = std::max(kRangeArticles, wanted);
 }
 
 bool OverviewFetcher::Next(std::uint64_t& number, std::string_view& date)
 {
     for (;;) {
         if (!inReply_) {
-            if (inFlight_.empty() && next_ > high_)
-                return false;
+            if (inFlight_.empty() && pending_.empty() && next_ > high_)
+                break;
             SendRanges();
             StartReply();
             continue;
@@ -120,7 +176,7 @@ bool OverviewFetcher::Next(std::uint64_t& number, std::string_view& date)
         const auto content = Unstuffed(line);
         if (!content) {
             inReply_ = false;
-            inFlight_.pop_front();
+            Answered(inReplyArticles_);
             continue;
         }
         const auto entry = command_ == Command::Over || command_ == Command::Xover ? ParseOverviewLine(*content)
@@ -128,8 +184,17 @@ bool OverviewFetcher::Next(std::uint64_t& number, std::string_view& date)
         if (!entry || entry->number <= last_ || entry->number > inFlight_.front().to)
             session_.Fail("sent a malformed overview line: " + Shown(line));
         last_ = entry->number;
+        ++inReplyArticles_;
+        received_ += !inFlight_.front().single;
         number = entry->number;
         date = entry->date;
         return true;
     }
+    // RFC 3977 numbers a group's articles up to 2^31 - 1; a group that claims
+    // more numbers than that and holds none of them is not one.
+    constexpr std::uint64_t kMostNumbers = 2147483647;
+    if (received_ == 0 && high_ >= from_ && high_ - from_ >= kMostNumbers)
+        session_.Fail("claims articles " + std::to_string(from_) + "-" + std::to_string(high_) +
+                      " but has none of them");
+    return false;
 }

@@ -256,6 +256,19 @@ class BadServerTest(unittest.TestCase):
                     self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}",
                                       "sent a reply to GROUP whose numbers do not fit together: " + reply[4:])
 
+    def test_group_that_claims_every_number_and_has_none(self):
+        # Ends after a few commands, whatever the numbers claim.
+        for command in ("HDR", "OVER"):
+            with self.subTest(command=command):
+                def script(peer, command=command):
+                    serve(peer, {command: lambda peer, _: peer.reply("423 no articles in that range")},
+                          ("VERSION 2", "READER", command),
+                          group="211 9223372036854775807 1 9223372036854775807 test.group")
+                with ScriptedServer(script) as server:
+                    self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}",
+                                      "claims articles 1-9223372036854775807 but has none of them")
+                    self.assertLess(len(server.commands), 200)
+
 class ProtocolTest(unittest.TestCase):
     """Servers that speak the protocol rightly in its other forms."""
 
