@@ -18,6 +18,9 @@ std::unique_ptr<DateSource> OpenGroup(const NewsAddress& address, const NewsOpti
     settings.refresh = options.refresh;
     if (options.timeout)
         settings.timeout = *options.timeout;
+    if (options.speedLimit)
+        settings.lowSpeedBytes = *options.speedLimit;
+    settings.lowSpeedTime = options.speedTime;
     return std::make_unique<NewsGroupSource>(address, std::move(settings));
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -18,6 +19,13 @@ struct NewsSettings {
     NewsCredentialSource credentials;
     // The longest wait for the server, at each step.
     std::chrono::seconds timeout{60};
+    // The low-speed limit: a server that, while the count waits for its
+    // replies, sends fewer than lowSpeedBytes a second for lowSpeedTime on
+    // end (nothing: as long as timeout) fails the count, so that one that
+    // drips its replies cannot hold it for ever. 0 bytes: no limit. A slow
+    // but live server sends far more; a pause for a password never counts.
+    std::uint64_t lowSpeedBytes = 100;
+    std::optional<std::chrono::seconds> lowSpeedTime;
     // A PEM file of certificate authorities trusted besides the system's
     // (TALLYWICK_CA_FILE); it adds trust and takes no check away. Empty: none.
     std::string extraCertificates;

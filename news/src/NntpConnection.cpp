@@ -91,20 +91,57 @@ void NntpConnection::Close() noexcept
     CloseSocket();
 }
 
-std::size_t NntpConnection::Await(const std::function<void(Completion)>& start, std::string_view stalled)
+void NntpConnection::Meter(std::chrono::steady_clock::duration now)
 {
+    constexpr auto kSlot = std::chrono::seconds(1);
+    while (now >= slotStart_ + kSlot) {
+        if (slotBytes_ >= options_.lowSpeedBytes)
+            slowSince_.reset();
+        else if (!slowSince_)
+            slowSince_ = slotStart_;
+        slotStart_ += kSlot;
+        slotBytes_ = 0;
+        if (slowSince_ && slotStart_ - *slowSince_ >= options_.lowSpeedTime)
+            tooSlow_ = true;
+    }
+}
+
+std::size_t NntpConnection::Await(const std::function<void(Completion)>& start, std::string_view stalled,
+                                  bool metered, bool received)
+{
+    using Clock = std::chrono::steady_clock;
     if (cancelled_ || options_.stop.stop_requested())
         throw ScanCancelled();
+    metered = metered && options_.lowSpeedBytes > 0;
     boost::system::error_code result;
     std::size_t transferred = 0;
     timedOut_ = false;
-    timer_.expires_after(options_.timeout);
-    timer_.async_wait([this](const boost::system::error_code& error) {
-        if (!error) {
+    const Clock::time_point began = Clock::now();
+    const Clock::time_point deadline = began + options_.timeout;
+    const Clock::duration waitedBefore = waited_;
+    // The timer ends the wait at its deadline, and while the wait is
+    // metered wakes at the end of each second of it to see that the server
+    // keeps up.
+    std::function<void(const boost::system::error_code&)> onTimer = [&](const boost::system::error_code& error) {
+        if (error)
+            return;  // the wait ended first
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) {
             timedOut_ = true;
             CloseSocket();
+            return;
         }
-    });
+        Meter(waitedBefore + (now - began));
+        if (tooSlow_) {
+            CloseSocket();
+            return;
+        }
+        timer_.expires_at(std::min(deadline, began + (slotStart_ + std::chrono::seconds(1) - waitedBefore)));
+        timer_.async_wait(onTimer);
+    };
+    timer_.expires_at(metered ? std::min(deadline, began + (slotStart_ + std::chrono::seconds(1) - waitedBefore))
+                              : deadline);
+    timer_.async_wait(onTimer);
     start([&](const boost::system::error_code& error, std::size_t n) {
         result = error;
         transferred = n;
@@ -116,6 +153,15 @@ std::size_t NntpConnection::Await(const std::function<void(Completion)>& start, 
         throw ScanCancelled();
     if (timedOut_)
         Fail(std::string(stalled) + " " + Seconds(options_.timeout));
+    if (metered && !tooSlow_) {
+        waited_ = waitedBefore + (Clock::now() - began);
+        Meter(waited_);
+        if (received)
+            slotBytes_ += transferred;
+    }
+    if (tooSlow_)
+        Fail("the server sent fewer than " + std::to_string(options_.lowSpeedBytes) + " bytes a second for " +
+             Seconds(options_.lowSpeedTime));
     if (result)
         FailOn(result);
     return transferred;
@@ -268,7 +314,7 @@ std::size_t NntpConnection::ReadSome(char* into, std::size_t size)
             else
                 socket_->async_read_some(asio::buffer(into, size), done);
         },
-        "the server sent nothing for");
+        "the server sent nothing for", true, true);
 }
 
 void NntpConnection::Fill()
@@ -350,5 +396,5 @@ void NntpConnection::Send(std::string_view text)
             else
                 asio::async_write(*socket_, asio::buffer(text.data(), text.size()), done);
         },
-        "the server took no command for");
+        "the server took no command for", true);
 }

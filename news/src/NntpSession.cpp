@@ -33,7 +33,8 @@ bool Consistent(const GroupStatus& group) noexcept
 
 NntpSession::NntpSession(const NewsAddress& address, const NewsSettings& settings, std::stop_token stop)
     : address_(address), settings_(settings), stop_(stop),
-      connection_(address, {settings.timeout, settings.extraCertificates, std::move(stop)})
+      connection_(address, {settings.timeout, settings.extraCertificates, std::move(stop), settings.lowSpeedBytes,
+                            settings.lowSpeedTime.value_or(settings.timeout)})
 {
 }
 

@@ -269,6 +269,33 @@ class BadServerTest(unittest.TestCase):
                                       "claims articles 1-9223372036854775807 but has none of them")
                     self.assertLess(len(server.commands), 200)
 
+    def test_server_that_drips(self):
+        # A valid session, a byte at a time: each read brings something
+        # within the timeout, but far too little.
+        def reply(peer, first, last):
+            for byte in "225 headers follow\r\n1 Fri, 06 Apr 2001 10:00:00 +0100\r\n.\r\n".encode():
+                peer.send(bytes([byte]))
+                time.sleep(0.1)
+        capabilities = ("VERSION 2", "READER", "HDR")
+        for options, message in ((["--timeout", "1"], "fewer than 100 bytes a second for 1 second"),
+                                 (["--speed-limit", "1000", "--speed-time=2"],
+                                  "fewer than 1000 bytes a second for 2 seconds")):
+            with self.subTest(options=options):
+                with ScriptedServer(lambda peer: serve_group(peer, DATES, reply, capabilities)) as server:
+                    self.assert_fails(count(*options, "--refresh", address(server), DAY), f"127.0.0.1:{server.port}",
+                                      "the server sent " + message)
+
+    def test_speed_options_that_are_not_numbers(self):
+        for options, message in ((["--speed-limit", "-1"], "--speed-limit takes a number of bytes a second"),
+                                 (["--speed-limit=1k"], "--speed-limit takes a number of bytes a second"),
+                                 (["--speed-time", "0"], "--speed-time takes a number of seconds from 1 to 86400"),
+                                 (["--speed-time"], "--speed-time needs a number of SECONDS")):
+            with self.subTest(options=options):
+                status, out, err = count("news://127.0.0.1:1/a.b", DAY, *options)
+                self.assertEqual((status, out), (2, ""))
+                self.assertIn(message, err)
+
+
 class ProtocolTest(unittest.TestCase):
     """Servers that speak the protocol rightly in its other forms."""
 
