@@ -85,6 +85,14 @@ def address(server, scheme="news", group="test.group"):
     return f"{scheme}://127.0.0.1:{server.port}/{group}"
 
 
+def export_of(dates, name="export.txt"):
+    """An export of articles with these Date fields, as the counter counts it."""
+    path = os.path.join(work, name)
+    with open(path, "w") as f:
+        f.write("".join(f"Date: {d}\n" for d in dates if d))
+    return path
+
+
 class BadServerTest(unittest.TestCase):
     def assert_fails(self, result, server, message):
         """message: a pattern; the full stop the counter may add is allowed for."""
@@ -159,13 +167,29 @@ class BadServerTest(unittest.TestCase):
 
     def test_netrc_that_others_can_read(self):
         def script(peer):
-            serve(peer, capabilities=WITH_AUTHINFO)
-        netrc("default login ann password secret\n")
-        os.chmod(os.path.join(work, "home", ".netrc"), 0o644)
-        with ScriptedServer(script, tls_context()) as server:
-            self.assert_fails(count(f"nntps://localhost:{server.port}/a.b", DAY), f"localhost:{server.port}",
-                              r".*/\.netrc may be read or changed by others, so its passwords are not used "
-                              r"\(chmod 600 .*/\.netrc\)")
+            serve(peer, capabilities=WITH_AUTHINFO, otherwise="480 authenticate first")
+        for entry in ("default login ann password secret", "machine localhost login ann password secret"):
+            with self.subTest(entry=entry):
+                netrc(entry + "\n")
+                os.chmod(os.path.join(work, "home", ".netrc"), 0o644)
+                with ScriptedServer(script, tls_context()) as server:
+                    self.assert_fails(count(f"nntps://localhost:{server.port}/a.b", DAY), f"localhost:{server.port}",
+                                      r".*/\.netrc may be read or changed by others, so its passwords are not used "
+                                      r"\(chmod 600 .*/\.netrc\)")
+                    self.assertFalse([c for c in server.commands if c.startswith("AUTHINFO")])
+
+    def test_netrc_entry_without_a_password(self):
+        def script(peer):
+            serve(peer, {"AUTHINFO USER": lambda peer, _: peer.reply("381 password please"),
+                         "AUTHINFO PASS": lambda peer, _: peer.reply("501 syntax error")},
+                  WITH_AUTHINFO, otherwise="480 authenticate first")
+        for entry, which in (("machine localhost login ann", "the entry for localhost in .*/\\.netrc"),
+                             ("default login ann", "the default entry of .*/\\.netrc")):
+            with self.subTest(entry=entry):
+                netrc(entry + "\n")
+                with ScriptedServer(script, tls_context()) as server:
+                    self.assert_fails(count(f"nntps://localhost:{server.port}/a.b", DAY), f"localhost:{server.port}",
+                                      which + " has no password")
 
     def test_no_such_group(self):
         def script(peer):
@@ -294,6 +318,48 @@ class BadServerTest(unittest.TestCase):
                 status, out, err = count("news://127.0.0.1:1/a.b", DAY, *options)
                 self.assertEqual((status, out), (2, ""))
                 self.assertIn(message, err)
+
+
+class NetrcTest(unittest.TestCase):
+    """~/.netrc's passwords go where they are meant to, and only there."""
+
+    def test_logins_offered_and_demanded(self):
+        # A server that lists AUTHINFO but reads without it refuses every
+        # login (as a default entry meant for ftp would be refused); one that
+        # demands it takes any.
+        def script(peer, demands):
+            logged_in = []
+
+            def group(peer, command):
+                peer.reply(f"211 {len(DATES)} 1 {len(DATES)} test.group" if logged_in or not demands
+                           else "480 authenticate first")
+
+            def password(peer, command):
+                logged_in.append(demands)
+                peer.reply("281 welcome" if demands else "481 no")
+            serve_group_with = {"GROUP": group, "AUTHINFO USER": lambda peer, _: peer.reply("381 password please"),
+                                "AUTHINFO PASS": password,
+                                "OVER": lambda peer, command: peer.reply(
+                                    "224 overview follows",
+                                    *(f"{n}\ts\tf\t{d}\t<{n}@x>\t\t1\t1" for n, d in enumerate(DATES, 1)), ".")}
+            serve(peer, serve_group_with, WITH_AUTHINFO)
+        want = count(export_of(DATES), DAY)[1]
+        cases = [
+            # ~/.netrc, its mode, whether the server demands a login, the logins sent
+            ("default login anonymous password guest@example.org", 0o600, False, []),
+            ("default login anonymous password guest@example.org", 0o600, True, ["AUTHINFO USER anonymous"]),
+            ("machine elsewhere login ann password secret", 0o644, False, []),
+            ("machine localhost login ann password secret\ndefault login x password y", 0o600, True,
+             ["AUTHINFO USER ann"]),
+        ]
+        for text, mode, demands, logins in cases:
+            with self.subTest(netrc=text, mode=oct(mode), demands=demands):
+                netrc(text + "\n")
+                os.chmod(os.path.join(work, "home", ".netrc"), mode)
+                with ScriptedServer(lambda peer: script(peer, demands), tls_context()) as server:
+                    self.assertEqual(count("--refresh", f"nntps://localhost:{server.port}/test.group", DAY),
+                                     (0, want, ""))
+                    self.assertEqual([c for c in server.commands if c.startswith("AUTHINFO USER")], logins)
 
 
 class ProtocolTest(unittest.TestCase):
