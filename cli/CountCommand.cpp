@@ -219,7 +219,7 @@ bool CheckOperands(const Options& options)
         try {
             ParseNewsAddress(operand);
         } catch (const BadNewsAddress& error) {
-            throw Stop{UsageError(NamesNoGroup(operand, error))};
+            throw Stop{UsageError(BadAddressMessage(operand, error))};
         }
         newsServer = true;
     }

@@ -320,6 +320,25 @@ class BadServerTest(unittest.TestCase):
                 self.assertIn(message, err)
 
 
+class AddressTest(unittest.TestCase):
+    def test_mistakes_in_an_address(self):
+        # What is wrong, and never the password.
+        for text, message in (("news://h:0/g", "'news://h:0/g': the port is not a number from 1 to 65535"),
+                              ("news://reader:secret@h/g", "'news://reader:***@h/g': a user name or password "),
+                              ("news:local.test.5", "'news:local.test.5': the address names no server, and "
+                                                    "NNTPSERVER, which would name one, is not set")):
+            with self.subTest(text=text):
+                status, out, err = count(text, DAY)
+                self.assertEqual((status, out), (2, ""))
+                self.assertTrue(err.startswith("tallywick-count: " + message), err)
+                self.assertNotIn("secret", err)
+
+    def test_group_without_a_server_is_on_nntpserver(self):
+        with ScriptedServer(lambda peer: serve_group(peer, DATES)) as server:
+            got = count("news:test.group", DAY, NNTPSERVER=f"127.0.0.1:{server.port}")
+            self.assertEqual(got, (0, count(export_of(DATES), DAY)[1], ""))
+
+
 class NetrcTest(unittest.TestCase):
     """~/.netrc's passwords go where they are meant to, and only there."""
 
