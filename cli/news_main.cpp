@@ -2,6 +2,10 @@
 // counts groups on news servers too. tallywick-count runs it in its own place
 // for such a count.
 
+#include <signal.h>
+
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +13,7 @@
 #include "CountCommand.h"
 #include "NewsError.h"
 #include "NewsGroupSource.h"
+#include "PrintableText.h"
 
 namespace {
 
@@ -21,7 +26,19 @@ std::unique_ptr<DateSource> OpenGroup(const NewsAddress& address, const NewsOpti
     if (options.speedLimit)
         settings.lowSpeedBytes = *options.speedLimit;
     settings.lowSpeedTime = options.speedTime;
+    settings.remark = [](const std::string& remark) {
+        std::fprintf(stderr, "tallywick-count: %s\n", PrintableText(remark).c_str());
+    };
     return std::make_unique<NewsGroupSource>(address, std::move(settings));
+}
+
+// Ctrl+C or a kill during a count: the cache file being written goes first,
+// then the program as the signal would have ended it.
+extern "C" void RemoveUnfinishedAndDie(int signal)
+{
+    RemoveUnfinishedCacheFiles();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 // A news error as the counter words it: how to open the group securely,
@@ -53,6 +70,16 @@ std::optional<std::string> NewsFailure(const std::exception& failure)
 
 int main(int argc, char** argv)
 {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        // A signal ignored when the program starts (nohup) stays ignored.
+        if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN)
+            continue;
+        action = {};
+        action.sa_handler = RemoveUnfinishedAndDie;
+        ::sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
     CounterParts parts;
     parts.openGroup = OpenGroup;
     parts.wordFailure = NewsFailure;

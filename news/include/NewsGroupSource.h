@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -34,6 +35,11 @@ struct NewsSettings {
     std::filesystem::path cacheFolder;
     // Fetch every article's date again, as if nothing were kept.
     bool refresh = false;
+    // Told, from the thread that counts, what a count has to say besides its
+    // figures: why the cache is not used (a folder or file that others may
+    // write, said once a count); the count goes on without it. Empty: nothing
+    // is told.
+    std::function<void(const std::string& remark)> remark;
 };
 
 // The programs' settings: credentials from ~/.netrc, extra authorities from
@@ -82,3 +88,8 @@ private:
     NewsSettings settings_;
     Tally tally_;
 };
+
+// Removes the cache files that counts of this process have begun to write
+// and not finished. Safe in a signal handler, and meant for one, so that a
+// count stopped by Ctrl+C leaves none behind.
+void RemoveUnfinishedCacheFiles() noexcept;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 #include "GroupCache.h"
 #include "NewsCache.h"
@@ -17,6 +18,11 @@ NewsSettings DefaultNewsSettings()
         settings.extraCertificates = extra;
     settings.cacheFolder = NewsCache::DefaultFolder();
     return settings;
+}
+
+void RemoveUnfinishedCacheFiles() noexcept
+{
+    NewsCache::RemoveUnfinished();
 }
 
 NewsGroupSource::NewsGroupSource(NewsAddress address, NewsSettings settings)
@@ -38,7 +44,9 @@ SourceNotes NewsGroupSource::Scan(DateLineAccumulator& accumulator, const ScanCo
     session.CompressWhereOffered();
     OverviewFetcher fetcher(session);
     GroupCache cache(settings_.cacheFolder, address_.Server(), address_.group, settings_.refresh);
-    cache.Fit(group);
+    if (cache.Refusal() && settings_.remark)
+        settings_.remark(*cache.Refusal());
+    cache.Fit(group, [&](const std::vector<std::uint64_t>& numbers) { return fetcher.DatesOf(numbers); });
     fetcher.Start(cache.FetchFrom(), group);
 
     const auto total = static_cast<std::int64_t>(group.count);
@@ -70,7 +78,7 @@ SourceNotes NewsGroupSource::Scan(DateLineAccumulator& accumulator, const ScanCo
         cache.Keep(number, date);
         add(date);
     }
-    cache.Commit(group.high);
+    cache.Commit(group);
     session.Close();
     tell();
     SourceNotes notes;

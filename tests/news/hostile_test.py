@@ -6,14 +6,17 @@ speak the older or less common forms of the protocol correctly.
 Usage: hostile_test.py PATH-TO-tallywick-count
 """
 
+import hashlib
 import os
 import re
 import shutil
+import signal
 import socket
 import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -85,12 +88,28 @@ def address(server, scheme="news", group="test.group"):
     return f"{scheme}://127.0.0.1:{server.port}/{group}"
 
 
+def cache_folder():
+    return os.path.join(work, "cache", "tallywick", "news")
+
+
+def cache_file(server, group="test.group"):
+    """Where the counter keeps the dates of a group of a server on 127.0.0.1."""
+    key = f"127.0.0.1:{server.port}\n{group}".encode()
+    return os.path.join(cache_folder(), hashlib.sha256(key).hexdigest() + ".cache")
+
+
 def export_of(dates, name="export.txt"):
     """An export of articles with these Date fields, as the counter counts it."""
     path = os.path.join(work, name)
     with open(path, "w") as f:
         f.write("".join(f"Date: {d}\n" for d in dates if d))
     return path
+
+
+def many_dates(count, seed=0):
+    """count Date fields, over some weeks: those of two seeds differ."""
+    return [f"{['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun'][(n * 7 + seed) % 7]}, "
+            f"{1 + (n * 13 + seed) % 28:02d} Apr 2001 {(n + seed) % 24:02d}:00:00 +0000" for n in range(count)]
 
 
 class BadServerTest(unittest.TestCase):
@@ -379,6 +398,127 @@ class NetrcTest(unittest.TestCase):
                     self.assertEqual(count("--refresh", f"nntps://localhost:{server.port}/test.group", DAY),
                                      (0, want, ""))
                     self.assertEqual([c for c in server.commands if c.startswith("AUTHINFO USER")], logins)
+
+
+class CacheTest(unittest.TestCase):
+    """What a count keeps for the next one, and what it will not trust."""
+
+    def setUp(self):
+        shutil.rmtree(os.path.join(work, "cache"), ignore_errors=True)
+
+    def fetched(self, server):
+        """The overview commands a count sent, which the server then forgets."""
+        commands = [c for c in server.commands if c.startswith(("HDR", "OVER"))]
+        server.commands.clear()
+        return commands
+
+    def test_second_count_fetches_what_arrived_since(self):
+        dates = many_dates(12000)
+        capabilities = ("VERSION 2", "READER", "HDR")
+        with ScriptedServer(lambda peer: serve_group(peer, dates, capabilities=capabilities)) as server:
+            self.assertEqual(count("--days", address(server))[:2], count("--days", export_of(dates))[:2])
+            self.fetched(server)
+            dates += many_dates(100, seed=1)
+            self.assertEqual(count("--days", address(server))[:2], count("--days", export_of(dates))[:2])
+            # A few articles kept are checked, one at a time; then only the new ones.
+            fetched = self.fetched(server)
+            self.assertEqual(fetched[-1], "HDR Date 12001-12100")
+            self.assertLessEqual(len(fetched), 4)
+            self.assertTrue(all(re.fullmatch(r"HDR Date (\d+)-\1", c) for c in fetched[:-1]), fetched)
+
+    def test_group_made_anew_is_fetched_anew(self):
+        # The same name, numbers from 1 again, other articles: nothing kept counts.
+        second = many_dates(3500, seed=3)
+        for low in (1, 2000):
+            with self.subTest(low=low):
+                served = {"dates": many_dates(3000), "low": low}
+
+                def group(peer, command):
+                    dates, low = served["dates"], served["low"]
+                    peer.reply(f"211 {len(dates) - low + 1} {low} {len(dates)} test.group")
+
+                def headers(peer, command):
+                    first, last = (int(n) for n in command.split(" ")[-1].split("-"))
+                    numbers = range(max(first, served["low"]), min(last, len(served["dates"])) + 1)
+                    peer.reply("225 headers follow", *(f"{n} {served['dates'][n - 1]}" for n in numbers), ".")
+                with ScriptedServer(lambda peer: serve(peer, {"GROUP": group, "HDR": headers},
+                                                       ("VERSION 2", "READER", "HDR"))) as server:
+                    count("--days", address(server))
+                    served.update(dates=second, low=1)
+                    self.assertEqual(count("--days", address(server))[:2],
+                                     count("--days", export_of(second))[:2])
+
+    def test_cache_that_others_may_change_is_not_used(self):
+        def give_away(path):
+            os.chown(path, 12345, -1)
+
+        cases = [
+            ("the folder writable by others", lambda file: os.chmod(cache_folder(), 0o777), cache_folder),
+            ("the folder above writable by the group",
+             lambda file: os.chmod(os.path.dirname(cache_folder()), 0o770), lambda: os.path.dirname(cache_folder())),
+            ("the folder another user's", lambda file: give_away(cache_folder()), cache_folder),
+            ("the file writable by others", lambda file: os.chmod(file, 0o666), None),
+            ("the file another user's", give_away, None),
+        ]
+        dates = many_dates(100)
+        for name, spoil, folder in cases:
+            if "another user's" in name and os.geteuid() != 0:
+                continue  # only root can give a file away
+            with self.subTest(name):
+                shutil.rmtree(os.path.join(work, "cache"), ignore_errors=True)
+                with ScriptedServer(lambda peer: serve_group(peer, dates)) as server:
+                    want = count("--days", address(server))
+                    file = cache_file(server)
+                    self.assertTrue(os.path.exists(file))
+                    spoil(file)
+                    self.fetched(server)
+                    status, out, err = count("--days", address(server))
+                    self.assertEqual((status, out), want[:2])
+                    self.assertEqual(self.fetched(server), ["OVER 1-100"])  # everything again
+                    path = folder() if folder else file
+                    self.assertEqual(len(err.splitlines()), 1 + want[2].count("\n"), err)
+                    self.assertRegex(err, "^tallywick-count: " + re.escape(path) +
+                                     " (may be changed by others|belongs to another user), ")
+
+    def test_cache_file_that_is_a_fifo(self):
+        # Never waited on, whatever the timeout; the count goes on without it.
+        dates = many_dates(100)
+        want = count("--days", export_of(dates))[:2]
+        for link in (False, True):
+            with self.subTest(link=link):
+                with ScriptedServer(lambda peer: serve_group(peer, dates)) as server:
+                    os.makedirs(cache_folder(), mode=0o700, exist_ok=True)
+                    fifo = os.path.join(work, "fifo") if link else cache_file(server)
+                    if os.path.lexists(fifo):
+                        os.remove(fifo)
+                    os.mkfifo(fifo)
+                    if link:
+                        os.symlink(fifo, cache_file(server))
+                    self.assertEqual(count("--days", address(server), timeout=30)[:2], want)
+
+    def test_signal_leaves_no_half_written_file(self):
+        dates = many_dates(12000)
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sig):
+                asked, release = threading.Event(), threading.Event()
+
+                def reply(peer, first, last):
+                    asked.set()
+                    release.wait(60)
+                with ScriptedServer(lambda peer: serve_group(peer, dates, reply)) as server:
+                    child = subprocess.Popen([counter, "--days", address(server)], env=environment(),
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    try:
+                        self.assertTrue(asked.wait(60))
+                        self.assertTrue([n for n in os.listdir(cache_folder()) if ".cache." in n])
+                        child.send_signal(sig)
+                        self.assertEqual(child.wait(60), -sig)
+                    finally:
+                        release.set()
+                        if child.poll() is None:
+                            child.kill()
+                            child.wait()
+                    self.assertEqual(os.listdir(cache_folder()), [])
 
 
 class ProtocolTest(unittest.TestCase):
