@@ -122,9 +122,11 @@ std::size_t NntpConnection::Await(const std::function<void(Completion)>& start, 
     // The timer ends the wait at its deadline, and while the wait is
     // metered wakes at the end of each second of it to see that the server
     // keeps up.
+    bool completed = false;
     std::function<void(const boost::system::error_code&)> onTimer = [&](const boost::system::error_code& error) {
-        if (error)
-            return;  // the wait ended first
+        // The wait may end while this is already on its way.
+        if (error || completed)
+            return;
         const Clock::time_point now = Clock::now();
         if (now >= deadline) {
             timedOut_ = true;
@@ -143,6 +145,7 @@ std::size_t NntpConnection::Await(const std::function<void(Completion)>& start, 
                               : deadline);
     timer_.async_wait(onTimer);
     start([&](const boost::system::error_code& error, std::size_t n) {
+        completed = true;
         result = error;
         transferred = n;
         timer_.cancel();
