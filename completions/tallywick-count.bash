@@ -47,7 +47,7 @@ _tallywick_count()
                 fi
                 ((i++))
                 ;;
-            --timeout)
+            --timeout | --speed-limit | --speed-time)
                 ((i == cword - 1)) && return
                 ((i++))
                 ;;
@@ -58,7 +58,8 @@ _tallywick_count()
     done
 
     if ! $ended && [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--days --zone= --refresh --timeout= --help --version --' -- "$cur"))
+        COMPREPLY=($(compgen -W '--days --zone= --refresh --timeout= --speed-limit= --speed-time= --help --version --' \
+            -- "$cur"))
         [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace
     fi
     # Files, and - for standard input, where a file goes; DAY and PREVIOUS

@@ -28,8 +28,7 @@ bool GroupCache::StillTheGroup(const GroupStatus& group, const AskDates& ask) co
     }
     if (held.empty())
         return true;  // all expired: nothing kept still counts
-    // The first, one between and the last: a few commands, in one round trip
-    // but the first.
+    // The first, one between and the last.
     std::vector<const NewsCache::Record*> checked{held.front()};
     if (held.size() > 2)
         checked.push_back(held[held.size() / 2]);

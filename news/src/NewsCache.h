@@ -109,7 +109,8 @@ private:
 // written is simply not.
 class Writer {
 public:
-    // folder must be usable (WhyNotUsable); it is not made here.
+    // Makes folder where it is missing; one that is there must be usable
+    // (WhyNotUsable).
     Writer(const std::filesystem::path& folder, std::string_view server, std::string_view group);
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
