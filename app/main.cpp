@@ -49,7 +49,7 @@ int main(int argc, char** argv)
             try {
                 form1.ChooseNewsGroup(ParseNewsAddress(text));
             } catch (const BadNewsAddress& error) {
-                std::fprintf(stderr, "tallywick: %s\n", NamesNoGroup(text, error).c_str());
+                std::fprintf(stderr, "tallywick: %s\n", BadAddressMessage(text, error).c_str());
                 return 2;
             }
         } else {

@@ -6,11 +6,13 @@ alone (one OVER command, read to its end and thrown away, uncompressed), and
 its Date fields alone (HDR Date, plain and with COMPRESS DEFLATE, which is
 what the counter asks for).
 
-Usage: news_bench.py [--articles N] [--rounds R] PATH-TO-tallywick-count
+Usage: news_bench.py [--articles N] [--rounds R] [LABEL=]PATH-TO-tallywick-count...
 
 The commands take turns, round after round, so that whatever else the machine
 does falls on all of them alike; medians of wall time, the counter's CPU time
-and its peak memory are printed.
+and its peak memory are printed. Given several counters (one before a change
+and one after), each counts with a cache of its own, and all must print the
+same.
 """
 
 import argparse
@@ -72,11 +74,12 @@ def run_counter(counter, env, peak_file, *args):
     count the copy of this Python process it began as."""
     started = time.monotonic()
     child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak_file, counter, *args], env=env,
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     out = child.stdout.read()
+    err = child.stderr.read()  # a few lines: it cannot fill its pipe while the output is read
     _, status, usage = os.wait4(child.pid, 0)
     if status != 0:
-        raise RuntimeError(f"tallywick-count {' '.join(args)} failed")
+        raise RuntimeError(f"{counter} {' '.join(args)} failed: {err.decode(errors='replace')}")
     with open(peak_file) as f:
         peak = int(f.read().split()[-1])
     return time.monotonic() - started, usage.ru_utime + usage.ru_stime, peak, out
@@ -86,9 +89,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--articles", type=int, default=1_000_000)
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("counter")
+    parser.add_argument("counters", nargs="+", metavar="counter")
     options = parser.parse_args()
-    counter = os.path.abspath(options.counter)
+    counters = []
+    for given in options.counters:
+        label, _, path = given.rpartition("=")
+        counters.append((label or given, os.path.abspath(path)))
 
     work = tempfile.mkdtemp(prefix="tallywick-news-bench-")
     try:
@@ -101,8 +107,6 @@ def main():
             with open(os.path.join(home, ".netrc"), "w") as f:
                 f.write(f"machine {HOST} login {server.user} password {server.password}\n")
             os.chmod(os.path.join(home, ".netrc"), 0o600)
-            env = dict(os.environ, HOME=home, XDG_CACHE_HOME=os.path.join(work, "cache"),
-                       TALLYWICK_CA_FILE=server.ca_file)
             address = f"nntps://{HOST}:{server.tls_port}/{GROUP}"
             peak = os.path.join(work, "peak")
             last = options.articles
@@ -110,9 +114,17 @@ def main():
                 ("overview alone: OVER 1-N", lambda: fetch_alone(server, f"OVER 1-{last}")),
                 ("Date fields alone: HDR Date 1-N", lambda: fetch_alone(server, f"HDR Date 1-{last}")),
                 ("the same, compressed", lambda: fetch_alone(server, f"HDR Date 1-{last}", compressed=True)),
-                ("first count: --days --refresh", lambda: run_counter(counter, env, peak, "--days", "--refresh", address)),
-                ("second count: --days (cached)", lambda: run_counter(counter, env, peak, "--days", address)),
             ]
+            for index, (label, counter) in enumerate(counters):
+                env = dict(os.environ, HOME=home, XDG_CACHE_HOME=os.path.join(work, f"cache{index}"),
+                           TALLYWICK_CA_FILE=server.ca_file)
+                named = f" ({label})" if len(counters) > 1 else ""
+                commands += [
+                    (f"first count: --days --refresh{named}",
+                     lambda counter=counter, env=env: run_counter(counter, env, peak, "--days", "--refresh", address)),
+                    (f"second count: --days (cached){named}",
+                     lambda counter=counter, env=env: run_counter(counter, env, peak, "--days", address)),
+                ]
             results = {name: [] for name, _ in commands}
             outputs = set()
             for _ in range(options.rounds):
@@ -122,7 +134,7 @@ def main():
                     if isinstance(result[3], bytes):
                         outputs.add(result[3])
             if len(outputs) != 1:
-                raise RuntimeError("the first and second counts differ")
+                raise RuntimeError("the counts differ")
 
             print(f"\n== {options.articles} articles, nntps:// on loopback, medians of {options.rounds} rounds")
             print("| command | wall time | counter's CPU time | peak memory |")

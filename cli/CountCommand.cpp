@@ -1,6 +1,7 @@
 #include "CountCommand.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -107,6 +108,12 @@ constexpr const char* kHelp =
     "               again, rather than those that arrived since the last count\n"
     "  --timeout SECONDS\n"
     "               how long to wait for a news server at each step (60)\n"
+    "  --speed-limit BYTES\n"
+    "               end a count whose news server sends fewer than BYTES bytes a\n"
+    "               second for --speed-time seconds on end (100; 0: no limit)\n"
+    "  --speed-time SECONDS\n"
+    "               how long a news server may stay below --speed-limit (as long\n"
+    "               as --timeout)\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of options\n"
@@ -169,13 +176,22 @@ std::optional<std::string> OptionValue(std::string_view arg, std::string_view na
     return std::nullopt;
 }
 
-std::chrono::seconds ReadTimeout(const std::string& seconds)
+// The whole number text gives, from least to most; else a usage error that
+// says what option takes.
+long long ReadNumber(const std::string& text, long long least, long long most, const std::string& takes)
 {
     char* end = nullptr;
-    const long value = std::strtol(seconds.c_str(), &end, 10);
-    if (seconds.empty() || *end != '\0' || value < 1 || value > 86400)
-        throw Stop{UsageError("--timeout takes a number of seconds from 1 to 86400")};
-    return std::chrono::seconds(value);
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < least || value > most)
+        throw Stop{UsageError(takes)};
+    return value;
+}
+
+std::chrono::seconds ReadSeconds(const std::string& seconds, std::string_view option)
+{
+    return std::chrono::seconds(
+        ReadNumber(seconds, 1, 86400, std::string(option) + " takes a number of seconds from 1 to 86400"));
 }
 
 // Reads the options and operands. Throws Stop.
@@ -208,7 +224,12 @@ Options ParseArguments(int argc, char** argv)
         } else if (auto zone = OptionValue(arg, "--zone", argc, argv, i, "--zone needs a ZONE")) {
             options.zoneNames.push_back(std::move(*zone));
         } else if (auto seconds = OptionValue(arg, "--timeout", argc, argv, i, "--timeout needs a number of SECONDS")) {
-            options.news.timeout = ReadTimeout(*seconds);
+            options.news.timeout = ReadSeconds(*seconds, "--timeout");
+        } else if (auto bytes = OptionValue(arg, "--speed-limit", argc, argv, i, "--speed-limit needs a number of BYTES")) {
+            options.news.speedLimit = static_cast<std::uint64_t>(ReadNumber(
+                *bytes, 0, 1000000000, "--speed-limit takes a number of bytes a second from 0 to 1000000000"));
+        } else if (auto time = OptionValue(arg, "--speed-time", argc, argv, i, "--speed-time needs a number of SECONDS")) {
+            options.news.speedTime = ReadSeconds(*time, "--speed-time");
         } else {
             throw Stop{UsageError("unknown option " + QuotedText(arg))};
         }
@@ -251,7 +272,7 @@ bool CheckOperands(const Options& options)
         try {
             ParseNewsAddress(operand);
         } catch (const BadNewsAddress& error) {
-            throw Stop{UsageError(NamesNoGroup(operand, error))};
+            throw Stop{UsageError(BadAddressMessage(operand, error))};
         }
         newsServer = true;
     }

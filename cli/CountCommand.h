@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -12,8 +13,10 @@
 
 // What the options say about reaching a news server.
 struct NewsOptions {
-    bool refresh = false;                          // --refresh
-    std::optional<std::chrono::seconds> timeout;  // --timeout
+    bool refresh = false;                            // --refresh
+    std::optional<std::chrono::seconds> timeout;    // --timeout
+    std::optional<std::uint64_t> speedLimit;        // --speed-limit, in bytes a second
+    std::optional<std::chrono::seconds> speedTime;  // --speed-time
 };
 
 // What differs between the two programs built from the counter's command:

@@ -2,6 +2,10 @@
 // counts groups on news servers too. tallywick-count runs it in its own place
 // for such a count.
 
+#include <signal.h>
+
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +13,7 @@
 #include "CountCommand.h"
 #include "NewsError.h"
 #include "NewsGroupSource.h"
+#include "PrintableText.h"
 
 namespace {
 
@@ -18,22 +23,45 @@ std::unique_ptr<DateSource> OpenGroup(const NewsAddress& address, const NewsOpti
     settings.refresh = options.refresh;
     if (options.timeout)
         settings.timeout = *options.timeout;
+    if (options.speedLimit)
+        settings.lowSpeedBytes = *options.speedLimit;
+    settings.lowSpeedTime = options.speedTime;
+    settings.remark = [](const std::string& remark) {
+        std::fprintf(stderr, "tallywick-count: %s\n", PrintableText(remark).c_str());
+    };
     return std::make_unique<NewsGroupSource>(address, std::move(settings));
 }
 
-// A news error as the counter words it: where the credentials come from.
+// Ctrl+C or a kill during a count: the cache file being written goes first,
+// then the program as the signal would have ended it.
+extern "C" void RemoveUnfinishedAndDie(int signal)
+{
+    RemoveUnfinishedCacheFiles();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// A news error as the counter words it: how to open the group securely,
+// where the credentials come from.
 std::optional<std::string> NewsFailure(const std::exception& failure)
 {
     const auto* error = dynamic_cast<const NewsError*>(&failure);
     if (!error)
         return std::nullopt;
-    switch (error->kind()) {
-    case NewsError::Kind::CredentialsNeeded:
-        return std::string(error->what()) + " (tallywick-count reads them from ~/.netrc)";
-    case NewsError::Kind::CredentialsRejected:
-        return std::string(error->what()) + " given in ~/.netrc";
-    case NewsError::Kind::Other:
+    constexpr const char* kUseTls = ": use nntps://";
+    constexpr const char* kFromNetrc = " (tallywick-count reads them from ~/.netrc)";
+    const std::string message = error->what();
+    switch (error->hint()) {
+    case NewsError::Hint::None:
         break;
+    case NewsError::Hint::UseTls:
+        return message + kUseTls;
+    case NewsError::Hint::CredentialsNeeded:
+        return message + kFromNetrc;
+    case NewsError::Hint::CredentialsNeededOverTls:
+        return message + kUseTls + kFromNetrc;
+    case NewsError::Hint::CredentialsRejected:
+        return message + " given in ~/.netrc";
     }
     return std::nullopt;
 }
@@ -42,6 +70,16 @@ std::optional<std::string> NewsFailure(const std::exception& failure)
 
 int main(int argc, char** argv)
 {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        // A signal ignored when the program starts (nohup) stays ignored.
+        if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN)
+            continue;
+        action = {};
+        action.sa_handler = RemoveUnfinishedAndDie;
+        ::sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
     CounterParts parts;
     parts.openGroup = OpenGroup;
     parts.wordFailure = NewsFailure;

@@ -57,7 +57,7 @@ _tallywick_count()
                 fi
                 ((i++))
                 ;;
-            --timeout)
+            --timeout | --speed-limit | --speed-time)
                 ((i == cword - 1)) && return
                 ((i++))
                 ;;
@@ -68,7 +68,8 @@ _tallywick_count()
     done
 
     if ! $ended && [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--days --per-source --by= --merge --zone= --refresh --timeout= --help --version --' -- "$cur"))
+        COMPREPLY=($(compgen -W '--days --per-source --by= --merge --zone= --refresh --timeout= --speed-limit=
+            --speed-time= --help --version --' -- "$cur"))
         [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace
     fi
     # Files (or the CSVs to merge), and - for standard input, where a file

@@ -2,7 +2,6 @@
 
 #include <new>
 #include <stdexcept>
-#include <string_view>
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -17,15 +16,20 @@
 
 namespace {
 
-// A news server's failure in the words of the window, where the news
-// library's hint names the counter's address form.
-std::string InWindowWords(std::string message)
+// A news server's failure in the words of the window, which asks for user
+// names and passwords itself and opens a group securely by its dialog's choice.
+std::string InWindowWords(const NewsError& error)
 {
-    static constexpr std::string_view kHint = "use nntps://";
-    const std::size_t at = message.rfind(kHint);
-    if (at != std::string::npos)
-        message.replace(at, kHint.size(), "open it with a secure connection (TLS)");
-    return message;
+    switch (error.hint()) {
+    case NewsError::Hint::UseTls:
+    case NewsError::Hint::CredentialsNeededOverTls:
+        return std::string(error.what()) + ": open it with a secure connection (TLS)";
+    case NewsError::Hint::None:
+    case NewsError::Hint::CredentialsNeeded:
+    case NewsError::Hint::CredentialsRejected:
+        break;
+    }
+    return error.what();
 }
 
 }  // namespace
@@ -49,7 +53,7 @@ void ErrorBox::Report(QWidget* window, std::exception_ptr failure) noexcept
         } catch (const std::bad_alloc&) {
             Show(window, kOutOfMemory);
         } catch (const NewsError& error) {
-            Show(window, InWindowWords(error.what()));
+            Show(window, InWindowWords(error));
         } catch (const std::exception& error) {
             Show(window, error.what());
         } catch (...) {

@@ -1,27 +1,23 @@
 #include "NewsLogins.h"
 
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
 
 #include <QMetaObject>
 
 #include "DateLineScan.h"
+#include "HandOff.h"
 #include "NewsLoginAsker.h"
 #include "NewsLoginDialog.h"
 #include "PrintableText.h"
 
 namespace {
 
-// One question of a count, handed between its thread and the window's.
-struct Question {
-    std::mutex mutex;
-    std::condition_variable_any answered;
-    bool done = false;       // the window's thread has answered
-    bool abandoned = false;  // the count stopped waiting: no one is to be asked
+// The window's answer to one question of a count: credentials, none, or what
+// answering threw (the person's Cancel, or worse).
+struct Answered {
     std::optional<NewsCredentials> credentials;
-    std::exception_ptr failure;  // what answering threw: the person's Cancel, or worse
+    std::exception_ptr failure;
 };
 
 }  // namespace
@@ -42,37 +38,27 @@ void NewsLogins::OfferUser(const std::string& server, const std::string& user)
 NewsCredentialSource NewsLogins::Source()
 {
     return [this](const NewsCredentialRequest& request) -> std::optional<NewsCredentials> {
-        auto question = std::make_shared<Question>();
+        auto question = std::make_shared<HandOff<Answered>>();
         QMetaObject::invokeMethod(
             this,
             [this, question, request] {
-                {
-                    const std::lock_guard lock(question->mutex);
-                    if (question->abandoned)
-                        return;
-                }
-                std::optional<NewsCredentials> credentials;
-                std::exception_ptr failure;
+                if (!question->Wanted())
+                    return;
+                Answered answered;
                 try {
-                    credentials = Answer(request);
+                    answered.credentials = Answer(request);
                 } catch (...) {
-                    failure = std::current_exception();
+                    answered.failure = std::current_exception();
                 }
-                const std::lock_guard lock(question->mutex);
-                question->credentials = std::move(credentials);
-                question->failure = failure;
-                question->done = true;
-                question->answered.notify_all();
+                question->Give(answered);
             },
             Qt::QueuedConnection);
-        std::unique_lock lock(question->mutex);
-        if (!question->answered.wait(lock, request.stop, [&] { return question->done; })) {
-            question->abandoned = true;
+        std::optional<Answered> answered = question->Wait(request.stop);
+        if (!answered)
             throw ScanCancelled();
-        }
-        if (question->failure)
-            std::rethrow_exception(question->failure);
-        return std::move(question->credentials);
+        if (answered->failure)
+            std::rethrow_exception(answered->failure);
+        return std::move(answered->credentials);
     };
 }
 

@@ -33,21 +33,42 @@ struct NewsAddress {
     std::string ServerAsShown() const;
 };
 
-// Thrown for text that names no group on a server; what() says why.
+// Thrown for text that names no group on a server; what() says why, and
+// part which part of the address is wrong.
 class BadNewsAddress : public std::invalid_argument {
 public:
-    using std::invalid_argument::invalid_argument;
+    enum class Part {
+        Group,        // the group, or no group at all
+        Server,       // the server's name, or none
+        Port,
+        Credentials,  // a user name or password, which never belong in it
+    };
+
+    explicit BadNewsAddress(const std::string& why, Part part = Part::Group)
+        : std::invalid_argument(why), part_(part)
+    {
+    }
+
+    Part part() const noexcept { return part_; }
+
+private:
+    Part part_;
 };
 
 // What both programs say of text that was meant as a news address but names
-// no group: "'news://x' names no group: " and why.
-std::string NamesNoGroup(std::string_view text, const BadNewsAddress& why);
+// no group, shown without any password it holds: "'news://x' names no
+// group: " and why, or for a mistake in another part, "'news://x:0/g': "
+// and why.
+std::string BadAddressMessage(std::string_view text, const BadNewsAddress& why);
 
 // Whether text is meant as a news address rather than a file: it begins with
-// news://, nntp://, nntps:// or snews://, in any case.
+// news://, nntp://, nntps:// or snews://, in any case, or is news:GROUP, the
+// form without a server.
 bool IsNewsAddress(std::string_view text) noexcept;
 
 // Reads a news address. The group may be percent-encoded; a user name or
 // password in the address, a message-ID, an article number, a query and a
-// fragment are refused. Throws BadNewsAddress.
+// fragment are refused. news:GROUP is the group on the server that
+// NNTPSERVER names (HOST or HOST:PORT), as other news clients take it.
+// Throws BadNewsAddress.
 NewsAddress ParseNewsAddress(std::string_view text);

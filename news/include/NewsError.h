@@ -4,23 +4,27 @@
 #include <string>
 
 // A failure to count a group on a news server. what() names the server and
-// says what went wrong, ready for an error box or standard error:
-// "news.example.com:563: the connection was refused".
+// says what went wrong, "news.example.com:563: the connection was refused";
+// what the person can do about it is the hint, which each program words in
+// its own way (the counter names nntps:// and ~/.netrc, the window its
+// dialog's choices).
 class NewsError : public std::runtime_error {
 public:
-    enum class Kind {
-        Other,
-        CredentialsNeeded,    // the server wants a user name and password and none were given
-        CredentialsRejected,  // the server refused those that were given
+    enum class Hint {
+        None,
+        UseTls,                    // the server wants an encrypted connection for what was asked
+        CredentialsNeeded,         // it wants a user name and password and none were given
+        CredentialsNeededOverTls,  // it wants them, and they go over an encrypted connection only
+        CredentialsRejected,       // it refused those that were given
     };
 
-    NewsError(const std::string& server, const std::string& problem, Kind kind = Kind::Other)
-        : std::runtime_error(server + ": " + problem), kind_(kind)
+    NewsError(const std::string& server, const std::string& problem, Hint hint = Hint::None)
+        : std::runtime_error(server + ": " + problem), hint_(hint)
     {
     }
 
-    Kind kind() const noexcept { return kind_; }
+    Hint hint() const noexcept { return hint_; }
 
 private:
-    Kind kind_;
+    Hint hint_;
 };

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -14,10 +16,17 @@
 // How a count reaches a news server.
 struct NewsSettings {
     // Asked for a user name and password; without one, a server that wants
-    // them fails the count (NewsError::Kind::CredentialsNeeded).
+    // them fails the count (NewsError::Hint::CredentialsNeeded).
     NewsCredentialSource credentials;
     // The longest wait for the server, at each step.
     std::chrono::seconds timeout{60};
+    // The low-speed limit: a server that, while the count waits for its
+    // replies, sends fewer than lowSpeedBytes a second for lowSpeedTime on
+    // end (nothing: as long as timeout) fails the count, so that one that
+    // drips its replies cannot hold it for ever. 0 bytes: no limit. A slow
+    // but live server sends far more; a pause for a password never counts.
+    std::uint64_t lowSpeedBytes = 100;
+    std::optional<std::chrono::seconds> lowSpeedTime;
     // A PEM file of certificate authorities trusted besides the system's
     // (TALLYWICK_CA_FILE); it adds trust and takes no check away. Empty: none.
     std::string extraCertificates;
@@ -26,6 +35,11 @@ struct NewsSettings {
     std::filesystem::path cacheFolder;
     // Fetch every article's date again, as if nothing were kept.
     bool refresh = false;
+    // Told, from the thread that counts, what a count has to say besides its
+    // figures: why the cache is not used (a folder or file that others may
+    // write, said once a count); the count goes on without it. Empty: nothing
+    // is told.
+    std::function<void(const std::string& remark)> remark;
 };
 
 // The programs' settings: credentials from ~/.netrc, extra authorities from
@@ -70,9 +84,12 @@ public:
     Tally Counted() const noexcept { return tally_; }
 
 private:
-    class Session;
-
     NewsAddress address_;
     NewsSettings settings_;
     Tally tally_;
 };
+
+// Removes the cache files that counts of this process have begun to write
+// and not finished. Safe in a signal handler, and meant for one, so that a
+// count stopped by Ctrl+C leaves none behind.
+void RemoveUnfinishedCacheFiles() noexcept;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <optional>
 
 #include "PrintableText.h"
@@ -30,16 +31,29 @@ char Lower(char c) noexcept
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-const Scheme* FindScheme(std::string_view text) noexcept
+// The scheme text begins with, and what follows it: the rest after "://",
+// or after "news:" for the form without a server.
+struct SchemeAndRest {
+    const Scheme* scheme = nullptr;
+    std::string_view rest;
+    bool withServer = true;  // "scheme://"; false: news:GROUP
+};
+
+SchemeAndRest FindScheme(std::string_view text) noexcept
 {
     for (const Scheme& scheme : kSchemes) {
         const std::size_t size = scheme.name.size();
-        if (text.size() >= size + 3 && text.substr(size, 3) == "://" &&
-            std::equal(scheme.name.begin(), scheme.name.end(), text.begin(),
-                       [](char a, char b) { return a == Lower(b); }))
-            return &scheme;
+        if (text.size() <= size || text[size] != ':' ||
+            !std::equal(scheme.name.begin(), scheme.name.end(), text.begin(),
+                        [](char a, char b) { return a == Lower(b); }))
+            continue;
+        if (text.substr(size + 1, 2) == "//")
+            return {&scheme, text.substr(size + 3), true};
+        // RFC 5538 gives the form without a server to news: alone.
+        if (scheme.name == "news" && text.size() > size + 1)
+            return {&scheme, text.substr(size + 1), false};
     }
-    return nullptr;
+    return {};
 }
 
 int HexValue(char c) noexcept
@@ -112,63 +126,112 @@ std::string NewsAddress::ServerAsShown() const
     return port == UsualPort(security) ? Host() : Server();
 }
 
-std::string NamesNoGroup(std::string_view text, const BadNewsAddress& why)
+namespace {
+
+// text with the password of its user information, if any, hidden. What ends
+// the user information is the last '@' before a message-ID ("/<"), so that
+// a password holding '/' or ':' is hidden whole too.
+std::string WithoutPassword(std::string_view text)
 {
-    return QuotedText(text) + " names no group: " + why.what();
+    const SchemeAndRest found = FindScheme(text);
+    if (!found.scheme || !found.withServer)
+        return std::string(text);
+    const std::size_t start = text.size() - found.rest.size();
+    const std::size_t end = text.find("/<", start);
+    const std::size_t at = text.substr(0, end).rfind('@');
+    if (at == std::string_view::npos || at < start)
+        return std::string(text);
+    const std::size_t colon = text.find(':', start);
+    if (colon > at)
+        return std::string(text);
+    return std::string(text.substr(0, colon + 1)) + "***" + std::string(text.substr(at));
+}
+
+}  // namespace
+
+std::string BadAddressMessage(std::string_view text, const BadNewsAddress& why)
+{
+    const std::string shown = QuotedText(WithoutPassword(text));
+    if (why.part() == BadNewsAddress::Part::Group)
+        return shown + " names no group: " + why.what();
+    return shown + ": " + why.what();
 }
 
 bool IsNewsAddress(std::string_view text) noexcept
 {
-    return FindScheme(text) != nullptr;
+    return FindScheme(text).scheme != nullptr;
 }
 
-NewsAddress ParseNewsAddress(std::string_view text)
+namespace {
+
+// Reads HOST[:PORT] into address, whose port is the scheme's until then.
+void ReadServer(std::string_view authority, NewsAddress& address)
 {
-    const Scheme* scheme = FindScheme(text);
-    if (!scheme)
-        throw BadNewsAddress("a news address begins with news://, nntp://, nntps:// or snews://");
-    NewsAddress address;
-    address.port = scheme->port;
-    address.security = scheme->security;
-
-    std::string_view rest = text.substr(scheme->name.size() + 3);
-    const std::size_t slash = rest.find('/');
-    const std::string_view authority = rest.substr(0, slash);
-    const std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-
+    using Part = BadNewsAddress::Part;
     if (authority.find('@') != std::string_view::npos)
         throw BadNewsAddress("a user name or password does not belong in the address: "
-                             "tallywick-count reads them from ~/.netrc");
+                             "tallywick-count reads them from ~/.netrc",
+                             Part::Credentials);
     std::optional<std::string_view> port;  // what follows the ':' after the host, when there is one
     if (!authority.empty() && authority.front() == '[') {
         const std::size_t close = authority.find(']');
         if (close == std::string_view::npos)
-            throw BadNewsAddress("an IPv6 address lacks its closing ']'");
+            throw BadNewsAddress("an IPv6 address lacks its closing ']'", Part::Server);
         address.host = authority.substr(1, close - 1);
         const std::string_view after = authority.substr(close + 1);
         if (!after.empty() && after.front() != ':')
-            throw BadNewsAddress("the server's address is followed by something other than a port");
+            throw BadNewsAddress("the server's address is followed by something other than a port", Part::Server);
         if (!after.empty())
             port = after.substr(1);
         if (address.host.empty() || !std::all_of(address.host.begin(), address.host.end(), IsIpv6Byte))
-            throw BadNewsAddress("the IPv6 address is not one");
+            throw BadNewsAddress("the IPv6 address is not one", Part::Server);
     } else {
         const std::size_t colon = authority.find(':');
         address.host = authority.substr(0, colon);
         if (colon != std::string_view::npos)
             port = authority.substr(colon + 1);
         if (!std::all_of(address.host.begin(), address.host.end(), IsHostNameByte))
-            throw BadNewsAddress("the server's name holds a character that no host name has");
+            throw BadNewsAddress("the server's name holds a character that no host name has", Part::Server);
     }
     if (address.host.empty())
-        throw BadNewsAddress("the address names no server: news://HOST/GROUP");
+        throw BadNewsAddress("the address names no server: news://HOST/GROUP", Part::Server);
     if (port) {
         unsigned value = 0;
         const char* const end = port->data() + port->size();
         const auto [stop, error] = std::from_chars(port->data(), end, value);
         if (port->empty() || error != std::errc() || stop != end || value == 0 || value > 65535)
-            throw BadNewsAddress("the port is not a number from 1 to 65535");
+            throw BadNewsAddress("the port is not a number from 1 to 65535", Part::Port);
         address.port = static_cast<std::uint16_t>(value);
+    }
+}
+
+}  // namespace
+
+NewsAddress ParseNewsAddress(std::string_view text)
+{
+    const SchemeAndRest found = FindScheme(text);
+    if (!found.scheme)
+        throw BadNewsAddress("a news address begins with news://, nntp://, nntps:// or snews://");
+    NewsAddress address;
+    address.port = found.scheme->port;
+    address.security = found.scheme->security;
+
+    std::string_view path = found.rest;
+    if (found.withServer) {
+        const std::size_t slash = found.rest.find('/');
+        path = slash == std::string_view::npos ? std::string_view() : found.rest.substr(slash + 1);
+        ReadServer(found.rest.substr(0, slash), address);
+    } else {
+        const char* server = std::getenv("NNTPSERVER");
+        if (!server || !*server)
+            throw BadNewsAddress("the address names no server, and NNTPSERVER, which would name one, is not set: "
+                                 "news://HOST/GROUP",
+                                 BadNewsAddress::Part::Server);
+        try {
+            ReadServer(server, address);
+        } catch (const BadNewsAddress& why) {
+            throw BadNewsAddress("NNTPSERVER is " + QuotedText(server) + ": " + why.what(), why.part());
+        }
     }
 
     if (path.empty())

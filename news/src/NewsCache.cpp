@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -24,10 +26,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kMagic = "TALLYWICK NEWS CACHE\n";
-constexpr std::uint32_t kVersion = 1;
-constexpr std::string_view kEndMark = "END1";
-// The end mark, the number of records, Through() and the CRC-32 of all before it.
-constexpr std::size_t kTrailerSize = 4 + 8 + 8 + 4;
+constexpr std::uint32_t kVersion = 2;
+constexpr std::string_view kEndMark = "END2";
+// The end mark, the number of records, of checkpoints, Through(), Low(),
+// where the checkpoints begin, and the CRC-32 of all before it.
+constexpr std::size_t kTrailerSize = 4 + 8 + 4 + 8 + 8 + 8 + 4;
+// The checkpoints' most bytes: each a number, a size and a date.
+constexpr std::uint64_t kMaxCheckpointBytes = (kCheckpoints + 1) * (20 + kMaxDateBytes);
 constexpr std::string_view kSuffix = ".cache";
 // A file being written that is older than this was left by a count that died.
 constexpr auto kStaleTemporary = std::chrono::hours(24);
@@ -98,19 +103,9 @@ std::size_t PutNumber(std::uint64_t value, unsigned char* out) noexcept
     return size;
 }
 
-// Makes folder and the folders above it that are missing, for the user alone.
-bool MakeFolder(const fs::path& folder)
-{
-    std::error_code error;
-    if (fs::is_directory(folder, error))
-        return true;
-    if (folder.has_parent_path() && folder.parent_path() != folder && !MakeFolder(folder.parent_path()))
-        return false;
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-// Removes files left by counts that died, and the files used longest ago while
-// the folder holds more than its bound.
+// Removes files left by counts that died a day ago, and the files used
+// longest ago (those being written or left by counts that died included)
+// while the folder holds more than its bound.
 void KeepWithinBound(const fs::path& folder, const fs::path& kept)
 {
     struct CacheFile {
@@ -125,19 +120,21 @@ void KeepWithinBound(const fs::path& folder, const fs::path& kept)
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         const fs::path& path = entry.path();
         const std::string name = path.filename().string();
-        if (!entry.is_regular_file(error))
+        const bool complete = name.size() > kSuffix.size() && name.ends_with(kSuffix);
+        const bool unfinished = name.find(std::string(kSuffix) + ".") != std::string::npos;
+        if ((!complete && !unfinished) || !entry.is_regular_file(error))
             continue;
         const auto used = entry.last_write_time(error);
         if (error)
             continue;
-        if (name.size() > kSuffix.size() && name.ends_with(kSuffix)) {
-            const std::uint64_t bytes = entry.file_size(error);
-            if (!error) {
-                files.push_back({path, used, bytes});
-                total += bytes;
-            }
-        } else if (name.find(std::string(kSuffix) + ".") != std::string::npos && now - used > kStaleTemporary) {
+        if (unfinished && now - used > kStaleTemporary) {
             fs::remove(path, error);
+            continue;
+        }
+        const std::uint64_t bytes = entry.file_size(error);
+        if (!error) {
+            files.push_back({path, used, bytes});
+            total += bytes;
         }
     }
     std::sort(files.begin(), files.end(), [](const CacheFile& a, const CacheFile& b) { return a.used < b.used; });
@@ -150,6 +147,34 @@ void KeepWithinBound(const fs::path& folder, const fs::path& kept)
             total -= file.bytes;
     }
 }
+
+// The files being written, named where a signal handler can find them: a
+// slot is free (0), being claimed or let go (1), or names a file (2).
+struct Unfinished {
+    std::atomic<int> state{0};
+    char path[4096] = {};
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+std::array<Unfinished, 4> unfinished;
+
+// Why path (a folder or a file) may not hold or be the cache, followed by
+// consequence: another user's, or one that others may write. A folder above
+// the cache's may be the system's, and others may write it where it is
+// sticky (/tmp), since no one can then move what is ours inside it.
+std::optional<std::string> WhyNotOurs(const fs::path& path, const struct stat& status, bool above,
+                                      std::string_view consequence)
+{
+    const bool systems = above && status.st_uid == 0;
+    if (status.st_uid != ::getuid() && !systems)
+        return path.string() + " belongs to another user, " + std::string(consequence);
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(above && (status.st_mode & S_ISVTX) != 0))
+        return path.string() + " may be changed by others, " + std::string(consequence) + " (chmod go-w " +
+               path.string() + ")";
+    return std::nullopt;
+}
+
+constexpr std::string_view kFolderNotUsed = "so the dates of news groups are neither kept nor read there";
+constexpr std::string_view kFileNotUsed = "so the dates kept in it are not used";
 
 }  // namespace
 
@@ -172,6 +197,29 @@ fs::path DefaultFolder()
     return base / "tallywick" / "news";
 }
 
+bool MakeFolder(const fs::path& folder)
+{
+    std::error_code error;
+    if (fs::is_directory(folder, error))
+        return true;
+    if (folder.has_parent_path() && folder.parent_path() != folder && !MakeFolder(folder.parent_path()))
+        return false;
+    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+std::optional<std::string> WhyNotUsable(const fs::path& folder)
+{
+    for (const bool above : {false, true}) {
+        const fs::path path = above ? folder.parent_path() : folder;
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+            return path.string() + " is not a folder, " + std::string(kFolderNotUsed);
+        if (auto why = WhyNotOurs(path, status, above, kFolderNotUsed))
+            return why;
+    }
+    return std::nullopt;
+}
+
 fs::path FileFor(const fs::path& folder, std::string_view server, std::string_view group)
 {
     const std::string key = Key(server, group);
@@ -190,14 +238,17 @@ fs::path FileFor(const fs::path& folder, std::string_view server, std::string_vi
 
 // -- Reader -------------------------------------------------------------
 
-Reader::Reader(std::FILE* file, std::uint64_t records, std::uint64_t through) noexcept
-    : file_(file), records_(records), left_(records), through_(through)
+Reader::Reader(std::FILE* file, std::uint64_t records, std::uint64_t through, std::uint64_t low,
+               std::vector<Record> checkpoints) noexcept
+    : file_(file), records_(records), left_(records), through_(through), low_(low),
+      checkpoints_(std::move(checkpoints))
 {
 }
 
 Reader::Reader(Reader&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)), records_(other.records_), left_(other.left_),
-      through_(other.through_), previous_(other.previous_)
+      through_(other.through_), low_(other.low_), checkpoints_(std::move(other.checkpoints_)),
+      previous_(other.previous_)
 {
 }
 
@@ -210,6 +261,8 @@ Reader& Reader::operator=(Reader&& other) noexcept
         records_ = other.records_;
         left_ = other.left_;
         through_ = other.through_;
+        low_ = other.low_;
+        checkpoints_ = std::move(other.checkpoints_);
         previous_ = other.previous_;
     }
     return *this;
@@ -221,9 +274,69 @@ Reader::~Reader()
         std::fclose(file_);
 }
 
-std::optional<Reader> Reader::Open(const fs::path& path, std::string_view server, std::string_view group)
+namespace {
+
+// Opens the file at path for reading if it is a regular file of the user's
+// that no one else may write; anything else is not opened, or not read, so
+// that a FIFO or a device put there is never waited on. Nothing when there
+// is none or it is not usable; refusal then says why, where it is there but
+// someone else could have put it there.
+std::FILE* OpenOwnFile(const fs::path& path, std::string* refusal)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    auto refuse = [&](std::string why) -> std::FILE* {
+        if (refusal)
+            *refusal = std::move(why);
+        return nullptr;
+    };
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return nullptr;
+    if (!S_ISREG(status.st_mode))
+        return refuse(path.string() + " is not a regular file, " + std::string(kFileNotUsed));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return nullptr;
+    // What was looked at may have been replaced since: the file opened counts.
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return refuse(path.string() + " is not a regular file, " + std::string(kFileNotUsed));
+    }
+    if (auto why = WhyNotOurs(path, status, false, kFileNotUsed)) {
+        ::close(fd);
+        return refuse(std::move(*why));
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+// Reads the checkpoints, count of them, where file stands; false for any
+// that does not fit the records.
+bool ReadCheckpoints(std::FILE* file, std::uint64_t count, std::uint64_t through, std::vector<Record>& checkpoints)
+{
+    std::uint64_t previous = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        Record record;
+        std::uint64_t size = 0;
+        if (!GetNumber(file, record.number) || !GetNumber(file, size) || record.number <= previous ||
+            record.number > through || size > kMaxDateBytes)
+            return false;
+        record.date.resize(static_cast<std::size_t>(size));
+        if (size > 0 && std::fread(record.date.data(), 1, record.date.size(), file) != record.date.size())
+            return false;
+        previous = record.number;
+        checkpoints.push_back(std::move(record));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Reader> Reader::Open(const fs::path& path, std::string_view server, std::string_view group,
+                                   std::string* refusal)
+{
+    std::FILE* file = OpenOwnFile(path, refusal);
     if (!file)
         return std::nullopt;
     auto reject = [&]() -> std::optional<Reader> {
@@ -231,11 +344,12 @@ std::optional<Reader> Reader::Open(const fs::path& path, std::string_view server
         return std::nullopt;
     };
     struct stat status {};
-    if (::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::fstat(::fileno(file), &status) != 0)
         return reject();
     const auto size = static_cast<std::uint64_t>(status.st_size);
     const std::string header = Header(Key(server, group));
-    if (size < header.size() + kTrailerSize || size > kMaxFileBytes + header.size() + kTrailerSize)
+    if (size < header.size() + kTrailerSize ||
+        size > kMaxFileBytes + kMaxCheckpointBytes + header.size() + kTrailerSize)
         return reject();
 
     // The whole file must check out before a record is given.
@@ -257,10 +371,22 @@ std::optional<Reader> Reader::Open(const fs::path& path, std::string_view server
     if (start != header || std::fread(stored, 1, 4, file) != 4 || GetLittleEndian(stored, 4) != crc ||
         std::fseek(file, static_cast<long>(size - kTrailerSize), SEEK_SET) != 0 ||
         std::fread(trailer, 1, kTrailerSize, file) != kTrailerSize ||
-        std::memcmp(trailer, kEndMark.data(), kEndMark.size()) != 0 ||
+        std::memcmp(trailer, kEndMark.data(), kEndMark.size()) != 0)
+        return reject();
+    const std::uint64_t records = GetLittleEndian(trailer + 4, 8);
+    const std::uint64_t checkpointCount = GetLittleEndian(trailer + 12, 4);
+    const std::uint64_t through = GetLittleEndian(trailer + 16, 8);
+    const std::uint64_t low = GetLittleEndian(trailer + 24, 8);
+    const std::uint64_t checkpointsAt = GetLittleEndian(trailer + 32, 8);
+    const std::uint64_t trailerAt = size - kTrailerSize;
+    std::vector<Record> checkpoints;
+    if (checkpointCount > kCheckpoints + 1 || checkpointsAt < header.size() || checkpointsAt > trailerAt ||
+        std::fseek(file, static_cast<long>(checkpointsAt), SEEK_SET) != 0 ||
+        !ReadCheckpoints(file, checkpointCount, through, checkpoints) ||
+        static_cast<std::uint64_t>(std::ftell(file)) != trailerAt ||
         std::fseek(file, static_cast<long>(header.size()), SEEK_SET) != 0)
         return reject();
-    return Reader(file, GetLittleEndian(trailer + 4, 8), GetLittleEndian(trailer + 12, 8));
+    return Reader(file, records, through, low, std::move(checkpoints));
 }
 
 bool Reader::Next(std::uint64_t& number, std::string& date)
@@ -289,11 +415,26 @@ Writer::Writer(const fs::path& folder, std::string_view server, std::string_view
         if (folder.empty() || !MakeFolder(folder))
             return;
         target_ = FileFor(folder, server, group);
-        std::string pattern = target_.string() + ".XXXXXX";
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0)
+        const std::string pattern = target_.string() + ".XXXXXX";
+        for (std::size_t i = 0; i < unfinished.size() && slot_ < 0; ++i) {
+            int free = 0;
+            if (unfinished[i].state.compare_exchange_strong(free, 1))
+                slot_ = static_cast<int>(i);
+        }
+        // Without a slot, or room in it for the name, nothing is written:
+        // a signal would leave the file behind.
+        if (slot_ < 0 || pattern.size() >= sizeof Unfinished::path) {
+            Fail();
             return;
-        temporary_ = pattern;
+        }
+        Unfinished& named = unfinished[static_cast<std::size_t>(slot_)];
+        std::memcpy(named.path, pattern.c_str(), pattern.size() + 1);
+        named.state = 2;
+        const int fd = ::mkostemp(named.path, O_CLOEXEC);
+        if (fd < 0) {
+            Fail();
+            return;
+        }
         file_ = ::fdopen(fd, "wb");
         if (!file_) {
             ::close(fd);
@@ -318,9 +459,14 @@ void Writer::Fail() noexcept
         std::fclose(file_);
         file_ = nullptr;
     }
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
+    if (slot_ >= 0) {
+        Unfinished& named = unfinished[static_cast<std::size_t>(slot_)];
+        if (named.state == 2) {
+            named.state = 1;
+            ::unlink(named.path);
+        }
+        named.state = 0;
+        slot_ = -1;
     }
 }
 
@@ -336,38 +482,65 @@ void Writer::Put(const void* data, std::size_t size)
     bytes_ += size;
 }
 
+void Writer::PutRecord(std::uint64_t step, std::string_view date)
+{
+    unsigned char numbers[20];
+    std::size_t size = PutNumber(step, numbers);
+    size += PutNumber(date.size(), numbers + size);
+    Put(numbers, size);
+    Put(date.data(), date.size());
+}
+
 void Writer::Add(std::uint64_t number, std::string_view date)
 {
     if (!file_ || full_)
         return;
     date = date.substr(0, kMaxDateBytes);
-    unsigned char numbers[20];
-    std::size_t size = PutNumber(number - last_, numbers);
-    size += PutNumber(date.size(), numbers + size);
-    if (bytes_ + size + date.size() > kMaxFileBytes) {
+    // A record takes at most 20 bytes besides its date.
+    if (bytes_ + 20 + date.size() > kMaxFileBytes) {
         full_ = true;
         return;
     }
-    Put(numbers, size);
-    Put(date.data(), date.size());
+    PutRecord(number - last_, date);
+    if (records_ % stride_ == 0) {
+        checkpoints_.push_back({number, std::string(date)});
+        if (checkpoints_.size() > kCheckpoints) {
+            // Every other one goes, and the records between those kept double.
+            for (std::size_t i = 1; 2 * i < checkpoints_.size(); ++i)
+                checkpoints_[i] = std::move(checkpoints_[2 * i]);
+            checkpoints_.resize((checkpoints_.size() + 1) / 2);
+            stride_ *= 2;
+        }
+    }
     last_ = number;
+    lastDate_.assign(date);
     ++records_;
 }
 
-void Writer::Commit(std::uint64_t through)
+void Writer::Commit(std::uint64_t through, std::uint64_t low)
 {
     if (!file_)
         return;
+    if (records_ > 0 && checkpoints_.back().number != last_)
+        checkpoints_.push_back({last_, lastDate_});
+    const std::uint64_t checkpointsAt = bytes_;
+    for (const Record& checkpoint : checkpoints_)
+        PutRecord(checkpoint.number, checkpoint.date);
     unsigned char trailer[kTrailerSize - 4];
     std::memcpy(trailer, kEndMark.data(), kEndMark.size());
     PutLittleEndian(records_, trailer + 4, 8);
-    PutLittleEndian(full_ ? last_ : through, trailer + 12, 8);
+    PutLittleEndian(checkpoints_.size(), trailer + 12, 4);
+    PutLittleEndian(full_ ? last_ : through, trailer + 16, 8);
+    PutLittleEndian(low, trailer + 24, 8);
+    PutLittleEndian(checkpointsAt, trailer + 32, 8);
     Put(trailer, sizeof trailer);
     unsigned char crc[4];
     PutLittleEndian(crc_, crc, 4);
     if (file_ && std::fwrite(crc, 1, 4, file_) == 4 && std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0 &&
-        std::fclose(std::exchange(file_, nullptr)) == 0 && ::rename(temporary_.c_str(), target_.c_str()) == 0) {
-        temporary_.clear();
+        std::fclose(std::exchange(file_, nullptr)) == 0 &&
+        ::rename(unfinished[static_cast<std::size_t>(slot_)].path, target_.c_str()) == 0) {
+        unfinished[static_cast<std::size_t>(slot_)].state = 0;
+        slot_ = -1;
         try {
             KeepWithinBound(folder_, target_);
         } catch (...) {
@@ -375,6 +548,14 @@ void Writer::Commit(std::uint64_t through)
         }
     }
     Fail();
+}
+
+void RemoveUnfinished() noexcept
+{
+    for (Unfinished& named : unfinished) {
+        if (named.state == 2)
+            ::unlink(named.path);
+    }
 }
 
 }  // namespace NewsCache

@@ -87,81 +87,81 @@ std::string HomeFolder()
     return {};
 }
 
-// The text of ~/.netrc, or nothing when there is none. Throws NewsError for
-// one whose password others could read.
-std::optional<std::string> ReadNetrc(const std::string& server)
+// The text of a ~/.netrc, and whether its passwords are the user's alone.
+struct NetrcFile {
+    std::string path;
+    std::string text;
+    bool othersMayReach = false;  // another user owns it, or others may read or write it
+};
+
+// ~/.netrc, or nothing when there is none. Throws NewsError when it cannot
+// be read.
+std::optional<NetrcFile> ReadNetrc(const std::string& server)
 {
     const std::string home = HomeFolder();
     if (home.empty())
         return std::nullopt;
-    const std::string path = home + "/.netrc";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    NetrcFile netrc;
+    netrc.path = home + "/.netrc";
+    const int fd = ::open(netrc.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return std::nullopt;
-        throw NewsError(server, "cannot read " + path + ": " + std::strerror(errno));
+        throw NewsError(server, "cannot read " + netrc.path + ": " + std::strerror(errno));
     }
     struct stat status {};
-    std::string text;
-    bool refused = false;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        static_cast<std::size_t>(status.st_size) <= kMaxNetrcSize) {
-        refused = status.st_uid != ::getuid() || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0;
-        text.resize(static_cast<std::size_t>(status.st_size));
-        std::size_t got = 0;
-        while (!refused && got < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        text.resize(got);
-    } else {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::size_t>(status.st_size) > kMaxNetrcSize) {
         ::close(fd);
-        throw NewsError(server, path + " is not a file of a sensible size");
+        throw NewsError(server, netrc.path + " is not a file of a sensible size");
     }
+    netrc.othersMayReach = status.st_uid != ::getuid() || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+    netrc.text.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t got = 0;
+    while (got < netrc.text.size()) {
+        const ssize_t n = ::read(fd, netrc.text.data() + got, netrc.text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    netrc.text.resize(got);
     ::close(fd);
-    if (refused)
-        throw NewsError(server, path + " may be read or changed by others, so its passwords are not used "
-                                "(chmod 600 " + path + ")");
-    return text;
+    return netrc;
 }
 
 }  // namespace
 
-std::optional<NewsCredentials> FindNetrcCredentials(std::string_view netrc, std::string_view host)
+std::optional<NetrcEntry> FindNetrcEntry(std::string_view netrc, std::string_view host, bool takeDefault)
 {
     NetrcTokens tokens(netrc);
-    std::optional<NewsCredentials> found;       // the entry being read, when it is host's or the default
-    std::optional<NewsCredentials> fallback;    // the default entry, once read
-    bool inDefault = false;
-    auto finish = [&]() -> std::optional<NewsCredentials> {
-        if (found && !inDefault)
-            return found;
-        if (found && inDefault && !fallback)
-            fallback = found;
-        found.reset();
+    std::optional<NetrcEntry> reading;   // the entry being read, when it is host's or the default
+    std::optional<NetrcEntry> fallback;  // the first default entry, once read
+    // Ends the entry being read: host's is the answer.
+    auto finish = [&]() -> std::optional<NetrcEntry> {
+        if (reading && !reading->forAnyHost)
+            return reading;
+        if (reading && !fallback)
+            fallback = reading;
+        reading.reset();
         return std::nullopt;
     };
     while (const auto token = tokens.Next()) {
         if (*token == "machine" || *token == "default") {
             if (auto done = finish())
                 return done;
-            inDefault = *token == "default";
-            if (inDefault) {
-                found.emplace();
-            } else if (const auto name = tokens.Next(); name && SameHost(*name, host)) {
-                found.emplace();
-            }
+            if (*token == "default")
+                reading.emplace(NetrcEntry{{}, true});
+            else if (const auto name = tokens.Next(); name && SameHost(*name, host))
+                reading.emplace();
         } else if (*token == "login" || *token == "password" || *token == "account") {
             const auto value = tokens.Next();
-            if (found && value) {
+            if (reading && value) {
                 if (*token == "login")
-                    found->user = *value;
+                    reading->credentials.user = *value;
                 else if (*token == "password")
-                    found->password = *value;
+                    reading->credentials.password = *value;
             }
         } else if (*token == "macdef") {
             tokens.Next();
@@ -170,7 +170,9 @@ std::optional<NewsCredentials> FindNetrcCredentials(std::string_view netrc, std:
     }
     if (auto done = finish())
         return done;
-    return fallback;
+    if (takeDefault)
+        return fallback;
+    return std::nullopt;
 }
 
 NewsCredentialSource NetrcCredentials()
@@ -178,9 +180,23 @@ NewsCredentialSource NetrcCredentials()
     return [](const NewsCredentialRequest& request) -> std::optional<NewsCredentials> {
         if (request.rejected)
             return std::nullopt;
-        const std::optional<std::string> netrc = ReadNetrc(request.server);
+        const std::optional<NetrcFile> netrc = ReadNetrc(request.server);
         if (!netrc)
             return std::nullopt;
-        return FindNetrcCredentials(*netrc, request.host);
+        // A default entry is taken only when nothing else will do: it may be
+        // meant for another program (ftp's anonymous login) and refused here.
+        std::optional<NetrcEntry> entry = FindNetrcEntry(netrc->text, request.host, request.demanded);
+        if (!entry)
+            return std::nullopt;
+        if (netrc->othersMayReach)
+            throw NewsError(request.server, netrc->path + " may be read or changed by others, so its passwords are "
+                                            "not used (chmod 600 " + netrc->path + ")");
+        const std::string which = entry->forAnyHost ? "the default entry of " + netrc->path
+                                                    : "the entry for " + request.host + " in " + netrc->path;
+        if (entry->credentials.user.empty())
+            throw NewsError(request.server, which + " has no login");
+        if (entry->credentials.password.empty())
+            throw NewsError(request.server, which + " has no password");
+        return std::move(entry->credentials);
     };
 }

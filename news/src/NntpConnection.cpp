@@ -11,12 +11,11 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "DateLineScan.h"
+#include "HandOff.h"
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
@@ -73,9 +72,9 @@ NntpConnection::~NntpConnection()
     }
 }
 
-void NntpConnection::Fail(const std::string& problem, NewsError::Kind kind) const
+void NntpConnection::Fail(const std::string& problem, NewsError::Hint hint) const
 {
-    throw NewsError(server_, problem, kind);
+    throw NewsError(server_, problem, hint);
 }
 
 void NntpConnection::CloseSocket() noexcept
@@ -92,21 +91,61 @@ void NntpConnection::Close() noexcept
     CloseSocket();
 }
 
-std::size_t NntpConnection::Await(const std::function<void(Completion)>& start, std::string_view stalled)
+void NntpConnection::Meter(std::chrono::steady_clock::duration now)
 {
+    constexpr auto kSlot = std::chrono::seconds(1);
+    while (now >= slotStart_ + kSlot) {
+        if (slotBytes_ >= options_.lowSpeedBytes)
+            slowSince_.reset();
+        else if (!slowSince_)
+            slowSince_ = slotStart_;
+        slotStart_ += kSlot;
+        slotBytes_ = 0;
+        if (slowSince_ && slotStart_ - *slowSince_ >= options_.lowSpeedTime)
+            tooSlow_ = true;
+    }
+}
+
+std::size_t NntpConnection::Await(const std::function<void(Completion)>& start, std::string_view stalled,
+                                  bool metered, bool received)
+{
+    using Clock = std::chrono::steady_clock;
     if (cancelled_ || options_.stop.stop_requested())
         throw ScanCancelled();
+    metered = metered && options_.lowSpeedBytes > 0;
     boost::system::error_code result;
     std::size_t transferred = 0;
     timedOut_ = false;
-    timer_.expires_after(options_.timeout);
-    timer_.async_wait([this](const boost::system::error_code& error) {
-        if (!error) {
+    const Clock::time_point began = Clock::now();
+    const Clock::time_point deadline = began + options_.timeout;
+    const Clock::duration waitedBefore = waited_;
+    // The timer ends the wait at its deadline, and while the wait is
+    // metered wakes at the end of each second of it to see that the server
+    // keeps up.
+    bool completed = false;
+    std::function<void(const boost::system::error_code&)> onTimer = [&](const boost::system::error_code& error) {
+        // The wait may end while this is already on its way.
+        if (error || completed)
+            return;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) {
             timedOut_ = true;
             CloseSocket();
+            return;
         }
-    });
+        Meter(waitedBefore + (now - began));
+        if (tooSlow_) {
+            CloseSocket();
+            return;
+        }
+        timer_.expires_at(std::min(deadline, began + (slotStart_ + std::chrono::seconds(1) - waitedBefore)));
+        timer_.async_wait(onTimer);
+    };
+    timer_.expires_at(metered ? std::min(deadline, began + (slotStart_ + std::chrono::seconds(1) - waitedBefore))
+                              : deadline);
+    timer_.async_wait(onTimer);
     start([&](const boost::system::error_code& error, std::size_t n) {
+        completed = true;
         result = error;
         transferred = n;
         timer_.cancel();
@@ -117,6 +156,15 @@ std::size_t NntpConnection::Await(const std::function<void(Completion)>& start, 
         throw ScanCancelled();
     if (timedOut_)
         Fail(std::string(stalled) + " " + Seconds(options_.timeout));
+    if (metered && !tooSlow_) {
+        waited_ = waitedBefore + (Clock::now() - began);
+        Meter(waited_);
+        if (received)
+            slotBytes_ += transferred;
+    }
+    if (tooSlow_)
+        Fail("the server sent fewer than " + std::to_string(options_.lowSpeedBytes) + " bytes a second for " +
+             Seconds(options_.lowSpeedTime));
     if (result)
         FailOn(result);
     return transferred;
@@ -136,37 +184,23 @@ tcp::resolver::results_type NntpConnection::Lookup()
     // even when cancelled: the lookup runs on a thread of its own, which is
     // left to finish alone when the count gives up on it.
     struct Outcome {
-        std::mutex mutex;
-        std::condition_variable_any ended;
-        bool done = false;
         int error = 0;
         addrinfo* found = nullptr;
-        bool abandoned = false;
     };
-    auto outcome = std::make_shared<Outcome>();
-    std::thread([outcome, host = address_.host, port = std::to_string(address_.port)] {
+    auto lookup = std::make_shared<HandOff<Outcome>>();
+    std::thread([lookup, host = address_.host, port = std::to_string(address_.port)] {
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
         hints.ai_flags = AI_ADDRCONFIG;
-        addrinfo* found = nullptr;
-        const int error = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
-        const std::lock_guard lock(outcome->mutex);
-        if (outcome->abandoned) {
-            if (found)
-                ::freeaddrinfo(found);
-            return;
-        }
-        outcome->done = true;
-        outcome->error = error;
-        outcome->found = found;
-        outcome->ended.notify_all();
+        Outcome outcome;
+        outcome.error = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &outcome.found);
+        if (!lookup->Give(outcome) && outcome.found)
+            ::freeaddrinfo(outcome.found);
     }).detach();
 
-    std::unique_lock lock(outcome->mutex);
-    const bool done = outcome->ended.wait_for(lock, options_.stop, options_.timeout, [&] { return outcome->done; });
-    if (!done) {
-        outcome->abandoned = true;
+    const std::optional<Outcome> outcome = lookup->Wait(options_.stop, options_.timeout);
+    if (!outcome) {
         if (options_.stop.stop_requested())
             throw ScanCancelled();
         Fail("the name was not looked up within " + Seconds(options_.timeout));
@@ -283,7 +317,7 @@ std::size_t NntpConnection::ReadSome(char* into, std::size_t size)
             else
                 socket_->async_read_some(asio::buffer(into, size), done);
         },
-        "the server sent nothing for");
+        "the server sent nothing for", true, true);
 }
 
 void NntpConnection::Fill()
@@ -365,5 +399,5 @@ void NntpConnection::Send(std::string_view text)
             else
                 asio::async_write(*socket_, asio::buffer(text.data(), text.size()), done);
         },
-        "the server took no command for");
+        "the server took no command for", true);
 }

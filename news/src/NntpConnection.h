@@ -26,7 +26,9 @@
 //
 // Every wait (for the name, the connection, the handshake, a read or a
 // write) ends after the timeout with a NewsError that says how long it
-// waited. A stop requested through the stop token ends the wait at once with
+// waited; and reads and writes end once the server has sent too few bytes
+// for too long (Options' low-speed limit), the time spent waiting for them
+// alone counted. A stop requested through the stop token ends the wait at once with
 // ScanCancelled. Memory stays within kMaxLine and a few blocks, whatever the
 // server sends. Not copyable; used by one thread at a time, while the stop
 // token may be triggered from any.
@@ -38,6 +40,11 @@ public:
         std::chrono::seconds timeout{60};
         std::string extraCertificates;  // a PEM file of authorities trusted besides the system's; may be empty
         std::stop_token stop;
+        // The low-speed limit: fewer than lowSpeedBytes received a second,
+        // each second of lowSpeedTime spent waiting to read or write, fails.
+        // 0 bytes: no limit.
+        std::uint64_t lowSpeedBytes = 0;
+        std::chrono::seconds lowSpeedTime{60};
     };
 
     NntpConnection(const NewsAddress& address, Options options);
@@ -70,7 +77,7 @@ public:
     // "host:port", as messages name the server.
     const std::string& Server() const noexcept { return server_; }
 
-    [[noreturn]] void Fail(const std::string& problem, NewsError::Kind kind = NewsError::Kind::Other) const;
+    [[noreturn]] void Fail(const std::string& problem, NewsError::Hint hint = NewsError::Hint::None) const;
 
     // Closes the connection; waits no more. Never throws.
     void Close() noexcept;
@@ -81,8 +88,14 @@ private:
     boost::asio::ip::tcp::resolver::results_type Lookup();
     // Runs the operation that start begins, which calls its argument when it
     // completes, until then or the timeout; stalled says what did not happen,
-    // followed by how long it waited ("the server sent nothing for").
-    std::size_t Await(const std::function<void(Completion)>& start, std::string_view stalled);
+    // followed by how long it waited ("the server sent nothing for"). A
+    // metered wait (a read or a write) is held to the low-speed limit, and
+    // bytes that it received are counted toward it.
+    std::size_t Await(const std::function<void(Completion)>& start, std::string_view stalled, bool metered = false,
+                      bool received = false);
+    // Moves the low-speed limit's slots on to now, on the clock of metered
+    // waits; sets tooSlow_ once the limit is crossed.
+    void Meter(std::chrono::steady_clock::duration now);
     void Handshake();
     std::size_t ReadSome(char* into, std::size_t size);
     // Adds what the server sends next to the inbox.
@@ -99,7 +112,16 @@ private:
     std::optional<boost::asio::ip::tcp::socket> socket_;  // set while there is no TLS
     std::optional<boost::asio::ssl::stream<boost::asio::ip::tcp::socket>> tls_;
     bool timedOut_ = false;   // the last wait ran out of time
+    bool tooSlow_ = false;    // the server stayed below the low-speed limit for its time
     bool cancelled_ = false;  // a stop was requested; every wait ends
+    // The low-speed limit, on a clock that runs only during metered waits:
+    // the time waited so far, the second being counted, the bytes received
+    // in it, and since when every second has brought too few (none: the
+    // last was fast enough).
+    std::chrono::steady_clock::duration waited_{};
+    std::chrono::steady_clock::duration slotStart_{};
+    std::uint64_t slotBytes_ = 0;
+    std::optional<std::chrono::steady_clock::duration> slowSince_;
     // The bytes received and not yet taken as lines: [begin_, end_) of inbox_,
     // of which [begin_, scanned_) holds no LF.
     std::vector<char> inbox_;

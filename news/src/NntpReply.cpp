@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Ascii.h"
+#include "PrintableText.h"
 
 namespace {
 
@@ -144,4 +145,10 @@ std::optional<DateEntry> ParseHeaderLine(std::string_view line) noexcept
     if (!number)
         return std::nullopt;
     return DateEntry{*number, blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1)};
+}
+
+std::string Shown(std::string_view text)
+{
+    constexpr std::size_t kShown = 200;
+    return PrintableText(text.substr(0, kShown)) + (text.size() > kShown ? "..." : "");
 }

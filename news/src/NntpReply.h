@@ -52,3 +52,6 @@ struct DateEntry {
 };
 std::optional<DateEntry> ParseOverviewLine(std::string_view line) noexcept;
 std::optional<DateEntry> ParseHeaderLine(std::string_view line) noexcept;
+
+// A server's text as a message shows it: controls escaped, cut at 200 bytes.
+std::string Shown(std::string_view text);

@@ -59,7 +59,8 @@ expect_none() {
     [[ -z $got ]] || fail "'$1' offers $(echo $got)"
 }
 
-expect 'tallywick-count --' --days --per-source --zone= --refresh --timeout= --help --version -- '!export.txt'
+expect 'tallywick-count --' --days --per-source --by= --merge --zone= --refresh --timeout= --speed-limit= \
+    --speed-time= --help --version -- '!export.txt'
 expect 'tallywick-count --z' --zone= '!--days'
 expect 'tallywick-count ' export.txt export.txt.gz notes - '!--days'
 expect 'tallywick-count exp' export.txt export.txt.gz '!notes' '!-'
@@ -79,6 +80,8 @@ expect_none 'tallywick-count export.txt "Fri, 06 Apr 2001" '
 expect_none 'tallywick-count --zone UTC export.txt '
 expect_none 'tallywick-count --version '
 expect_none 'tallywick-count --timeout '
+expect_none 'tallywick-count --speed-limit '
+expect_none 'tallywick-count --speed-time '
 
 # Zones come from the system's zone database, a folder at a time.
 expect 'tallywick-count --zone ' Europe/ America/ UTC local '!posix/' '!right/' '!zone.tab' '!Factory' '!posixrules'

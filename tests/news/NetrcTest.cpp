@@ -11,6 +11,7 @@ struct NetrcCase {
     bool found;
     const char* user;
     const char* password;
+    bool forAnyHost = false;
 };
 
 class NetrcTest : public testing::TestWithParam<NetrcCase> {};
@@ -18,12 +19,16 @@ class NetrcTest : public testing::TestWithParam<NetrcCase> {};
 TEST_P(NetrcTest, FindsTheHostsEntry)
 {
     const NetrcCase& c = GetParam();
-    const auto got = FindNetrcCredentials(c.netrc, c.host);
+    const auto got = FindNetrcEntry(c.netrc, c.host, true);
     ASSERT_EQ(got.has_value(), c.found);
     if (got) {
-        EXPECT_EQ(got->user, c.user);
-        EXPECT_EQ(got->password, c.password);
+        EXPECT_EQ(got->credentials.user, c.user);
+        EXPECT_EQ(got->credentials.password, c.password);
+        EXPECT_EQ(got->forAnyHost, c.forAnyHost);
     }
+    // The default entry is left out when not asked for.
+    const auto own = FindNetrcEntry(c.netrc, c.host, false);
+    EXPECT_EQ(own.has_value(), c.found && !c.forAnyHost);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -37,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "s"},
         NetrcCase{"other_host", "machine a login x password y", "b", false, "", ""},
         NetrcCase{"default_for_the_rest", "machine a login x password y\ndefault login anon password guest", "b", true,
-                  "anon", "guest"},
+                  "anon", "guest", true},
         NetrcCase{"machine_before_default", "default login anon password guest\nmachine b login x password y", "b",
                   true, "x", "y"},
         NetrcCase{"quoted_password", "machine h login ann password \"two words \\\" here\"", "h", true, "ann",

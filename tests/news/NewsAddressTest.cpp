@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace {
 
 struct GoodAddress {
@@ -57,14 +61,87 @@ INSTANTIATE_TEST_SUITE_P(NewsAddress, BadAddressTest,
                                          "news://[::1/g", "news://[::1]x/g", "news://h/g/123", "news://h/g?x",
                                          "news://h/g#x", "news://h/<id@example.com>", "news://h/a%0D%0AQUIT",
                                          "news://h/a%20b", "news://h/a*", "news://h/a%2", "news://h/a%zz",
-                                         "news://h%2F/g", "news://h h/g", "http://h/g", "news:comp.lang.c"));
+                                         "news://h%2F/g", "news://h h/g", "http://h/g", "news:/g", "news:g/1",
+                                         "news:<id@example.com>"));
 
 TEST(NewsAddress, FilesAreNotAddresses)
 {
     EXPECT_FALSE(IsNewsAddress("export.txt"));
-    EXPECT_FALSE(IsNewsAddress("news:comp.lang.c"));
     EXPECT_FALSE(IsNewsAddress("./news://h/g"));
-    EXPECT_FALSE(IsNewsAddress("news:/"));
+    EXPECT_FALSE(IsNewsAddress("./news:comp.lang.c"));
+    EXPECT_FALSE(IsNewsAddress("news:"));
+    EXPECT_FALSE(IsNewsAddress("nntp:comp.lang.c"));  // only news: goes without a server
 }
+
+// Sets NNTPSERVER for the life of the object, or unsets it for nullptr.
+class NntpServerVariable {
+public:
+    explicit NntpServerVariable(const char* value)
+    {
+        if (const char* old = std::getenv("NNTPSERVER"))
+            saved_ = old;
+        value ? ::setenv("NNTPSERVER", value, 1) : ::unsetenv("NNTPSERVER");
+    }
+    ~NntpServerVariable() { saved_ ? ::setenv("NNTPSERVER", saved_->c_str(), 1) : ::unsetenv("NNTPSERVER"); }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+TEST(NewsAddress, AGroupWithoutAServerIsOnNntpServers)
+{
+    const NntpServerVariable server("news.example.com");
+    ASSERT_TRUE(IsNewsAddress("news:comp.lang.c"));
+    const NewsAddress address = ParseNewsAddress("news:comp.lang.c");
+    EXPECT_EQ(address.Server(), "news.example.com:119");
+    EXPECT_EQ(address.group, "comp.lang.c");
+    EXPECT_EQ(address.security, kStartTls);
+    const NntpServerVariable withPort("[::1]:1119");
+    EXPECT_EQ(ParseNewsAddress("NEWS:a.b").Server(), "[::1]:1119");
+}
+
+struct AddressMessage {
+    const char* text;
+    const char* nntpServer;  // nullptr: unset
+    const char* message;
+};
+
+class AddressMessageTest : public testing::TestWithParam<AddressMessage> {};
+
+TEST_P(AddressMessageTest, SaysWhatIsWrong)
+{
+    const AddressMessage& c = GetParam();
+    const NntpServerVariable server(c.nntpServer);
+    try {
+        ParseNewsAddress(c.text);
+        FAIL() << c.text;
+    } catch (const BadNewsAddress& error) {
+        EXPECT_EQ(BadAddressMessage(c.text, error), c.message);
+    }
+}
+
+// A password is never shown, wherever it ends.
+INSTANTIATE_TEST_SUITE_P(
+    NewsAddress, AddressMessageTest,
+    testing::Values(
+        AddressMessage{"news://h", nullptr, "'news://h' names no group: the address names no group: news://HOST/GROUP"},
+        AddressMessage{"news://h:0/g", nullptr, "'news://h:0/g': the port is not a number from 1 to 65535"},
+        AddressMessage{"news://h:http/g", nullptr, "'news://h:http/g': the port is not a number from 1 to 65535"},
+        AddressMessage{"news://reader:secret@h/g", nullptr,
+                       "'news://reader:***@h/g': a user name or password does not belong in the address: "
+                       "tallywick-count reads them from ~/.netrc"},
+        // The '/' ends the server's part: "se" is read as the port.
+        AddressMessage{"nntps://reader:se/cr:et@h/g", nullptr,
+                       "'nntps://reader:***@h/g': the port is not a number from 1 to 65535"},
+        AddressMessage{"news://reader@h/g", nullptr,
+                       "'news://reader@h/g': a user name or password does not belong in the address: "
+                       "tallywick-count reads them from ~/.netrc"},
+        AddressMessage{"news://h/<a@b>", nullptr,
+                       "'news://h/<a@b>' names no group: the address names an article, not a group"},
+        AddressMessage{"news:local.test.5", nullptr,
+                       "'news:local.test.5': the address names no server, and NNTPSERVER, which would name one, is "
+                       "not set: news://HOST/GROUP"},
+        AddressMessage{"news:local.test.5", "h:99999",
+                       "'news:local.test.5': NNTPSERVER is 'h:99999': the port is not a number from 1 to 65535"}));
 
 }  // namespace

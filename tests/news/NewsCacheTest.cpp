@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,7 +28,7 @@ void Write(const fs::path& folder, const Records& records, std::uint64_t through
     NewsCache::Writer writer(folder, kServer, kGroup);
     for (const auto& [number, date] : records)
         writer.Add(number, date);
-    writer.Commit(through);
+    writer.Commit(through, 1);
 }
 
 std::optional<Records> Read(const fs::path& folder, std::uint64_t* through = nullptr)
@@ -101,7 +107,7 @@ TEST(NewsCache, AFileThatDoesNotCheckOutIsNotUsed)
     {
         NewsCache::Writer other(temp.path(), kServer, "comp.lang.d");
         other.Add(1, "a");
-        other.Commit(1);
+        other.Commit(1, 1);
     }
     fs::copy_file(NewsCache::FileFor(temp.path(), kServer, "comp.lang.d"), file,
                   fs::copy_options::overwrite_existing);
@@ -127,6 +133,161 @@ TEST(NewsCache, AFolderThatCannotBeMadeKeepsNothing)
     const std::string blocker = temp.Write("file", "not a folder");
     Write(fs::path(blocker) / "cache", {{1, "a"}}, 1);
     EXPECT_FALSE(Read(fs::path(blocker) / "cache"));
+}
+
+TEST(NewsCache, KeepsCheckpointsSpreadFromFirstToLast)
+{
+    TempDir temp;
+    for (const std::uint64_t count : {1u, 2u, 8u, 9u, 1000u}) {
+        Records records;
+        for (std::uint64_t n = 1; n <= count; ++n)
+            records.emplace_back(n * 3, "date " + std::to_string(n));
+        {
+            NewsCache::Writer writer(temp.path(), kServer, kGroup);
+            for (const auto& [number, date] : records)
+                writer.Add(number, date);
+            writer.Commit(count * 3 + 5, 2);
+        }
+        auto reader = NewsCache::Reader::Open(NewsCache::FileFor(temp.path(), kServer, kGroup), kServer, kGroup);
+        ASSERT_TRUE(reader) << count;
+        EXPECT_EQ(reader->Low(), 2u);
+        const std::vector<NewsCache::Record>& checkpoints = reader->Checkpoints();
+        ASSERT_FALSE(checkpoints.empty());
+        EXPECT_LE(checkpoints.size(), NewsCache::kCheckpoints + 1);
+        EXPECT_EQ(checkpoints.front(), (NewsCache::Record{records.front().first, records.front().second}));
+        EXPECT_EQ(checkpoints.back(), (NewsCache::Record{records.back().first, records.back().second}));
+        for (const NewsCache::Record& checkpoint : checkpoints)
+            EXPECT_EQ(checkpoint.date, "date " + std::to_string(checkpoint.number / 3));
+        // Spread: no stretch between two of them holds more than a quarter of the records.
+        for (std::size_t i = 1; i < checkpoints.size(); ++i)
+            EXPECT_LE((checkpoints[i].number - checkpoints[i - 1].number) / 3, std::max<std::uint64_t>(1, count / 4));
+    }
+}
+
+// What someone else may have put where the cache is read is never read, and
+// never waited on.
+TEST(NewsCache, FilesThatAreNotTheUsersAloneAreNotUsed)
+{
+    TempDir temp;
+    const fs::path file = NewsCache::FileFor(temp.path(), kServer, kGroup);
+    const auto good = [&] {
+        fs::remove(file);
+        Write(temp.path(), {{1, "a"}}, 1);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"a link to a FIFO",
+         [&] {
+             ASSERT_EQ(::mkfifo((temp.path() / "fifo").c_str(), 0600), 0);
+             fs::create_symlink(temp.path() / "fifo", file);
+         }},
+        {"a link to a good file",
+         [&] {
+             good();
+             fs::rename(file, temp.path() / "elsewhere");
+             fs::create_symlink(temp.path() / "elsewhere", file);
+         }},
+        {"writable by the group", [&] { good(); fs::permissions(file, fs::perms::group_write, fs::perm_options::add); }},
+        {"writable by others", [&] { good(); fs::permissions(file, fs::perms::others_write, fs::perm_options::add); }},
+        {"another user's", [&] { good(); ASSERT_EQ(::chown(file.c_str(), ::getuid() + 1, static_cast<gid_t>(-1)), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        fs::remove(temp.path() / "fifo");
+        fs::remove(temp.path() / "elsewhere");
+        if (std::string_view(c.name) == "another user's" && ::geteuid() != 0) {
+            continue;  // only root can give a file away
+        }
+        c.make();
+        std::string refusal;
+        EXPECT_FALSE(NewsCache::Reader::Open(file, kServer, kGroup, &refusal));
+        EXPECT_NE(refusal.find(file.string()), std::string::npos) << refusal;
+    }
+    good();
+    std::string refusal;
+    EXPECT_TRUE(NewsCache::Reader::Open(file, kServer, kGroup, &refusal));
+    EXPECT_EQ(refusal, "");
+}
+
+TEST(NewsCache, FoldersThatAreNotTheUsersAloneAreNotUsed)
+{
+    TempDir temp;
+    const fs::path above = temp.path() / "tallywick";
+    const fs::path folder = above / "news";
+    ASSERT_TRUE(NewsCache::MakeFolder(folder));
+    EXPECT_EQ(NewsCache::WhyNotUsable(folder), std::nullopt);
+    EXPECT_EQ(fs::status(above).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    struct Case {
+        const char* name;
+        fs::path path;
+        fs::perms perms;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"the folder writable by others", folder, fs::perms::all, false},
+        {"the folder writable by the group", folder, fs::perms::owner_all | fs::perms::group_all, false},
+        {"the folder sticky and writable by others", folder, fs::perms::all | fs::perms::sticky_bit, false},
+        {"the folder above writable by others", above, fs::perms::all, false},
+        {"the folder above sticky and writable by others", above, fs::perms::all | fs::perms::sticky_bit, true},
+        {"readable by others", folder, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::permissions(c.path, c.perms);
+        const auto why = NewsCache::WhyNotUsable(folder);
+        EXPECT_EQ(!why, c.usable);
+        if (why)
+            EXPECT_NE(why->find(c.path.string() + " may be changed by others"), std::string::npos) << *why;
+        fs::permissions(c.path, fs::perms::owner_all);
+    }
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.c_str(), ::getuid() + 1, static_cast<gid_t>(-1)), 0);
+        const auto why = NewsCache::WhyNotUsable(folder);
+        ASSERT_TRUE(why);
+        EXPECT_NE(why->find(folder.string() + " belongs to another user"), std::string::npos) << *why;
+    }
+}
+
+// A file left half-written by a count that died counts toward the folder's
+// bound, and goes first where it is the oldest.
+TEST(NewsCache, LeftoversCountTowardTheBound)
+{
+    TempDir temp;
+    Write(temp.path(), {{1, "a"}}, 1);
+    const fs::path old = NewsCache::FileFor(temp.path(), kServer, kGroup);
+    const fs::path leftover = old.string() + ".AbCdEf";
+    {
+        std::ofstream(leftover, std::ios::binary) << "x";
+    }
+    fs::resize_file(leftover, NewsCache::kMaxFolderBytes);  // sparse: no disk taken
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(old, now - std::chrono::hours(2));
+    fs::last_write_time(leftover, now - std::chrono::hours(1));
+    NewsCache::Writer other(temp.path(), kServer, "comp.lang.d");
+    other.Add(1, "b");
+    other.Commit(1, 1);
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(NewsCache::FileFor(temp.path(), kServer, "comp.lang.d")));
+}
+
+// What a signal handler calls: the file being written goes, the finished ones stay.
+TEST(NewsCache, RemoveUnfinishedRemovesOnlyTheFilesBeingWritten)
+{
+    TempDir temp;
+    Write(temp.path(), {{1, "a"}}, 1);
+    NewsCache::Writer writer(temp.path(), kServer, "comp.lang.d");
+    writer.Add(1, "b");
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 2);
+    NewsCache::RemoveUnfinished();
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(Read(temp.path()));
 }
 
 TEST(NewsCache, DefaultFolder)

@@ -112,30 +112,49 @@ class ScriptedServer:
         return False
 
 
-def serve_group(peer, dates, reply_to_over=None, capabilities=("VERSION 2", "READER", "OVER")):
-    """A plain server with one group "test.group" whose articles 1..n have
-    these Date fields; reply_to_over(peer, first, last) may replace its
-    answer to OVER and HDR, which it knows when capabilities name them."""
-    peer.reply("200 scripted server ready")
+CAPABILITIES = ("VERSION 2", "READER", "OVER")
+
+
+def serve(peer, handlers=None, capabilities=CAPABILITIES, group=None, greeting="200 scripted server ready",
+          otherwise="500 what?"):
+    """The usual course of a scripted server: greets, then answers each
+    command by handlers, {"VERB": handler(peer, command)} (or its first two
+    words, "AUTHINFO USER"), else CAPABILITIES with capabilities (None: as a
+    server older than RFC 3977), GROUP with the status line group when given,
+    QUIT with 205 (and ends), and anything else with otherwise."""
+    handlers = handlers or {}
+    peer.reply(greeting)
     while True:
         command = peer.command()
-        verb = command.split(" ")[0].upper()
-        if verb == "CAPABILITIES":
+        words = command.upper().split(" ")
+        handler = handlers.get(" ".join(words[:2])) or handlers.get(words[0])
+        if handler:
+            handler(peer, command)
+        elif words[0] == "CAPABILITIES" and capabilities is not None:
             peer.reply("101 Capability list:", *capabilities, ".")
-        elif verb == "GROUP":
-            peer.reply(f"211 {len(dates)} 1 {len(dates)} test.group")
-        elif verb in ("OVER", "HDR") and verb in capabilities:
-            first, last = (int(n) for n in command.split(" ")[-1].split("-"))
-            numbers = range(first, min(last, len(dates)) + 1)
-            if reply_to_over:
-                reply_to_over(peer, first, last)
-            elif verb == "OVER":
-                peer.reply("224 overview follows",
-                           *(f"{n}\tsubject\tfrom\t{dates[n - 1]}\t<{n}@x>\t\t10\t1" for n in numbers), ".")
-            else:
-                peer.reply("225 headers follow", *(f"{n} {dates[n - 1]}" for n in numbers), ".")
-        elif verb == "QUIT":
+        elif words[0] == "GROUP" and group is not None:
+            peer.reply(group)
+        elif words[0] == "QUIT":
             peer.reply("205 bye")
             return
         else:
-            peer.reply("500 what?")
+            peer.reply(otherwise)
+
+
+def serve_group(peer, dates, reply_to_over=None, capabilities=CAPABILITIES):
+    """A plain server with one group "test.group" whose articles 1..n have
+    these Date fields; reply_to_over(peer, first, last) may replace its
+    answer to OVER and HDR, which it knows when capabilities name them."""
+    def overview(peer, command):
+        verb = command.split(" ")[0].upper()
+        first, last = (int(n) for n in command.split(" ")[-1].split("-"))
+        numbers = range(first, min(last, len(dates)) + 1)
+        if reply_to_over:
+            reply_to_over(peer, first, last)
+        elif verb == "OVER":
+            peer.reply("224 overview follows",
+                       *(f"{n}\tsubject\tfrom\t{dates[n - 1]}\t<{n}@x>\t\t10\t1" for n in numbers), ".")
+        else:
+            peer.reply("225 headers follow", *(f"{n} {dates[n - 1]}" for n in numbers), ".")
+    serve(peer, {verb: overview for verb in ("OVER", "HDR") if verb in capabilities}, capabilities,
+          group=f"211 {len(dates)} 1 {len(dates)} test.group")

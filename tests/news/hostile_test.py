@@ -6,24 +6,29 @@ speak the older or less common forms of the protocol correctly.
 Usage: hostile_test.py PATH-TO-tallywick-count
 """
 
+import hashlib
 import os
 import re
 import shutil
+import signal
 import socket
 import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from hostile import ScriptedServer, serve_group  # noqa: E402
+from hostile import ScriptedServer, serve, serve_group  # noqa: E402
 from newsserver import make_certificate  # noqa: E402
 
 DATES = ["Fri, 06 Apr 2001 10:00:00 +0100", "Fri, 6 Apr 2001 23:30:00 -0400", "Thu, 05 Apr 2001 23:10:00 GMT",
          "Fri Apr  6 02:39:26 2001", "", "06 Apr 2001 09:30:00 GMT"]
 DAY = "Fri, 06 Apr 2001"
+WITH_STARTTLS = ("VERSION 2", "READER", "STARTTLS", "OVER")
+WITH_AUTHINFO = ("VERSION 2", "READER", "AUTHINFO USER", "OVER")
 
 counter = None
 work = None
@@ -53,18 +58,25 @@ def netrc(text):
     os.chmod(path, 0o600)
 
 
-def count(*args, peak=False, ca=True):
-    """Runs the counter with a home and cache of the test's own, trusting the
-    test's authority when ca; returns its status, standard output, standard
-    error and, with peak, its peak memory in KiB."""
+def environment(ca=True, **more):
+    """The counter's environment: a home and cache of the test's own, the
+    test's authority trusted when ca, no NNTPSERVER, and more."""
     env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_CACHE_HOME=os.path.join(work, "cache"))
     env.pop("TALLYWICK_CA_FILE", None)
+    env.pop("NNTPSERVER", None)
     if ca:
         env["TALLYWICK_CA_FILE"] = os.path.join(work, "tls", "ca.pem")
+    env.update(more)
+    return env
+
+
+def count(*args, peak=False, ca=True, timeout=120, **env):
+    """Runs the counter in its environment(ca, **env); returns its status,
+    standard output, standard error and, with peak, its peak memory in KiB."""
     command = [counter, *args]
     if peak:
         command = ["/usr/bin/time", "-f", "%M", "-o", os.path.join(work, "peak")] + command
-    done = subprocess.run(command, env=env, capture_output=True, timeout=120)
+    done = subprocess.run(command, env=environment(ca, **env), capture_output=True, timeout=timeout)
     result = (done.returncode, done.stdout.decode(), done.stderr.decode())
     if peak:
         with open(os.path.join(work, "peak")) as f:
@@ -74,6 +86,30 @@ def count(*args, peak=False, ca=True):
 
 def address(server, scheme="news", group="test.group"):
     return f"{scheme}://127.0.0.1:{server.port}/{group}"
+
+
+def cache_folder():
+    return os.path.join(work, "cache", "tallywick", "news")
+
+
+def cache_file(server, group="test.group"):
+    """Where the counter keeps the dates of a group of a server on 127.0.0.1."""
+    key = f"127.0.0.1:{server.port}\n{group}".encode()
+    return os.path.join(cache_folder(), hashlib.sha256(key).hexdigest() + ".cache")
+
+
+def export_of(dates, name="export.txt"):
+    """An export of articles with these Date fields, as the counter counts it."""
+    path = os.path.join(work, name)
+    with open(path, "w") as f:
+        f.write("".join(f"Date: {d}\n" for d in dates if d))
+    return path
+
+
+def many_dates(count, seed=0):
+    """count Date fields, over some weeks: those of two seeds differ."""
+    return [f"{['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun'][(n * 7 + seed) % 7]}, "
+            f"{1 + (n * 13 + seed) % 28:02d} Apr 2001 {(n + seed) % 24:02d}:00:00 +0000" for n in range(count)]
 
 
 class BadServerTest(unittest.TestCase):
@@ -107,35 +143,23 @@ class BadServerTest(unittest.TestCase):
 
     def test_starttls_refused_after_offering_it(self):
         def script(peer):
-            peer.reply("200 hello")
-            while (command := peer.command()) != "STARTTLS":
-                peer.reply("101 caps", "VERSION 2", "READER", "STARTTLS", "OVER", ".")
-            peer.reply("580 cannot")
+            serve(peer, {"STARTTLS": lambda peer, _: peer.reply("580 cannot")}, WITH_STARTTLS)
         with ScriptedServer(script) as server:
             self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}",
                               "offered TLS but could not start it: 580 cannot")
 
     def test_answer_slipped_in_before_the_tls_handshake(self):
         def script(peer):
-            peer.reply("200 hello")
-            while peer.command() != "STARTTLS":
-                peer.reply("101 caps", "VERSION 2", "READER", "STARTTLS", "OVER", ".")
-            peer.send("382 go ahead\r\n211 1000 1 1000 test.group\r\n")
+            serve(peer, {"STARTTLS": lambda peer, _: peer.send("382 go ahead\r\n211 1000 1 1000 test.group\r\n")},
+                  WITH_STARTTLS)
         with ScriptedServer(script) as server:
             self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}",
                               "sent more after agreeing to start TLS")
 
     def test_wrong_password(self):
         def script(peer):
-            peer.reply("200 hello")
-            while True:
-                command = peer.command()
-                if command == "CAPABILITIES":
-                    peer.reply("101 caps", "VERSION 2", "READER", "AUTHINFO USER", "OVER", ".")
-                elif command.startswith("AUTHINFO USER"):
-                    peer.reply("381 password please")
-                elif command.startswith("AUTHINFO PASS"):
-                    peer.reply("481 no")
+            serve(peer, {"AUTHINFO USER": lambda peer, _: peer.reply("381 password please"),
+                         "AUTHINFO PASS": lambda peer, _: peer.reply("481 no")}, WITH_AUTHINFO)
         netrc("machine localhost login ann password wrong\n")
         with ScriptedServer(script, tls_context()) as server:
             self.assert_fails(count(f"nntps://localhost:{server.port}/a.b", DAY), f"localhost:{server.port}",
@@ -144,13 +168,7 @@ class BadServerTest(unittest.TestCase):
 
     def test_password_never_goes_in_the_clear(self):
         def script(peer):
-            peer.reply("200 hello")
-            while True:
-                command = peer.command()
-                if command == "CAPABILITIES":
-                    peer.reply("101 caps", "VERSION 2", "READER", "AUTHINFO USER", "OVER", ".")
-                else:
-                    peer.reply("480 authenticate first")
+            serve(peer, capabilities=WITH_AUTHINFO, otherwise="480 authenticate first")
         netrc("default login ann password secret\n")
         with ScriptedServer(script) as server:
             self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}",
@@ -160,13 +178,7 @@ class BadServerTest(unittest.TestCase):
 
     def test_no_credentials(self):
         def script(peer):
-            peer.reply("200 hello")
-            while True:
-                command = peer.command()
-                if command == "CAPABILITIES":
-                    peer.reply("101 caps", "VERSION 2", "READER", "AUTHINFO USER", "OVER", ".")
-                else:
-                    peer.reply("480 authenticate first")
+            serve(peer, capabilities=WITH_AUTHINFO, otherwise="480 authenticate first")
         netrc("machine elsewhere login ann password secret\n")
         with ScriptedServer(script, tls_context()) as server:
             self.assert_fails(count(f"nntps://localhost:{server.port}/a.b", DAY), f"localhost:{server.port}",
@@ -174,23 +186,33 @@ class BadServerTest(unittest.TestCase):
 
     def test_netrc_that_others_can_read(self):
         def script(peer):
-            peer.reply("200 hello")
-            peer.command()
-            peer.reply("101 caps", "VERSION 2", "READER", "AUTHINFO USER", "OVER", ".")
-        netrc("default login ann password secret\n")
-        os.chmod(os.path.join(work, "home", ".netrc"), 0o644)
-        with ScriptedServer(script, tls_context()) as server:
-            self.assert_fails(count(f"nntps://localhost:{server.port}/a.b", DAY), f"localhost:{server.port}",
-                              r".*/\.netrc may be read or changed by others, so its passwords are not used "
-                              r"\(chmod 600 .*/\.netrc\)")
+            serve(peer, capabilities=WITH_AUTHINFO, otherwise="480 authenticate first")
+        for entry in ("default login ann password secret", "machine localhost login ann password secret"):
+            with self.subTest(entry=entry):
+                netrc(entry + "\n")
+                os.chmod(os.path.join(work, "home", ".netrc"), 0o644)
+                with ScriptedServer(script, tls_context()) as server:
+                    self.assert_fails(count(f"nntps://localhost:{server.port}/a.b", DAY), f"localhost:{server.port}",
+                                      r".*/\.netrc may be read or changed by others, so its passwords are not used "
+                                      r"\(chmod 600 .*/\.netrc\)")
+                    self.assertFalse([c for c in server.commands if c.startswith("AUTHINFO")])
+
+    def test_netrc_entry_without_a_password(self):
+        def script(peer):
+            serve(peer, {"AUTHINFO USER": lambda peer, _: peer.reply("381 password please"),
+                         "AUTHINFO PASS": lambda peer, _: peer.reply("501 syntax error")},
+                  WITH_AUTHINFO, otherwise="480 authenticate first")
+        for entry, which in (("machine localhost login ann", "the entry for localhost in .*/\\.netrc"),
+                             ("default login ann", "the default entry of .*/\\.netrc")):
+            with self.subTest(entry=entry):
+                netrc(entry + "\n")
+                with ScriptedServer(script, tls_context()) as server:
+                    self.assert_fails(count(f"nntps://localhost:{server.port}/a.b", DAY), f"localhost:{server.port}",
+                                      which + " has no password")
 
     def test_no_such_group(self):
         def script(peer):
-            peer.reply("200 hello")
-            while True:
-                command = peer.command()
-                peer.reply("101 caps", "VERSION 2", "READER", "OVER", ".") if command == "CAPABILITIES" \
-                    else peer.reply("411 no such group")
+            serve(peer, otherwise="411 no such group")
         with ScriptedServer(script) as server:
             self.assert_fails(count(address(server, group="alt.nothing"), DAY), f"127.0.0.1:{server.port}",
                               r"has no group alt\.nothing")
@@ -269,6 +291,236 @@ class BadServerTest(unittest.TestCase):
                     self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}", message)
 
 
+    def test_group_replies_rfc_3977_does_not_allow(self):
+        for reply in ("211 3 10 5 test.group", "211 10 1 5 test.group", "211 0 10 5 test.group",
+                      "211 1 0 0 test.group"):
+            with self.subTest(reply=reply):
+                with ScriptedServer(lambda peer: serve(peer, group=reply)) as server:
+                    self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}",
+                                      "sent a reply to GROUP whose numbers do not fit together: " + reply[4:])
+
+    def test_group_that_claims_every_number_and_has_none(self):
+        # Ends after a few commands, whatever the numbers claim.
+        for command in ("HDR", "OVER"):
+            with self.subTest(command=command):
+                def script(peer, command=command):
+                    serve(peer, {command: lambda peer, _: peer.reply("423 no articles in that range")},
+                          ("VERSION 2", "READER", command),
+                          group="211 9223372036854775807 1 9223372036854775807 test.group")
+                with ScriptedServer(script) as server:
+                    self.assert_fails(count(address(server), DAY), f"127.0.0.1:{server.port}",
+                                      "claims articles 1-9223372036854775807 but has none of them")
+                    self.assertLess(len(server.commands), 200)
+
+    def test_server_that_drips(self):
+        # A valid session, a byte at a time: each read brings something
+        # within the timeout, but far too little.
+        def reply(peer, first, last):
+            for byte in "225 headers follow\r\n1 Fri, 06 Apr 2001 10:00:00 +0100\r\n.\r\n".encode():
+                peer.send(bytes([byte]))
+                time.sleep(0.1)
+        capabilities = ("VERSION 2", "READER", "HDR")
+        for options, message in ((["--timeout", "1"], "fewer than 100 bytes a second for 1 second"),
+                                 (["--speed-limit", "1000", "--speed-time=2"],
+                                  "fewer than 1000 bytes a second for 2 seconds")):
+            with self.subTest(options=options):
+                with ScriptedServer(lambda peer: serve_group(peer, DATES, reply, capabilities)) as server:
+                    self.assert_fails(count(*options, "--refresh", address(server), DAY), f"127.0.0.1:{server.port}",
+                                      "the server sent " + message)
+
+    def test_speed_options_that_are_not_numbers(self):
+        for options, message in ((["--speed-limit", "-1"], "--speed-limit takes a number of bytes a second"),
+                                 (["--speed-limit=1k"], "--speed-limit takes a number of bytes a second"),
+                                 (["--speed-time", "0"], "--speed-time takes a number of seconds from 1 to 86400"),
+                                 (["--speed-time"], "--speed-time needs a number of SECONDS")):
+            with self.subTest(options=options):
+                status, out, err = count("news://127.0.0.1:1/a.b", DAY, *options)
+                self.assertEqual((status, out), (2, ""))
+                self.assertIn(message, err)
+
+
+class AddressTest(unittest.TestCase):
+    def test_mistakes_in_an_address(self):
+        # What is wrong, and never the password.
+        for text, message in (("news://h:0/g", "'news://h:0/g': the port is not a number from 1 to 65535"),
+                              ("news://reader:secret@h/g", "'news://reader:***@h/g': a user name or password "),
+                              ("news:local.test.5", "'news:local.test.5': the address names no server, and "
+                                                    "NNTPSERVER, which would name one, is not set")):
+            with self.subTest(text=text):
+                status, out, err = count(text, DAY)
+                self.assertEqual((status, out), (2, ""))
+                self.assertTrue(err.startswith("tallywick-count: " + message), err)
+                self.assertNotIn("secret", err)
+
+    def test_group_without_a_server_is_on_nntpserver(self):
+        with ScriptedServer(lambda peer: serve_group(peer, DATES)) as server:
+            got = count("news:test.group", DAY, NNTPSERVER=f"127.0.0.1:{server.port}")
+            self.assertEqual(got, (0, count(export_of(DATES), DAY)[1], ""))
+
+
+class NetrcTest(unittest.TestCase):
+    """~/.netrc's passwords go where they are meant to, and only there."""
+
+    def test_logins_offered_and_demanded(self):
+        # A server that lists AUTHINFO but reads without it refuses every
+        # login (as a default entry meant for ftp would be refused); one that
+        # demands it takes any.
+        def script(peer, demands):
+            logged_in = []
+
+            def group(peer, command):
+                peer.reply(f"211 {len(DATES)} 1 {len(DATES)} test.group" if logged_in or not demands
+                           else "480 authenticate first")
+
+            def password(peer, command):
+                logged_in.append(demands)
+                peer.reply("281 welcome" if demands else "481 no")
+            serve_group_with = {"GROUP": group, "AUTHINFO USER": lambda peer, _: peer.reply("381 password please"),
+                                "AUTHINFO PASS": password,
+                                "OVER": lambda peer, command: peer.reply(
+                                    "224 overview follows",
+                                    *(f"{n}\ts\tf\t{d}\t<{n}@x>\t\t1\t1" for n, d in enumerate(DATES, 1)), ".")}
+            serve(peer, serve_group_with, WITH_AUTHINFO)
+        want = count(export_of(DATES), DAY)[1]
+        cases = [
+            # ~/.netrc, its mode, whether the server demands a login, the logins sent
+            ("default login anonymous password guest@example.org", 0o600, False, []),
+            ("default login anonymous password guest@example.org", 0o600, True, ["AUTHINFO USER anonymous"]),
+            ("machine elsewhere login ann password secret", 0o644, False, []),
+            ("machine localhost login ann password secret\ndefault login x password y", 0o600, True,
+             ["AUTHINFO USER ann"]),
+        ]
+        for text, mode, demands, logins in cases:
+            with self.subTest(netrc=text, mode=oct(mode), demands=demands):
+                netrc(text + "\n")
+                os.chmod(os.path.join(work, "home", ".netrc"), mode)
+                with ScriptedServer(lambda peer: script(peer, demands), tls_context()) as server:
+                    self.assertEqual(count("--refresh", f"nntps://localhost:{server.port}/test.group", DAY),
+                                     (0, want, ""))
+                    self.assertEqual([c for c in server.commands if c.startswith("AUTHINFO USER")], logins)
+
+
+class CacheTest(unittest.TestCase):
+    """What a count keeps for the next one, and what it will not trust."""
+
+    def setUp(self):
+        shutil.rmtree(os.path.join(work, "cache"), ignore_errors=True)
+
+    def fetched(self, server):
+        """The overview commands a count sent, which the server then forgets."""
+        commands = [c for c in server.commands if c.startswith(("HDR", "OVER"))]
+        server.commands.clear()
+        return commands
+
+    def test_second_count_fetches_what_arrived_since(self):
+        dates = many_dates(12000)
+        capabilities = ("VERSION 2", "READER", "HDR")
+        with ScriptedServer(lambda peer: serve_group(peer, dates, capabilities=capabilities)) as server:
+            self.assertEqual(count("--days", address(server))[:2], count("--days", export_of(dates))[:2])
+            self.fetched(server)
+            dates += many_dates(100, seed=1)
+            self.assertEqual(count("--days", address(server))[:2], count("--days", export_of(dates))[:2])
+            # A few articles kept are checked, one at a time; then only the new ones.
+            fetched = self.fetched(server)
+            self.assertEqual(fetched[-1], "HDR Date 12001-12100")
+            self.assertLessEqual(len(fetched), 4)
+            self.assertTrue(all(re.fullmatch(r"HDR Date (\d+)-\1", c) for c in fetched[:-1]), fetched)
+
+    def test_group_made_anew_is_fetched_anew(self):
+        # The same name, numbers from 1 again, other articles: nothing kept counts.
+        second = many_dates(3500, seed=3)
+        for low in (1, 2000):
+            with self.subTest(low=low):
+                served = {"dates": many_dates(3000), "low": low}
+
+                def group(peer, command):
+                    dates, low = served["dates"], served["low"]
+                    peer.reply(f"211 {len(dates) - low + 1} {low} {len(dates)} test.group")
+
+                def headers(peer, command):
+                    first, last = (int(n) for n in command.split(" ")[-1].split("-"))
+                    numbers = range(max(first, served["low"]), min(last, len(served["dates"])) + 1)
+                    peer.reply("225 headers follow", *(f"{n} {served['dates'][n - 1]}" for n in numbers), ".")
+                with ScriptedServer(lambda peer: serve(peer, {"GROUP": group, "HDR": headers},
+                                                       ("VERSION 2", "READER", "HDR"))) as server:
+                    count("--days", address(server))
+                    served.update(dates=second, low=1)
+                    self.assertEqual(count("--days", address(server))[:2],
+                                     count("--days", export_of(second))[:2])
+
+    def test_cache_that_others_may_change_is_not_used(self):
+        def give_away(path):
+            os.chown(path, 12345, -1)
+
+        cases = [
+            ("the folder writable by others", lambda file: os.chmod(cache_folder(), 0o777), cache_folder),
+            ("the folder above writable by the group",
+             lambda file: os.chmod(os.path.dirname(cache_folder()), 0o770), lambda: os.path.dirname(cache_folder())),
+            ("the folder another user's", lambda file: give_away(cache_folder()), cache_folder),
+            ("the file writable by others", lambda file: os.chmod(file, 0o666), None),
+            ("the file another user's", give_away, None),
+        ]
+        dates = many_dates(100)
+        for name, spoil, folder in cases:
+            if "another user's" in name and os.geteuid() != 0:
+                continue  # only root can give a file away
+            with self.subTest(name):
+                shutil.rmtree(os.path.join(work, "cache"), ignore_errors=True)
+                with ScriptedServer(lambda peer: serve_group(peer, dates)) as server:
+                    want = count("--days", address(server))
+                    file = cache_file(server)
+                    self.assertTrue(os.path.exists(file))
+                    spoil(file)
+                    self.fetched(server)
+                    status, out, err = count("--days", address(server))
+                    self.assertEqual((status, out), want[:2])
+                    self.assertEqual(self.fetched(server), ["OVER 1-100"])  # everything again
+                    path = folder() if folder else file
+                    self.assertEqual(len(err.splitlines()), 1 + want[2].count("\n"), err)
+                    self.assertRegex(err, "^tallywick-count: " + re.escape(path) +
+                                     " (may be changed by others|belongs to another user), ")
+
+    def test_cache_file_that_is_a_fifo(self):
+        # Never waited on, whatever the timeout; the count goes on without it.
+        dates = many_dates(100)
+        want = count("--days", export_of(dates))[:2]
+        for link in (False, True):
+            with self.subTest(link=link):
+                with ScriptedServer(lambda peer: serve_group(peer, dates)) as server:
+                    os.makedirs(cache_folder(), mode=0o700, exist_ok=True)
+                    fifo = os.path.join(work, "fifo") if link else cache_file(server)
+                    if os.path.lexists(fifo):
+                        os.remove(fifo)
+                    os.mkfifo(fifo)
+                    if link:
+                        os.symlink(fifo, cache_file(server))
+                    self.assertEqual(count("--days", address(server), timeout=30)[:2], want)
+
+    def test_signal_leaves_no_half_written_file(self):
+        dates = many_dates(12000)
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sig):
+                asked, release = threading.Event(), threading.Event()
+
+                def reply(peer, first, last):
+                    asked.set()
+                    release.wait(60)
+                with ScriptedServer(lambda peer: serve_group(peer, dates, reply)) as server:
+                    child = subprocess.Popen([counter, "--days", address(server)], env=environment(),
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    try:
+                        self.assertTrue(asked.wait(60))
+                        self.assertTrue([n for n in os.listdir(cache_folder()) if ".cache." in n])
+                        child.send_signal(sig)
+                        self.assertEqual(child.wait(60), -sig)
+                    finally:
+                        release.set()
+                        if child.poll() is None:
+                            child.kill()
+                            child.wait()
+                    self.assertEqual(os.listdir(cache_folder()), [])
+
+
 class ProtocolTest(unittest.TestCase):
     """Servers that speak the protocol rightly in its other forms."""
 
@@ -281,19 +533,11 @@ class ProtocolTest(unittest.TestCase):
     def test_old_server_without_capabilities(self):
         # RFC 2980: MODE READER, XOVER unknown, XHDR with a dot-stuffed line.
         def script(peer):
-            peer.reply("201 old server")
-            while True:
-                command = peer.command()
-                verb = command.split(" ")[0]
-                if verb == "MODE":
-                    peer.reply("201 reader mode")
-                elif verb == "GROUP":
-                    peer.reply(f"211 {len(DATES)} 1 {len(DATES)} test.group")
-                elif verb == "XHDR":
-                    peer.reply("221 Date follows", *(f"{n} {d}" if d else f"{n}" for n, d in enumerate(DATES, 1)),
-                               ".")
-                else:
-                    peer.reply("500 unknown command")
+            serve(peer, {"MODE": lambda peer, _: peer.reply("201 reader mode"),
+                         "XHDR": lambda peer, _: peer.reply(
+                             "221 Date follows", *(f"{n} {d}" if d else f"{n}" for n, d in enumerate(DATES, 1)), ".")},
+                  capabilities=None, group=f"211 {len(DATES)} 1 {len(DATES)} test.group", greeting="201 old server",
+                  otherwise="500 unknown command")
         with ScriptedServer(script) as server:
             self.assertEqual(count(address(server), DAY), (0, self.export_count(DAY)[1], ""))
             verbs = [c.split(" ")[0] for c in server.commands]
@@ -310,40 +554,19 @@ class ProtocolTest(unittest.TestCase):
                             ("211 3 0 3 test.group", "2\n")):
             with self.subTest(reply=reply):
                 def script(peer, reply=reply):
-                    peer.reply("200 hello")
-                    while True:
-                        command = peer.command()
-                        verb = command.split(" ")[0]
-                        if verb == "CAPABILITIES":
-                            peer.reply("101 caps", "VERSION 2", "READER", "OVER", ".")
-                        elif verb == "GROUP":
-                            peer.reply(reply)
-                        elif verb == "OVER":
-                            peer.reply("224 overview follows", *(f"{n}\ts\tf\t{DATES[n - 1]}\t<{n}@x>\t\t1\t1"
-                                                                 for n in range(1, 4)), ".")
-                        else:
-                            return
+                    serve(peer, {"OVER": lambda peer, _: peer.reply(
+                        "224 overview follows", *(f"{n}\ts\tf\t{DATES[n - 1]}\t<{n}@x>\t\t1\t1" for n in range(1, 4)),
+                        ".")}, group=reply)
                 with ScriptedServer(script) as server:
                     self.assertEqual(count(address(server), DAY), (0, want, ""))
                     self.assertEqual(any(c.startswith("OVER") for c in server.commands), want != "0\n")
 
     def test_headers_refused_for_the_overview(self):
         def script(peer):
-            peer.reply("200 hello")
-            while True:
-                command = peer.command()
-                verb = command.split(" ")[0]
-                if verb == "CAPABILITIES":
-                    peer.reply("101 caps", "VERSION 2", "READER", "HDR", "OVER", ".")
-                elif verb == "GROUP":
-                    peer.reply(f"211 {len(DATES)} 1 {len(DATES)} test.group")
-                elif verb == "OVER":
-                    peer.reply("224 overview follows", *(f"{n}\ts\tf\t{d}\t<{n}@x>\t\t1\t1"
-                                                         for n, d in enumerate(DATES, 1)), ".")
-                elif verb == "QUIT":
-                    return
-                else:
-                    peer.reply("503 HDR Date is not kept here")
+            serve(peer, {"OVER": lambda peer, _: peer.reply(
+                "224 overview follows", *(f"{n}\ts\tf\t{d}\t<{n}@x>\t\t1\t1" for n, d in enumerate(DATES, 1)), ".")},
+                  ("VERSION 2", "READER", "HDR", "OVER"), group=f"211 {len(DATES)} 1 {len(DATES)} test.group",
+                  otherwise="503 HDR Date is not kept here")
         with ScriptedServer(script) as server:
             self.assertEqual(count(address(server), DAY), (0, self.export_count(DAY)[1], ""))
             self.assertEqual([c.split(" ")[0] for c in server.commands][-3:], ["HDR", "OVER", "QUIT"])
@@ -354,28 +577,19 @@ class ProtocolTest(unittest.TestCase):
         dates = [DATES[n % len(DATES)] for n in range(60000)]
         in_flight = []
 
+        def compress(peer, command):
+            peer.reply("206 compressing")
+            peer.start_compression()
+
+        def headers(peer, command):
+            time.sleep(0.05)
+            in_flight.append(peer.commands_waiting() + 1)
+            first, last = (int(n) for n in command.split(" ")[2].split("-"))
+            peer.reply("225 headers follow", *(f"{n} {dates[n - 1]}" for n in range(first, last + 1)), ".")
+
         def script(peer):
-            peer.reply("200 hello")
-            while True:
-                command = peer.command()
-                verb = command.split(" ")[0]
-                if verb == "CAPABILITIES":
-                    peer.reply("101 caps", "VERSION 2", "READER", "HDR", "COMPRESS DEFLATE", ".")
-                elif verb == "GROUP":
-                    peer.reply(f"211 {len(dates)} 1 {len(dates)} test.group")
-                elif verb == "COMPRESS":
-                    peer.reply("206 compressing")
-                    peer.start_compression()
-                elif verb == "HDR":
-                    time.sleep(0.05)
-                    in_flight.append(peer.commands_waiting() + 1)
-                    first, last = (int(n) for n in command.split(" ")[2].split("-"))
-                    peer.reply("225 headers follow",
-                               *(f"{n} {dates[n - 1]}" for n in range(first, last + 1)), ".")
-                elif verb == "QUIT":
-                    return
-                else:
-                    peer.reply("500 what?")
+            serve(peer, {"COMPRESS": compress, "HDR": headers}, ("VERSION 2", "READER", "HDR", "COMPRESS DEFLATE"),
+                  group=f"211 {len(dates)} 1 {len(dates)} test.group")
         with ScriptedServer(script) as server:
             status, out, err = count("--days", "--refresh", address(server))
             path = os.path.join(work, "export.txt")

@@ -173,12 +173,14 @@ class CountTest(unittest.TestCase):
 
 
 class CacheTest(unittest.TestCase):
-    """A second count fetches only what arrived since the first."""
+    """A second count fetches only what arrived since the first, from the
+    same group; a group made anew under the same name is fetched anew."""
 
-    def test_second_count_fetches_only_new_articles(self):
+    def test_second_count_of_a_grown_group_and_of_a_group_made_anew(self):
         first = articles.test_articles("test.cache", 400, seed=3)
-        # The same numbers with other dates, and 100 more.
-        changed = articles.test_articles("test.cache", 500, seed=4)
+        grown = first + articles.test_articles("test.cache", 500, seed=5)[400:]
+        # The same name, numbers from 1 again, other articles and more of them.
+        anew = articles.test_articles("test.cache", 600, seed=4)
         with NewsServer({"test.cache": first}) as cache_server:
             address = f"nntps://{HOST}:{cache_server.tls_port}/test.cache"
             env = dict(os.environ, HOME=os.path.join(work, "home"), TALLYWICK_CA_FILE=cache_server.ca_file,
@@ -188,10 +190,12 @@ class CacheTest(unittest.TestCase):
                 run = lambda *args: subprocess.run([counter, "--days", *args], env=env, capture_output=True,
                                                    timeout=120).stdout
                 self.assertEqual(run(address), run(exports_of(first)))
-                cache_server.replace({"test.cache": changed})
-                self.assertEqual(run(address), run(exports_of(first + changed[400:])))
-                self.assertEqual(run("--refresh", address), run(exports_of(changed)))
-                self.assertEqual(run(address), run(exports_of(changed)))
+                cache_server.replace({"test.cache": grown})
+                self.assertEqual(run(address), run(exports_of(grown)))
+                cache_server.replace({"test.cache": anew})
+                self.assertEqual(run(address), run(exports_of(anew)))
+                self.assertEqual(run("--refresh", address), run(exports_of(anew)))
+                self.assertEqual(run(address), run(exports_of(anew)))
             finally:
                 write_netrc(server.user, server.password)
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "NewsCache.h"
+#include "NntpReply.h"
+
+// One count's use of the cache for its group: which of the dates kept by an
+// earlier count still stand for the group as its server numbers it now, from
+// which article on the server must be asked, and the group's file written
+// anew with every article read.
+class GroupCache {
+public:
+    // The Date fields of a few articles as the server gives them now, in the
+    // order asked; nothing for one it does not have.
+    using AskDates = std::function<std::vector<std::optional<std::string>>(const std::vector<std::uint64_t>&)>;
+
+    // Makes folder where it is missing. An empty folder keeps nothing, and so
+    // does one that is not the user's alone (Refusal). With refresh, nothing
+    // kept is used, but what is read is kept.
+    GroupCache(const std::filesystem::path& folder, std::string_view server, std::string_view group, bool refresh);
+
+    // Why nothing is kept or read for this count although there is a folder
+    // for it, for a person: a folder or file that another user owns or that
+    // others may write.
+    const std::optional<std::string>& Refusal() const noexcept { return refusal_; }
+
+    // Decides what the kept dates still give of the group, whose numbers the
+    // server now gives as group: nothing when it is not the group they were
+    // kept for (its numbers went back, its low mark too, or the articles kept
+    // apart as checkpoints have other dates now, asked of the server by ask,
+    // or are gone, all of them); none below its low mark (expired since).
+    void Fit(const GroupStatus& group, const AskDates& ask);
+
+    // The first article number the server must be asked for: the group's
+    // low mark, or the first after those kept.
+    std::uint64_t FetchFrom() const noexcept { return fetchFrom_; }
+
+    // The next kept article that still counts, in number order; false once
+    // there is none. date is valid until the next call. Fails with
+    // std::runtime_error when the file cannot be read now.
+    bool Next(std::uint64_t& number, std::string_view& date);
+
+    // Keeps an article that the server gave, after those kept.
+    void Keep(std::uint64_t number, std::string_view date);
+
+    // Writes what was read as the group's file, complete through its high
+    // mark.
+    void Commit(const GroupStatus& group);
+
+private:
+    // Whether the checkpoints the server still holds have the dates kept.
+    bool StillTheGroup(const GroupStatus& group, const AskDates& ask) const;
+
+    std::optional<std::string> refusal_;
+    std::optional<NewsCache::Reader> reader_;  // the records not yet read, while there are any
+    std::optional<NewsCache::Writer> writer_;  // none without a folder
+    std::uint64_t low_ = 1;                    // the group's low mark: records below it are not given
+    std::uint64_t fetchFrom_ = 1;
+    std::string date_;                         // the date of the record read last
+};
