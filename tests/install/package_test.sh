@@ -33,7 +33,8 @@ packaged=$(dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v '/$' | sed 's|^
     fail "the package does not hold what cmake --install installs: $(diff <(echo "$installed") <(echo "$packaged"))"
 
 depends=$(dpkg-deb --field "$package" Depends)
-for needed in tzdata fonts-comic-neue libc6 libstdc++6 libqt6widgets6 libdate-tz3 libisal2 zlib1g libbz2-1.0 liblzma5 libzstd1 libssl3; do
+for needed in tzdata fonts-comic-neue libc6 libstdc++6 libqt6widgets6 libdate-tz3 libisal2 zlib1g libbz2-1.0 liblzma5 \
+    libzstd1 libssl3 liburing2 libzip4 libarchive13; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "the package does not depend on $needed: $depends"
 done
 [[ $(dpkg-deb --field "$package" Version) == "$version" ]] || fail "the package's version is not $version"
