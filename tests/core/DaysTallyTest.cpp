@@ -12,6 +12,7 @@
 #include "DaysTally.h"
 #include "FakeSource.h"
 #include "PeriodCounts.h"
+#include "Setting.h"
 
 using namespace std::chrono;
 
@@ -379,6 +380,18 @@ TEST(DaysTally, Csv)
               "midnight_to_midnight_as_written,eleven_to_eleven_as_written\r\n"
               "\"Fri, 06 Apr 2001\",0,0,1,0\r\n"
               "\"Sat, 07 Apr 2001\",1,1,0,1\r\n");
+}
+
+TEST(DaysTally, CsvQuotesAZoneNameWithAComma)
+{
+    // TZ's rules name the local zone, commas and all: the header's fields
+    // must stay as many as each row's.
+    const Setting tz("TZ", "EST5EDT,M3.2.0,M11.1.0");
+    EXPECT_EQ(DaysCsv(OverviewByClock("Date: Fri, 06 Apr 2001 23:10:00 +0000\n", "local")),
+              "day,\"midnight_to_midnight_in_EST5EDT,M3.2.0,M11.1.0\",\"eleven_to_eleven_in_EST5EDT,M3.2.0,M11.1.0\","
+              "midnight_to_midnight_as_written,eleven_to_eleven_as_written\r\n"
+              "\"Fri, 06 Apr 2001\",1,1,1,0\r\n"
+              "\"Sat, 07 Apr 2001\",0,0,0,1\r\n");
 }
 
 }  // namespace
