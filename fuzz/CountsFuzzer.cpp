@@ -9,8 +9,9 @@
 
 #include "FakeSource.h"
 #include "FuzzSupport.h"
-#include "PeriodCount.h"
+#include "LineCounts.h"
 #include "PeriodCounts.h"
+#include "PeriodTally.h"
 #include "Reference.h"
 #include "ScanLayout.h"
 #include "TextLineReader.h"
@@ -60,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         layout.blockSize = 1 + salt % 40;
         FakeSource forMidnight(file, options);
         FakeSource forEleven(file, options);
-        PeriodCount midnight(day);
-        PeriodCount eleven(day, previous);
+        PeriodTally midnight(day);
+        PeriodTally eleven(day, previous);
         ScanDateLines(forMidnight, midnight, {}, layout);
         ScanDateLines(forEleven, eleven, {}, layout);
         check("scan, blocks of " + std::to_string(layout.blockSize) + (randomReads ? ", reads of any size" : ""),

@@ -6,10 +6,11 @@
 #include <stop_token>
 #include <string>
 
+#include "DateLine.h"
 #include "EInOutError.h"
 #include "FakeSource.h"
+#include "LineCounts.h"
 #include "MailDate.h"
-#include "PeriodCount.h"
 #include "PeriodCounts.h"
 #include "Reference.h"
 #include "TextLineReader.h"

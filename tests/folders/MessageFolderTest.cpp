@@ -18,8 +18,8 @@
 #include "DaysTally.h"
 #include "EInOutError.h"
 #include "FakeSource.h"
-#include "PeriodCount.h"
 #include "PeriodCounts.h"
+#include "PeriodTally.h"
 #include "TempDir.h"
 
 namespace {
@@ -207,7 +207,7 @@ TEST(MessageFolder, ScanReportsProgressAndStops)
     std::vector<ScanProgress> seen;
     ScanControl control;
     control.progress = [&](const ScanProgress& progress) { seen.push_back(progress); };
-    PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+    PeriodTally count(MakeDateKeys("Fri, 06 Apr 2001"));
     OpenMessageFolder(folder.string())->Scan(count, control);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().total, bytes);
@@ -216,7 +216,7 @@ TEST(MessageFolder, ScanReportsProgressAndStops)
     std::stop_source stop;
     stop.request_stop();
     control.stop = stop.get_token();
-    PeriodCount stopped(MakeDateKeys("Fri, 06 Apr 2001"));
+    PeriodTally stopped(MakeDateKeys("Fri, 06 Apr 2001"));
     EXPECT_THROW(OpenMessageFolder(folder.string())->Scan(stopped, control), ScanCancelled);
 }
 
