@@ -19,7 +19,7 @@
 #include "DateLineFinder.h"
 #include "DateLineScan.h"
 #include "FileSource.h"
-#include "LineBytes.h"
+#include "LineSearch.h"
 #include "PeriodCounts.h"
 #include "PeriodTally.h"
 #include "ScanLayout.h"

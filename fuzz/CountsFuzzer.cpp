@@ -21,12 +21,13 @@ namespace {
 void CheckKeys(std::string_view input, std::string_view text, const DateKeys& keys)
 {
     const reference::Keys expected = reference::MakeKeys(text);
-    if (keys.Full != expected.full || keys.Short != expected.noDay || keys.NamesDay != expected.namesDay)
+    if (keys.full != expected.full || keys.withoutWeekday != expected.withoutWeekday ||
+        keys.namesDay != expected.namesDay)
         fuzz::Fail(input, "MakeDateKeys(\"" + fuzz::Escaped(text) + "\")",
-                   "gave \"" + fuzz::Escaped(keys.Full) + "\" / \"" + fuzz::Escaped(keys.Short) + "\" (" +
-                       (keys.NamesDay ? "a day" : "no day") + "); expected \"" + fuzz::Escaped(expected.full) +
-                       "\" / \"" + fuzz::Escaped(expected.noDay) + "\" (" + (expected.namesDay ? "a day" : "no day") +
-                       ")");
+                   "gave \"" + fuzz::Escaped(keys.full) + "\" / \"" + fuzz::Escaped(keys.withoutWeekday) + "\" (" +
+                       (keys.namesDay ? "a day" : "no day") + "); expected \"" + fuzz::Escaped(expected.full) +
+                       "\" / \"" + fuzz::Escaped(expected.withoutWeekday) + "\" (" +
+                       (expected.namesDay ? "a day" : "no day") + ")");
 }
 
 }  // namespace

@@ -3,12 +3,13 @@
 #include <string>
 #include <string_view>
 
-// The two texts a date box's day is compared with. For "Fri, 06 Apr 2001",
-// Full is that text and Short is "06 Apr 2001".
+// The two texts a date box's day is compared with: a date line's date with
+// its weekday and without it. For "Fri, 06 Apr 2001", full is that text and
+// withoutWeekday is "06 Apr 2001".
 struct DateKeys {
-    std::string Full;       // the box text without leading and trailing bytes 0..32, or the day it names
-    std::string Short;      // Full without its first five bytes; empty when Full is shorter
-    bool NamesDay = false;  // whether the text names a day; if not, the keys are its own bytes
+    std::string full;            // the box text without leading and trailing bytes 0..32, or the day it names
+    std::string withoutWeekday;  // full without its first five bytes; empty when full is shorter
+    bool namesDay = false;       // whether the text names a day; if not, the keys are its own bytes
 };
 
 // The keys of a date box's text. A text that names a day, in any form that

@@ -7,15 +7,16 @@
 
 int MidnightTestsPassed(const DateLine& line, const DateKeys& day) noexcept
 {
-    return int(SameBytes(line.DateWithWeekday(), day.Full)) + int(SameBytes(line.DateWithoutWeekday(), day.Short));
+    return int(SameBytes(line.DateWithWeekday(), day.full)) +
+           int(SameBytes(line.DateWithoutWeekday(), day.withoutWeekday));
 }
 
 int ElevenTestsPassed(const DateLine& line, const DateKeys& day, const DateKeys& previous) noexcept
 {
-    const DateKeys& withWeekday = DateCountedFor(IsLateHour(line.HourAfterWeekdayDate()), day, previous);
-    const DateKeys& withoutWeekday = DateCountedFor(IsLateHour(line.HourAfterShortDate()), day, previous);
-    return int(SameBytes(line.DateWithWeekday(), withWeekday.Full)) +
-           int(SameBytes(line.DateWithoutWeekday(), withoutWeekday.Short));
+    const DateKeys& keysWithWeekday = DateCountedFor(IsLateHour(line.HourAfterWeekdayDate()), day, previous);
+    const DateKeys& keysWithoutWeekday = DateCountedFor(IsLateHour(line.HourAfterShortDate()), day, previous);
+    return int(SameBytes(line.DateWithWeekday(), keysWithWeekday.full)) +
+           int(SameBytes(line.DateWithoutWeekday(), keysWithoutWeekday.withoutWeekday));
 }
 
 PeriodTally::PeriodTally(DateKeys day) : day_(std::move(day)) {}

@@ -60,7 +60,7 @@ TEST(MakeDateKeys, TrimsBlanksAndDropsTheWeekday)
     const struct {
         const char* text;
         const char* full;
-        const char* shortKey;
+        const char* withoutWeekday;
         bool namesDay;
     } cases[] = {
         {"Fri, 06 Apr 2001", "Fri, 06 Apr 2001", "06 Apr 2001", true},
@@ -93,9 +93,9 @@ TEST(MakeDateKeys, TrimsBlanksAndDropsTheWeekday)
     };
     for (const auto& c : cases) {
         const DateKeys keys = MakeDateKeys(c.text);
-        EXPECT_EQ(keys.Full, c.full) << '"' << c.text << '"';
-        EXPECT_EQ(keys.Short, c.shortKey) << '"' << c.text << '"';
-        EXPECT_EQ(keys.NamesDay, c.namesDay) << '"' << c.text << '"';
+        EXPECT_EQ(keys.full, c.full) << '"' << c.text << '"';
+        EXPECT_EQ(keys.withoutWeekday, c.withoutWeekday) << '"' << c.text << '"';
+        EXPECT_EQ(keys.namesDay, c.namesDay) << '"' << c.text << '"';
     }
 }
 
@@ -157,7 +157,7 @@ TEST(PeriodCounts, DaysWrittenWithOneDigit)
     for (const auto& c : cases) {
         for (std::size_t i = 0; i < std::size(days); ++i) {
             EXPECT_EQ(CountBoth(std::string(c.line) + "\r\n", days[i], previousDays[i], 7), c.adds)
-                << c.line << ", typed as \"" << days[i].Full << '"';
+                << c.line << ", typed as \"" << days[i].full << '"';
         }
     }
 }
