@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
-#include "Ascii.h"
 #include "BytePattern.h"
 #include "Calendar.h"
+#include "DateFields.h"
 #include "DateLineAccumulator.h"
 #include "MailDate.h"
 #include "NameSet.h"
@@ -23,11 +24,6 @@ constexpr std::size_t kDateStart = 6;
 constexpr BytePattern kWeekdayHalf("???, 99 ");
 constexpr BytePattern kMonthAndYear("??? 9999");
 constexpr BytePattern kDayAndMonth("99 ??? 9");
-
-// "Fri Apr  6 10:00:00 2001" as three words; the day's tens may be a blank.
-constexpr BytePattern kCtimeNames("??? ??? ");
-constexpr BytePattern kCtimeDayAndTime("?9 99:99");
-constexpr BytePattern kCtimeSecondAndYear(":99 9999");
 
 // Two digits of value, 0 to 99, at p.
 void WriteTwoDigits(char* p, unsigned value) noexcept
@@ -74,50 +70,28 @@ bool DateLine::LaidOut() const noexcept
         const std::uint64_t first = Load8(date);
         const std::uint64_t second = Load8(date + 8);
         if (kWeekdayHalf.Fits(first) && kMonthAndYear.Fits(second))
-            return kWeekdaySet.Has(NameKey(first)) && kMonthSet.Has(NameKey(second));
+            return kWeekdaySet.Index(NameKey(first)) >= 0 && kMonthSet.Index(NameKey(second)) >= 0;
     }
     if (size_ >= kDateStart + 11) {
         const std::uint64_t second = Load8(date + 3);
-        return kDayAndMonth.Fits(Load8(date)) && kMonthAndYear.Fits(second) && kMonthSet.Has(NameKey(second));
+        return kDayAndMonth.Fits(Load8(date)) && kMonthAndYear.Fits(second) && kMonthSet.Index(NameKey(second)) >= 0;
     }
     return false;
 }
 
 bool DateLine::ReadArchiversLayout(std::string_view line) noexcept
 {
-    // "Date: Fri Apr  6 10:00:00 2001" and nothing after it: what the date
-    // reader reads in it, at fixed places, in a fraction of its time.
-    if (line.size() != 30 || (line[5] != ' ' && line[5] != '\t'))
+    // "Date: Fri Apr  6 10:00:00 2001" and nothing after it: read where the
+    // date reader reads it, and judged as it judges it (a date that does not
+    // exist, or a weekday that does not fit it, leaves the line as it is).
+    DateFields date;
+    if (line.size() != kDateStart + 24 || (line[5] != ' ' && line[5] != '\t') ||
+        !ReadCtimeLayout(line.data() + kDateStart, date))
         return false;
-    const char* date = line.data() + kDateStart;
-    if (!kCtimeNames.Fits(Load8(date)) || !kCtimeDayAndTime.Fits(Load8(date + 8)) ||
-        !kCtimeSecondAndYear.Fits(Load8(date + 16)) || !(date[8] == ' ' || IsDigit(date[8])))
-        return false;
-    const int weekdayIndex = kWeekdaySet.Index(NameKey(Load8(date)));
-    const int monthIndex = kMonthSet.Index(NameKey(Load8(date + 4)));
-    if (weekdayIndex < 0 || monthIndex < 0)
-        return false;
-    const int dayNumber = (date[8] == ' ' ? 0 : date[8] - '0') * 10 + (date[9] - '0');
-    const year_month_day ymd{year{TwoDigits(date + 20) * 100 + TwoDigits(date + 22)},
-                             month{static_cast<unsigned>(monthIndex) + 1}, day{static_cast<unsigned>(dayNumber)}};
-    if (!ymd.ok() || TwoDigits(date + 11) > 23 || TwoDigits(date + 14) > 59 || TwoDigits(date + 17) > 60)
-        return false;
-    // A weekday that does not fit leaves the line as it is, as the reader does.
-    if (weekday(sys_days(ymd)).c_encoding() == static_cast<unsigned>(weekdayIndex)) {
-        // "Date: Www, DD Mmm YYYY HH", every part copied from where the line has it.
-        char* p = text_ + kDateStart;
-        text_[kDateStart - 1] = ' ';
-        std::memcpy(p, date, 3);
-        std::memcpy(p + 3, ", ", 2);
-        p[5] = date[8] == ' ' ? '0' : date[8];
-        p[6] = date[9];
-        p[7] = ' ';
-        std::memcpy(p + 8, date + 4, 3);
-        p[11] = ' ';
-        std::memcpy(p + 12, date + 20, 4);
-        p[16] = ' ';
-        std::memcpy(p + 17, date + 11, 2);
-        size_ = kHeadSize;
+    if (const std::optional<sys_days> day = ExistingDay(date); day && WeekdayFits(date, *day)) {
+        const char* written = line.data() + kDateStart;
+        const char dayDigits[2] = {written[8] == ' ' ? '0' : written[8], written[9]};
+        WriteHead(date.weekday, dayDigits, date.month, written + 20, written + 11);
     }
     return true;
 }
@@ -130,26 +104,35 @@ void DateLine::ReadAsWritten(std::string_view line) noexcept
     std::string_view field = line.substr(0, kLineRead).substr(DateLineText::kPrefix.size());
     while (!field.empty() && (field.front() == ' ' || field.front() == '\t'))
         field.remove_prefix(1);
-    const MailDate date = ReadMailDate(field);
-    if (!HasWrittenTime(date.shape))
+    const MailDate read = ReadMailDate(field);
+    if (!HasWrittenTime(read.shape))
         return;
-    const local_days day = floor<days>(date.written);
+    const local_days day = floor<days>(read.written);
     const year_month_day ymd(day);
-    const auto hour = static_cast<unsigned>(duration_cast<hours>(date.written - day).count());
     const auto yearNumber = static_cast<unsigned>(static_cast<int>(ymd.year()));
-    // "Date: Www, DD Mmm YYYY HH"
+    char digits[8];  // DD YYYY HH
+    WriteTwoDigits(digits, static_cast<unsigned>(ymd.day()));
+    WriteTwoDigits(digits + 2, yearNumber / 100);
+    WriteTwoDigits(digits + 4, yearNumber % 100);
+    WriteTwoDigits(digits + 6, static_cast<unsigned>(duration_cast<hours>(read.written - day).count()));
+    WriteHead(static_cast<int>(weekday(day).c_encoding()), digits, static_cast<unsigned>(ymd.month()), digits + 2,
+              digits + 6);
+}
+
+void DateLine::WriteHead(int weekdayIndex, const char* day, unsigned monthNumber, const char* year,
+                         const char* hour) noexcept
+{
     char* p = text_ + kDateStart;
     text_[kDateStart - 1] = ' ';
-    std::memcpy(p, kWeekdayNames[weekday(day).c_encoding()].data(), 3);
+    std::memcpy(p, kWeekdayNames[static_cast<std::size_t>(weekdayIndex)].data(), 3);
     std::memcpy(p + 3, ", ", 2);
-    WriteTwoDigits(p + 5, static_cast<unsigned>(ymd.day()));
+    std::memcpy(p + 5, day, 2);
     p[7] = ' ';
-    std::memcpy(p + 8, kMonthNames[static_cast<unsigned>(ymd.month()) - 1].data(), 3);
+    std::memcpy(p + 8, kMonthNames[monthNumber - 1].data(), 3);
     p[11] = ' ';
-    WriteTwoDigits(p + 12, yearNumber / 100);
-    WriteTwoDigits(p + 14, yearNumber % 100);
+    std::memcpy(p + 12, year, 4);
     p[16] = ' ';
-    WriteTwoDigits(p + 17, hour);
+    std::memcpy(p + 17, hour, 2);
     size_ = kHeadSize;
 }
 

@@ -45,6 +45,11 @@ private:
     void ReadAsWritten(std::string_view line) noexcept;
     // The same for a line in the archivers' order and nothing else; false for any other line.
     bool ReadArchiversLayout(std::string_view line) noexcept;
+    // Writes the head "Date: Www, DD Mmm YYYY HH" of a day that exists: the
+    // names by their numbers (weekday 0 for Sunday, month 1 for January), the
+    // rest as the digits to write (2, 4 and 2 of them).
+    void WriteHead(int weekdayIndex, const char* day, unsigned monthNumber, const char* year,
+                   const char* hour) noexcept;
 
     const char* head_;      // the head: the line's own bytes, or text_ once mended
     char text_[kHeadSize];  // the head, mended; only the first size_ bytes are set

@@ -25,8 +25,8 @@ constexpr std::uint32_t NameKey(std::string_view name) noexcept
                           static_cast<std::uint8_t>(name[2]), 0, 0, 0, 0, 0}));
 }
 
-// Whether three bytes are one of names, exactly, by a look-up in a table
-// where no two names share a slot.
+// Which of N names of three letters three bytes are, by a look-up in a table
+// where no two names share a slot: as the names are written, or in any case.
 template <std::size_t N, std::uint32_t Multiplier, int Bits>
 class NameSet {
 public:
@@ -36,37 +36,49 @@ public:
             slots_[Slot(NameKey(names[i]))] = Entry{NameKey(names[i]), static_cast<int>(i)};
     }
 
-    constexpr bool Has(std::uint32_t key) const noexcept { return slots_[Slot(key)].key == key; }
-
-    // Where the name with key stands in names; -1 for none.
+    // Where the name with key stands in names, in the same case; -1 for none.
     constexpr int Index(std::uint32_t key) const noexcept
     {
         const Entry& entry = slots_[Slot(key)];
         return entry.key == key ? entry.index : -1;
     }
 
+    // The same in any case: "FRI" and "fri" are "Fri".
+    constexpr int IndexInAnyCase(std::uint32_t key) const noexcept
+    {
+        const Entry& entry = slots_[Slot(key)];
+        return (entry.key | kCaseBits) == (key | kCaseBits) ? entry.index : -1;
+    }
+
     // Whether every name kept a slot of its own.
     constexpr bool Holds(const std::array<std::string_view, N>& names) const noexcept
     {
         for (const std::string_view name : names) {
-            if (!Has(NameKey(name)))
+            if (Index(NameKey(name)) < 0)
                 return false;
         }
         return true;
     }
 
 private:
-    static constexpr std::uint32_t Slot(std::uint32_t key) noexcept { return key * Multiplier >> (32 - Bits); }
+    // A letter's case is its bit 0x20, and only a letter of either case
+    // gives a lower-case letter with it set: the slot is that of the name in
+    // lower case, and two keys that agree with it set name the same name.
+    static constexpr std::uint32_t kCaseBits = 0x202020;
+    static constexpr std::uint32_t Slot(std::uint32_t key) noexcept
+    {
+        return (key | kCaseBits) * Multiplier >> (32 - Bits);
+    }
 
     struct Entry {
-        std::uint32_t key = UINT32_MAX;  // no three bytes give this key
+        std::uint32_t key = UINT32_MAX;  // no three bytes give this key, in any case
         int index = -1;
     };
     std::array<Entry, std::size_t{1} << Bits> slots_{};
 };
 
-// The names of Calendar.h, as exports write them: weekdays from Sunday (0),
-// as std::chrono::weekday::c_encoding counts them, months from January (0).
+// The names of Calendar.h: weekdays from Sunday (0) as
+// std::chrono::weekday::c_encoding counts them, months from January (0).
 inline constexpr NameSet<7, 0x131f, 3> kWeekdaySet(kWeekdayNames);
 inline constexpr NameSet<12, 0x67e5, 4> kMonthSet(kMonthNames);
 static_assert(kWeekdaySet.Holds(kWeekdayNames) && kMonthSet.Holds(kMonthNames));
