@@ -5,25 +5,15 @@
 #include <cstring>
 #include <optional>
 
-#include "BytePattern.h"
 #include "Calendar.h"
 #include "DateFields.h"
 #include "DateLineAccumulator.h"
 #include "MailDate.h"
-#include "NameSet.h"
 #include "OneDigitDay.h"
 
 using namespace std::chrono;
 
 namespace {
-
-// The date in a date line starts at column 7.
-constexpr std::size_t kDateStart = 6;
-
-// "Fri, 06 Apr 2001" as two words, and "06 Apr 2001" as two that overlap.
-constexpr BytePattern kWeekdayHalf("???, 99 ");
-constexpr BytePattern kMonthAndYear("??? 9999");
-constexpr BytePattern kDayAndMonth("99 ??? 9");
 
 // Two digits of value, 0 to 99, at p.
 void WriteTwoDigits(char* p, unsigned value) noexcept
@@ -34,13 +24,8 @@ void WriteTwoDigits(char* p, unsigned value) noexcept
 
 }  // namespace
 
-DateLine::DateLine(std::string_view line) noexcept : head_(line.data()), size_(std::min(line.size(), kHeadSize))
+void DateLine::Mend(std::string_view line) noexcept
 {
-    // A line laid out so has no day of one digit to mend: the tests read it
-    // where it lies. (Read from a copy just written, the words that straddle
-    // the copy's stores would wait for them to reach the cache.)
-    if (LaidOut() || line.size() <= kDateStart)
-        return;
     // Most heads are whole: a copy of a fixed size costs no call.
     if (size_ == kHeadSize)
         std::memcpy(text_, line.data(), kHeadSize);
@@ -61,22 +46,6 @@ DateLine::DateLine(std::string_view line) noexcept : head_(line.data()), size_(s
             return;
     }
     ReadAsWritten(line);
-}
-
-bool DateLine::LaidOut() const noexcept
-{
-    const char* date = head_ + kDateStart;
-    if (size_ >= kDateStart + 16) {
-        const std::uint64_t first = Load8(date);
-        const std::uint64_t second = Load8(date + 8);
-        if (kWeekdayHalf.Fits(first) && kMonthAndYear.Fits(second))
-            return kWeekdaySet.Index(NameKey(first)) >= 0 && kMonthSet.Index(NameKey(second)) >= 0;
-    }
-    if (size_ >= kDateStart + 11) {
-        const std::uint64_t second = Load8(date + 3);
-        return kDayAndMonth.Fits(Load8(date)) && kMonthAndYear.Fits(second) && kMonthSet.Index(NameKey(second)) >= 0;
-    }
-    return false;
 }
 
 bool DateLine::ReadArchiversLayout(std::string_view line) noexcept
@@ -134,10 +103,4 @@ void DateLine::WriteHead(int weekdayIndex, const char* day, unsigned monthNumber
     p[16] = ' ';
     std::memcpy(p + 17, hour, 2);
     size_ = kHeadSize;
-}
-
-std::string_view DateLine::Slice(std::size_t column, std::size_t length) const noexcept
-{
-    const std::size_t start = column - 1;
-    return start >= size_ ? std::string_view() : std::string_view(head_ + start, std::min(length, size_ - start));
 }
