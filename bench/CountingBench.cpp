@@ -15,12 +15,13 @@
 #include <unistd.h>
 
 #include "ByteSource.h"
+#include "DateLine.h"
 #include "DateLineFinder.h"
 #include "DateLineScan.h"
 #include "FileSource.h"
-#include "LineBytes.h"
-#include "PeriodCount.h"
+#include "LineSearch.h"
 #include "PeriodCounts.h"
+#include "PeriodTally.h"
 #include "ScanLayout.h"
 
 namespace {
@@ -159,6 +160,30 @@ void FindDateLineStarts(benchmark::State& state)
                                                                                        : "portable"));
 }
 BENCHMARK(FindDateLineStarts)->ArgsProduct({{1, 0}, {0, 1, 2}});
+
+// One date line read as the counts read it, in each layout it may come in:
+// as exports write it, with a one-digit day, in the archivers' order, and one
+// the date reader has to read in full.
+const std::string_view kDateLines[] = {
+    "Date: Fri, 06 Apr 2001 23:15:42 +0100",
+    "Date: Fri, 6 Apr 2001 23:15:42 +0100",
+    "Date: Fri Apr  6 23:15:42 2001",
+    "Date: fri, 06 apr 2001 23:15:42 +0100",
+};
+
+void ReadDateLine(benchmark::State& state)
+{
+    const std::string_view text = kDateLines[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(std::string(text));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text.data());
+        const DateLine line(text);
+        benchmark::DoNotOptimize(line.DateWithWeekday().data());
+        benchmark::DoNotOptimize(line.HourAfterWeekdayDate().data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ReadDateLine)->DenseRange(0, std::size(kDateLines) - 1);
 
 // Counts date lines' midnight tests.
 class Midnight final : public DateLineAccumulator {

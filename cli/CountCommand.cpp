@@ -318,7 +318,7 @@ TypedDays ReadTypedDays(const Options& options)
     if (typed.eleven)
         typed.previous = MakeDateKeys(operands[2]);
     for (std::size_t i = 1; i < operands.size(); ++i) {
-        if (!(i == 1 ? typed.day : typed.previous).NamesDay)
+        if (!(i == 1 ? typed.day : typed.previous).namesDay)
             std::fprintf(stderr, "%s: '%s' names no day; compared as typed\n", kProgram,
                          PrintableText(operands[i]).c_str());
     }

@@ -588,8 +588,8 @@ void TForm1::CountOverview(const std::optional<ClockZone>& zone, bool bringForwa
 
 void TForm1::ShowDayNote(const DateKeys& day, const DateKeys* previous)
 {
-    const bool dayNamesNone = !day.NamesDay;
-    const bool previousNamesNone = previous && !previous->NamesDay;
+    const bool dayNamesNone = !day.namesDay;
+    const bool previousNamesNone = previous && !previous->namesDay;
     if (dayNamesNone && previousNamesNone)
         dayNote_->setText(QStringLiteral("Neither day names a date: both are counted as typed."));
     else if (dayNamesNone)

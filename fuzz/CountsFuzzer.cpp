@@ -9,8 +9,9 @@
 
 #include "FakeSource.h"
 #include "FuzzSupport.h"
-#include "PeriodCount.h"
+#include "LineCounts.h"
 #include "PeriodCounts.h"
+#include "PeriodTally.h"
 #include "Reference.h"
 #include "ScanLayout.h"
 #include "TextLineReader.h"
@@ -20,12 +21,13 @@ namespace {
 void CheckKeys(std::string_view input, std::string_view text, const DateKeys& keys)
 {
     const reference::Keys expected = reference::MakeKeys(text);
-    if (keys.Full != expected.full || keys.Short != expected.noDay || keys.NamesDay != expected.namesDay)
+    if (keys.full != expected.full || keys.withoutWeekday != expected.withoutWeekday ||
+        keys.namesDay != expected.namesDay)
         fuzz::Fail(input, "MakeDateKeys(\"" + fuzz::Escaped(text) + "\")",
-                   "gave \"" + fuzz::Escaped(keys.Full) + "\" / \"" + fuzz::Escaped(keys.Short) + "\" (" +
-                       (keys.NamesDay ? "a day" : "no day") + "); expected \"" + fuzz::Escaped(expected.full) +
-                       "\" / \"" + fuzz::Escaped(expected.noDay) + "\" (" + (expected.namesDay ? "a day" : "no day") +
-                       ")");
+                   "gave \"" + fuzz::Escaped(keys.full) + "\" / \"" + fuzz::Escaped(keys.withoutWeekday) + "\" (" +
+                       (keys.namesDay ? "a day" : "no day") + "); expected \"" + fuzz::Escaped(expected.full) +
+                       "\" / \"" + fuzz::Escaped(expected.withoutWeekday) + "\" (" +
+                       (expected.namesDay ? "a day" : "no day") + ")");
 }
 
 }  // namespace
@@ -60,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         layout.blockSize = 1 + salt % 40;
         FakeSource forMidnight(file, options);
         FakeSource forEleven(file, options);
-        PeriodCount midnight(day);
-        PeriodCount eleven(day, previous);
+        PeriodTally midnight(day);
+        PeriodTally eleven(day, previous);
         ScanDateLines(forMidnight, midnight, {}, layout);
         ScanDateLines(forEleven, eleven, {}, layout);
         check("scan, blocks of " + std::to_string(layout.blockSize) + (randomReads ? ", reads of any size" : ""),

@@ -46,6 +46,7 @@ inline constexpr const char* kOutOfMemory = "Out of memory";
 // for every code without a message of its own.
 std::string InOutErrorMessage(std::int32_t code);
 
+// Named as Delphi's I/O exception, E and all: it keeps that exception's codes and messages ("I/O error 32").
 // A failure to open or read a file. what() is InOutErrorMessage(code()), after
 // the file's name and ": " when the failure names one, as the shell's tools
 // name the file they fail on ("b.txt: File not found"). Running out of memory

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "BytePattern.h"
+#include "NameSet.h"
 
 // A date line as the counts see it: the first kHeadSize bytes, all that the
 // comparisons look at, read so that the line counts on the day it writes.
@@ -26,8 +31,17 @@ public:
     static constexpr std::size_t kHeadSize = 25;
     static constexpr std::size_t kLineRead = 256;
 
-    // line: a line that begins with "Date:", or at least its first kLineRead bytes.
-    explicit DateLine(std::string_view line) noexcept;
+    // line: a line that begins with "Date:", or at least its first kLineRead
+    // bytes. Inline, with the test of the layout most lines come in: every date
+    // line of a count is read so.
+    explicit DateLine(std::string_view line) noexcept : head_(line.data()), size_(std::min(line.size(), kHeadSize))
+    {
+        // A line laid out so has no day of one digit to mend: the tests read
+        // it where it lies. (Read from a copy just written, the words that
+        // straddle the copy's stores would wait for them to reach the cache.)
+        if (!LaidOut() && line.size() > kDateStart)
+            Mend(line);
+    }
     // Not copied: head_ may point into the object itself.
     DateLine(const DateLine&) = delete;
     DateLine& operator=(const DateLine&) = delete;
@@ -38,13 +52,46 @@ public:
     std::string_view HourAfterShortDate() const noexcept { return Slice(19, 2); }
 
 private:
-    std::string_view Slice(std::size_t column, std::size_t length) const noexcept;
+    static constexpr std::size_t kDateStart = 6;  // the date starts at column 7
+
+    // Inline, as the tests of every date line ask for four slices.
+    std::string_view Slice(std::size_t column, std::size_t length) const noexcept
+    {
+        const std::size_t start = column - 1;
+        return start >= size_ ? std::string_view() : std::string_view(head_ + start, std::min(length, size_ - start));
+    }
     // Whether the date in the head is laid out as exports write it.
-    bool LaidOut() const noexcept;
+    bool LaidOut() const noexcept
+    {
+        // "Fri, 06 Apr 2001" as two words, and "06 Apr 2001" as two that overlap.
+        static constexpr BytePattern kWeekdayHalf("???, 99 ");
+        static constexpr BytePattern kMonthAndYear("??? 9999");
+        static constexpr BytePattern kDayAndMonth("99 ??? 9");
+        const char* date = head_ + kDateStart;
+        if (size_ >= kDateStart + 16) {
+            const std::uint64_t first = Load8(date);
+            const std::uint64_t second = Load8(date + 8);
+            if (kWeekdayHalf.Fits(first) && kMonthAndYear.Fits(second))
+                return kWeekdaySet.Index(NameKey(first)) >= 0 && kMonthSet.Index(NameKey(second)) >= 0;
+        }
+        if (size_ >= kDateStart + 11) {
+            const std::uint64_t second = Load8(date + 3);
+            return kDayAndMonth.Fits(Load8(date)) && kMonthAndYear.Fits(second) &&
+                   kMonthSet.Index(NameKey(second)) >= 0;
+        }
+        return false;
+    }
+    // A line not laid out so: its day of one digit mended, or read as the date reader reads it.
+    void Mend(std::string_view line) noexcept;
     // Rewrites the head with the day and hour that the date reader reads in line, if it reads them.
     void ReadAsWritten(std::string_view line) noexcept;
     // The same for a line in the archivers' order and nothing else; false for any other line.
     bool ReadArchiversLayout(std::string_view line) noexcept;
+    // Writes the head "Date: Www, DD Mmm YYYY HH" of a day that exists: the
+    // names by their numbers (weekday 0 for Sunday, month 1 for January), the
+    // rest as the digits to write (2, 4 and 2 of them).
+    void WriteHead(int weekdayIndex, const char* day, unsigned monthNumber, const char* year,
+                   const char* hour) noexcept;
 
     const char* head_;      // the head: the line's own bytes, or text_ once mended
     char text_[kHeadSize];  // the head, mended; only the first size_ bytes are set

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "LineBytes.h"
+#include "LineSearch.h"
 
 namespace {
 

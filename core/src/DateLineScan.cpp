@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "DateLineFinder.h"
-#include "LineBytes.h"
+#include "LineSearch.h"
 #include "ScanLayout.h"
 #include "UsableCpus.h"
 

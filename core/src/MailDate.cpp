@@ -2,6 +2,12 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "BytePattern.h"
+#include "DateFields.h"
+#include "NameSet.h"
 
 namespace {
 
@@ -57,7 +63,7 @@ constexpr bool IsZoneByte(Byte c) noexcept
     return kByteClasses[c] & kZoneByte;
 }
 
-// Three letters in one number, folded to lower case: "Apr", "APR" and "apr" give the same.
+// Three letters in one number, folded to lower case: "GMT", "gmt" and "Gmt" give the same.
 constexpr std::uint32_t Key(Byte a, Byte b, Byte c) noexcept
 {
     return static_cast<std::uint32_t>((a | 0x20) << 16 | (b | 0x20) << 8 | (c | 0x20));
@@ -68,45 +74,19 @@ struct Word {
     std::size_t size;
 
     std::uint32_t Key3() const noexcept { return Key(begin[0], begin[1], begin[2]); }
+    std::string_view Text() const noexcept { return {reinterpret_cast<const char*>(begin), size}; }
 };
 
 // 0 for Sunday to 6 for Saturday, as std::chrono::weekday::c_encoding counts; -1 for no weekday name.
 int WeekdayNumber(Word w) noexcept
 {
-    if (w.size != 3)
-        return -1;
-    switch (w.Key3()) {
-    case Key('s', 'u', 'n'): return 0;
-    case Key('m', 'o', 'n'): return 1;
-    case Key('t', 'u', 'e'): return 2;
-    case Key('w', 'e', 'd'): return 3;
-    case Key('t', 'h', 'u'): return 4;
-    case Key('f', 'r', 'i'): return 5;
-    case Key('s', 'a', 't'): return 6;
-    default: return -1;
-    }
+    return w.size == 3 ? kWeekdaySet.IndexInAnyCase(NameKey(w.Text())) : -1;
 }
 
 // 1 to 12; 0 for no month name.
 unsigned MonthNumber(Word w) noexcept
 {
-    if (w.size != 3)
-        return 0;
-    switch (w.Key3()) {
-    case Key('j', 'a', 'n'): return 1;
-    case Key('f', 'e', 'b'): return 2;
-    case Key('m', 'a', 'r'): return 3;
-    case Key('a', 'p', 'r'): return 4;
-    case Key('m', 'a', 'y'): return 5;
-    case Key('j', 'u', 'n'): return 6;
-    case Key('j', 'u', 'l'): return 7;
-    case Key('a', 'u', 'g'): return 8;
-    case Key('s', 'e', 'p'): return 9;
-    case Key('o', 'c', 't'): return 10;
-    case Key('n', 'o', 'v'): return 11;
-    case Key('d', 'e', 'c'): return 12;
-    default: return 0;
-    }
+    return w.size == 3 ? static_cast<unsigned>(kMonthSet.IndexInAnyCase(NameKey(w.Text())) + 1) : 0;
 }
 
 struct Number {
@@ -125,6 +105,7 @@ public:
 
     const Byte* Here() const noexcept { return p_; }
     std::size_t Left() const noexcept { return static_cast<std::size_t>(end_ - p_); }
+    std::string_view Rest() const noexcept { return {reinterpret_cast<const char*>(p_), Left()}; }
     void Skip(std::size_t n) noexcept { p_ += n; }
 
     // Whether a comment was left open at the end of the text.
@@ -202,14 +183,8 @@ private:
 enum class Zone : std::uint8_t { Known, None, Unknown };
 
 struct Fields {
-    int weekday = -1;  // as WeekdayNumber gives it
-    unsigned day = 0;
-    unsigned month = 0;
-    int year = 0;
+    DateFields date;
     int yearDigits = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
     Zone zone = Zone::None;
     int offsetMinutes = 0;
     bool offsetExists = true;  // false for minutes of 60 or more
@@ -242,11 +217,6 @@ bool ZoneNameOffset(Word w, int& offset) noexcept
     }
 }
 
-int TwoDigits(const Byte* p) noexcept
-{
-    return (p[0] - '0') * 10 + (p[1] - '0');
-}
-
 bool IsAllLetters(Word w) noexcept
 {
     for (std::size_t i = 0; i < w.size; ++i)
@@ -265,9 +235,10 @@ bool ReadZone(Scanner& s, Fields& f) noexcept
     f.zone = Zone::Unknown;
     if (w.size == 5 && (w.begin[0] == '+' || w.begin[0] == '-') && IsDigit(w.begin[1]) && IsDigit(w.begin[2]) &&
         IsDigit(w.begin[3]) && IsDigit(w.begin[4])) {
-        const int minutes = TwoDigits(w.begin + 3);
+        const char* digits = reinterpret_cast<const char*>(w.begin) + 1;
+        const int minutes = TwoDigits(digits + 2);
         f.offsetExists = minutes < 60;
-        f.offsetMinutes = (w.begin[0] == '-' ? -1 : 1) * (TwoDigits(w.begin + 1) * 60 + minutes);
+        f.offsetMinutes = (w.begin[0] == '-' ? -1 : 1) * (TwoDigits(digits) * 60 + minutes);
         f.zone = Zone::Known;
     } else if (IsAllLetters(w) && ZoneNameOffset(w, f.offsetMinutes)) {
         f.zone = Zone::Known;
@@ -303,121 +274,44 @@ bool ReadTime(Scanner& s, Fields& f) noexcept
         const Number second = s.Digits();
         if (second.digits != 2)
             return false;
-        f.second = second.value;
+        f.date.second = second.value;
         s.SkipSpace();
     }
-    f.hour = hour.value;
-    f.minute = minute.value;
+    f.date.hour = hour.value;
+    f.date.minute = minute.value;
     return true;
 }
 
 bool ReadDay(Scanner& s, Fields& f) noexcept
 {
     const Number day = s.Digits();
-    f.day = static_cast<unsigned>(day.value);
+    f.date.day = static_cast<unsigned>(day.value);
     s.SkipSpace();
     return day.digits >= 1 && day.digits <= 2;
 }
 
 bool ReadMonth(Scanner& s, Fields& f) noexcept
 {
-    f.month = MonthNumber(s.Run(IsLetter));
+    f.date.month = MonthNumber(s.Run(IsLetter));
     s.SkipSpace();
-    return f.month != 0;
-}
-
-// The layout that nearly every mail program writes, "[Www, ]d[d] Mmm yyyy hh:mm:ss " with single blanks,
-// read at fixed places up to the zone: the same reading as the full one below, in a fraction of its
-// time. False, with s where it was, for anything else.
-bool ReadCommonLayout(Scanner& s, Fields& f) noexcept
-{
-    const Byte* p = s.Here();
-    std::size_t left = s.Left();
-    int weekday = -1;
-    if (left >= 5 && p[3] == ',' && p[4] == ' ' && IsLetter(p[0]) && IsLetter(p[1]) && IsLetter(p[2])) {
-        weekday = WeekdayNumber({p, 3});
-        if (weekday < 0)
-            return false;
-        p += 5;
-        left -= 5;
-    }
-    // d[d] Mmm yyyy hh:mm:ss, then a blank: 20 or 21 bytes.
-    if (left < 20 || !IsDigit(p[0]))
-        return false;
-    unsigned day = static_cast<unsigned>(p[0] - '0');
-    if (IsDigit(p[1])) {
-        if (left < 21)
-            return false;
-        day = day * 10 + static_cast<unsigned>(p[1] - '0');
-        ++p;
-    }
-    ++p;
-    if (p[0] != ' ' || p[4] != ' ' || p[9] != ' ' || p[12] != ':' || p[15] != ':' || p[18] != ' ')
-        return false;
-    for (const int i : {5, 6, 7, 8, 10, 11, 13, 14, 16, 17})
-        if (!IsDigit(p[i]))
-            return false;
-    if (!IsLetter(p[1]) || !IsLetter(p[2]) || !IsLetter(p[3]))
-        return false;
-    const unsigned month = MonthNumber({p + 1, 3});
-    if (month == 0)
-        return false;
-    f.weekday = weekday;
-    f.day = day;
-    f.month = month;
-    f.year = TwoDigits(p + 5) * 100 + TwoDigits(p + 7);
-    f.yearDigits = 4;
-    f.hour = TwoDigits(p + 10);
-    f.minute = TwoDigits(p + 13);
-    f.second = TwoDigits(p + 16);
-    s.Skip(static_cast<std::size_t>(p + 19 - s.Here()));
-    return true;
-}
-
-// The layout archivers write, "Www Mmm dd hh:mm:ss yyyy" with single blanks and the day's tens a digit or
-// a blank, read at fixed places: the same reading as the full one below, in a fraction of its time. False,
-// with s where it was, for anything else.
-bool ReadCtimeLayout(Scanner& s, Fields& f) noexcept
-{
-    const Byte* p = s.Here();
-    const std::size_t left = s.Left();
-    if (left < 24 || (left > 24 && IsDigit(p[24])))
-        return false;
-    if (p[3] != ' ' || p[7] != ' ' || p[10] != ' ' || p[13] != ':' || p[16] != ':' || p[19] != ' ')
-        return false;
-    if (!IsDigit(p[9]) || !(IsDigit(p[8]) || p[8] == ' '))
-        return false;
-    for (const int i : {11, 12, 14, 15, 17, 18, 20, 21, 22, 23})
-        if (!IsDigit(p[i]))
-            return false;
-    for (const int i : {0, 1, 2, 4, 5, 6})
-        if (!IsLetter(p[i]))
-            return false;
-    const int weekday = WeekdayNumber({p, 3});
-    const unsigned month = MonthNumber({p + 4, 3});
-    if (weekday < 0 || month == 0)
-        return false;
-    f.weekday = weekday;
-    f.month = month;
-    f.day = static_cast<unsigned>(p[9] - '0') + (p[8] == ' ' ? 0 : static_cast<unsigned>(p[8] - '0') * 10);
-    f.hour = TwoDigits(p + 11);
-    f.minute = TwoDigits(p + 14);
-    f.second = TwoDigits(p + 17);
-    f.year = TwoDigits(p + 20) * 100 + TwoDigits(p + 22);
-    f.yearDigits = 4;
-    f.ctime = true;
-    s.Skip(24);
-    return true;
+    return f.date.month != 0;
 }
 
 // Fills f from the whole text; false when its form is none of those read.
 bool ReadFields(Scanner& s, Fields& f) noexcept
 {
-    if (ReadCommonLayout(s, f)) {
+    if (const std::size_t taken = ReadMailLayout(s.Rest(), f.date)) {
+        f.yearDigits = 4;
+        s.Skip(taken);
         s.SkipSpace();
         return s.AtEnd() || ReadZone(s, f);
     }
-    if (ReadCtimeLayout(s, f)) {
+    // A digit after the year would make it a year of five.
+    if (s.Left() >= 24 && !(s.Left() > 24 && IsDigit(s.Here()[24])) &&
+        ReadCtimeLayout(reinterpret_cast<const char*>(s.Here()), f.date)) {
+        f.yearDigits = 4;
+        f.ctime = true;
+        s.Skip(24);
         s.SkipSpace();
         if (s.AtEnd()) {
             f.zone = Zone::Known;
@@ -428,8 +322,8 @@ bool ReadFields(Scanner& s, Fields& f) noexcept
     }
     s.SkipSpace();
     if (s.NextIs(IsLetter)) {
-        f.weekday = WeekdayNumber(s.Run(IsLetter));
-        if (f.weekday < 0)
+        f.date.weekday = WeekdayNumber(s.Run(IsLetter));
+        if (f.date.weekday < 0)
             return false;
         s.SkipSpace();
         f.ctime = !s.Take(',');
@@ -442,7 +336,7 @@ bool ReadFields(Scanner& s, Fields& f) noexcept
         const Number year = s.Digits();
         if (year.digits != 4)
             return false;
-        f.year = year.value;
+        f.date.year = year.value;
         f.yearDigits = 4;
         s.SkipSpace();
         if (s.AtEnd()) {
@@ -456,9 +350,9 @@ bool ReadFields(Scanner& s, Fields& f) noexcept
         return false;
     const Number year = s.Digits();
     switch (year.digits) {
-    case 2: f.year = year.value + (year.value < 50 ? 2000 : 1900); break;
-    case 3: f.year = year.value + 1900; break;
-    case 4: f.year = year.value; break;
+    case 2: f.date.year = year.value + (year.value < 50 ? 2000 : 1900); break;
+    case 3: f.date.year = year.value + 1900; break;
+    case 4: f.date.year = year.value; break;
     default: return false;
     }
     f.yearDigits = year.digits;
@@ -481,25 +375,25 @@ MailDate ReadMailDate(std::string_view text) noexcept
     MailDate date;
     date.offsetMinutes = f.offsetMinutes;
     date.yearDigits = static_cast<std::int8_t>(f.yearDigits);
-    const year_month_day ymd{year{f.year}, month{f.month}, day{f.day}};
-    if (!ymd.ok() || f.hour > 23 || f.minute > 59 || f.second > 60 || !f.offsetExists) {
+    const std::optional<sys_days> writtenDay = ExistingDay(f.date);
+    if (!writtenDay || !f.offsetExists) {
         date.shape = DateShape::NoSuchDate;
         return date;
     }
-    const sys_days days{ymd};
-    if (f.weekday >= 0 && weekday{days}.c_encoding() != static_cast<unsigned>(f.weekday)) {
+    if (!WeekdayFits(f.date, *writtenDay)) {
         date.shape = DateShape::WrongWeekday;
         return date;
     }
-    const seconds time = hours{f.hour} + minutes{f.minute} + seconds{f.second == 60 ? 59 : f.second};
-    date.written = local_days{ymd} + time;
+    const seconds time =
+        hours{f.date.hour} + minutes{f.date.minute} + seconds{f.date.second == 60 ? 59 : f.date.second};
+    date.written = local_days{writtenDay->time_since_epoch()} + time;
     if (f.zone != Zone::Known) {
         date.shape = f.zone == Zone::None ? DateShape::NoZone : DateShape::UnknownZone;
         return date;
     }
     date.shape = f.ctime ? DateShape::Ctime : DateShape::Mail;
     date.readAsUtc = f.readAsUtc;
-    date.instant = days + time - minutes{f.offsetMinutes};
+    date.instant = *writtenDay + time - minutes{f.offsetMinutes};
     return date;
 }
 

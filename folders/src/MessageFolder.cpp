@@ -24,7 +24,7 @@
 #include "DateLineFinder.h"
 #include "EInOutError.h"
 #include "FileSource.h"
-#include "LineBytes.h"
+#include "LineSearch.h"
 #include "MessageRing.h"
 #include "PrintableText.h"
 #include "UsableCpus.h"

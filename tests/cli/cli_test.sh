@@ -114,6 +114,9 @@ for tz in Asia/Tokyo :Asia/Tokyo /usr/share/zoneinfo/Asia/Tokyo :/usr/share/zone
     TZ=$tz expect "TZ=$tz" 0 1 '' -- --zone local "$work/late.txt" 2001-04-07
 done
 TZ=EST5EDT,M3.2.0,M11.1.0 expect "TZ with summer time rules" 0 1 '' -- --zone local "$work/late.txt" 2001-04-06
+TZ=EST5EDT,M3.2.0,M11.1.0 expect "TZ's rules in the CSV header, quoted for their commas" 0 \
+    $'day,"midnight_to_midnight_in_EST5EDT,M3.2.0,M11.1.0","eleven_to_eleven_in_EST5EDT,M3.2.0,M11.1.0",midnight_to_midnight_as_written,eleven_to_eleven_as_written\r\n"Fri, 06 Apr 2001",1,1,1,1\r' \
+    $'unmatched date lines: 0\ndate lines the clock could not read: 0' -- --days --zone local "$work/late.txt"
 for tz in Mars/Olympus JST-9JDT "$work/late.txt"; do
     TZ=$tz expect "TZ=$tz is refused" 2 '' "tallywick-count: TZ='$tz' names *" -- --zone local "$work/late.txt" 2001-04-07
 done

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "ClockZone.h"
 #include "FakeSource.h"
 #include "LocalClock.h"
+#include "Setting.h"
 #include "TempDir.h"
 
 using namespace std::chrono;
@@ -40,33 +40,6 @@ TEST(ClockZone, NamesAPersonWrites)
         }
     }
 }
-
-// Sets an environment variable (or unsets it, given null) for as long as it
-// lives, and puts back what was there.
-class Setting {
-public:
-    Setting(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        Set(value);
-    }
-    ~Setting() { Set(old_ ? old_->c_str() : nullptr); }
-    Setting(const Setting&) = delete;
-    Setting& operator=(const Setting&) = delete;
-
-private:
-    void Set(const char* value)
-    {
-        if (value)
-            ::setenv(name_, value, 1);
-        else
-            ::unsetenv(name_);
-    }
-
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // The offset from UTC that the C library gives at instant, by TZ as it stands.
 seconds CLibraryOffset(sys_seconds instant)

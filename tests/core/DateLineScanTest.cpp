@@ -17,7 +17,7 @@
 #include "EInOutError.h"
 #include "FakeSource.h"
 #include "FileSource.h"
-#include "LineBytes.h"
+#include "LineSearch.h"
 #include "PeriodCounts.h"
 #include "DateLineList.h"
 #include "Reference.h"

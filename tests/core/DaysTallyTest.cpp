@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "Calendar.h"
+#include "ClockCounts.h"
 #include "ClockZone.h"
 #include "DaysCsv.h"
 #include "DaysTally.h"
 #include "FakeSource.h"
 #include "PeriodCounts.h"
+#include "Setting.h"
 
 using namespace std::chrono;
 
@@ -269,6 +271,48 @@ TEST(DaysTally, MergeKeepsFileOrder)
     EXPECT_EQ(overview.days[0].asWritten.midnightToMidnight, 2);
 }
 
+TEST(DaysTally, APostFrom2300CountsInTheNextDaysElevenToEleven)
+{
+    // In one count from 23:00 to 23:00 and no other, across months, leap
+    // days and years: by the buttons, by a clock, and in the overview.
+    const struct {
+        const char* line;
+        const char* counted;  // the day whose count from 23:00 of the day before takes it
+    } cases[] = {
+        {"Date: Sun, 31 Dec 2000 23:00:00 +0000", "Mon, 01 Jan 2001"},
+        {"Date: Sun, 31 Dec 2000 22:59:59 +0000", "Sun, 31 Dec 2000"},
+        {"Date: Mon, 28 Feb 2000 23:30:00 +0000", "Tue, 29 Feb 2000"},
+        {"Date: Tue, 29 Feb 2000 23:59:59 +0000", "Wed, 01 Mar 2000"},
+        {"Date: Sat, 31 Mar 2001 23:00:00 +0000", "Sun, 01 Apr 2001"},
+        {"Date: Sat, 01 Jan 2000 00:00:00 +0000", "Sat, 01 Jan 2000"},
+    };
+    for (const auto& c : cases) {
+        const std::string data = std::string(c.line) + "\r\n";
+        const sys_days counted = Day(c.counted);
+        for (const sys_days day : {counted - days(1), counted, counted + days(1)}) {
+            const std::string previous = FormatDay(day - days(1));
+            const std::int64_t expected = day == counted ? 1 : 0;
+            EXPECT_EQ(CountOne(data, FormatDay(day), &previous), expected) << c.line << " for " << FormatDay(day);
+            FakeSource bytes(data);
+            ExportSource source(bytes);
+            EXPECT_EQ(CountByClock(source, ClockZone::Utc(), day, day - days(1)), expected)
+                << c.line << " by the clock, for " << FormatDay(day);
+        }
+        // A row that shows the post is the counted day's, and one does.
+        for (const DaysOverview& overview : {Overview(data), OverviewByClock(data, "UTC")}) {
+            const bool byClock = overview.zone.has_value();
+            std::int64_t shown = 0;
+            for (const DayRow& row : overview.days) {
+                const std::int64_t figure = (byClock ? row.byClock : row.asWritten).elevenToEleven;
+                EXPECT_EQ(figure, row.day == counted ? 1 : 0)
+                    << c.line << (byClock ? " by the clock" : "") << ", in the row of " << FormatDay(row.day);
+                shown += figure;
+            }
+            EXPECT_EQ(shown, 1) << c.line << (byClock ? " by the clock" : "");
+        }
+    }
+}
+
 TEST(DaysTally, ByClock)
 {
     // A post late on the 6th in New York is on the 7th in UTC; summer time in
@@ -379,6 +423,18 @@ TEST(DaysTally, Csv)
               "midnight_to_midnight_as_written,eleven_to_eleven_as_written\r\n"
               "\"Fri, 06 Apr 2001\",0,0,1,0\r\n"
               "\"Sat, 07 Apr 2001\",1,1,0,1\r\n");
+}
+
+TEST(DaysTally, CsvQuotesAZoneNameWithAComma)
+{
+    // TZ's rules name the local zone, commas and all: the header's fields
+    // must stay as many as each row's.
+    const Setting tz("TZ", "EST5EDT,M3.2.0,M11.1.0");
+    EXPECT_EQ(DaysCsv(OverviewByClock("Date: Fri, 06 Apr 2001 23:10:00 +0000\n", "local")),
+              "day,\"midnight_to_midnight_in_EST5EDT,M3.2.0,M11.1.0\",\"eleven_to_eleven_in_EST5EDT,M3.2.0,M11.1.0\","
+              "midnight_to_midnight_as_written,eleven_to_eleven_as_written\r\n"
+              "\"Fri, 06 Apr 2001\",1,1,1,0\r\n"
+              "\"Sat, 07 Apr 2001\",0,0,0,1\r\n");
 }
 
 }  // namespace

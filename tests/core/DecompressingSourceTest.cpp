@@ -17,8 +17,9 @@
 #include "ExportFile.h"
 #include "FileSource.h"
 #include "FakeSource.h"
-#include "PeriodCount.h"
+#include "LineCounts.h"
 #include "PeriodCounts.h"
+#include "PeriodTally.h"
 #include "ScanLayout.h"
 #include "TempDir.h"
 #include "TextLineReader.h"
@@ -414,7 +415,7 @@ TEST(DecompressingSource, CheckingTheRestShowsProgressAndCanBeCancelled)
     };
     ScanLayout layout;
     layout.blockSize = 4096;
-    PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+    PeriodTally count(MakeDateKeys("Fri, 06 Apr 2001"));
     auto source = Decompressed(MemorySource(compressed));
     EXPECT_THROW(ScanDateLines(*source, count, control, layout), ScanCancelled);
     EXPECT_EQ(reports, 3);
@@ -557,7 +558,7 @@ TEST(OpenExport, NotesPlainTextOnlyWhenTheNameSaysCompressedAndTheContentIsNot)
     };
     for (const auto& c : cases) {
         const std::string path = dir.Write(c.name, c.content);
-        PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+        PeriodTally count(MakeDateKeys("Fri, 06 Apr 2001"));
         const SourceNotes notes = OpenExport(path)->Scan(count, {});
         const std::string told = notes.plainTextDespiteName ? PlainTextRemark(notes.plainTextDespiteName) : "";
         if (c.format)

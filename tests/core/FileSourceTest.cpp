@@ -10,17 +10,14 @@
 #include "EInOutError.h"
 #include "FileSource.h"
 #include "TempDir.h"
-#include "TextLineReader.h"
 
 namespace {
 
 std::int32_t OpenErrorCode(const std::string& path)
 {
-    TextLineReader reader;
     try {
-        reader.Open(path);
+        FileSource::Open(path);
     } catch (const EInOutError& error) {
-        EXPECT_FALSE(reader.IsOpen());
         return error.code();
     }
     return 0;
@@ -96,9 +93,9 @@ TEST(FileSource, LongPathOpensTheFileNamedInFull)
     std::ofstream(real, std::ios::binary) << "real";
     ASSERT_GT(real.size(), 300u);
 
-    TextLineReader reader;
-    reader.Open(real);
-    EXPECT_EQ(reader.ReadLine(), "real");
+    char buffer[8] = {};
+    EXPECT_EQ(FileSource::Open(real)->Read(buffer, sizeof buffer), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "real");
 }
 
 TEST(FileSource, ErrnoMapping)

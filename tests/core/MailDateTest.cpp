@@ -268,21 +268,34 @@ TEST(ReadMailDate, FixedLayoutsReadAsTheFullReading)
     }
 }
 
-TEST(ReadMailDate, EveryWeekdayAndMonthName)
+TEST(ReadMailDate, EveryWeekdayAndMonthNameInEveryLayout)
 {
-    // Mon, 01 Jan 2001 to Sun, 07 Jan 2001: each name fits one day of the week and no other.
-    const char* const weekdays[] = {"Mon", "tue", "WED", "Thu", "Fri", "Sat", "Sun"};
+    // Each name in any case, in the two layouts read at fixed places and in
+    // one (no seconds) that takes the full reading.
+    const char* const weekdays[] = {"Sun", "mon", "TUE", "Wed", "tHU", "Fri", "Sat"};
+    const char* const months[] = {"Jan", "feb", "MAR", "Apr", "mAY", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto forms = [](const std::string& weekdayName, const std::string& monthName, unsigned d) {
+        const std::string dayNumber = std::to_string(d);
+        return std::vector<std::string>{
+            weekdayName + ", " + dayNumber + ' ' + monthName + " 2001 12:00:00 +0000",
+            weekdayName + ' ' + monthName + (d < 10 ? "  " : " ") + dayNumber + " 12:00:00 2001",
+            weekdayName + ", " + dayNumber + ' ' + monthName + " 2001 12:00 +0000"};
+    };
+    // 1 to 7 Jan 2001, Monday to Sunday: each weekday's name fits one of them and no other.
     for (unsigned d = 1; d <= 7; ++d)
-        for (unsigned w = 0; w < 7; ++w) {
-            const std::string text = std::string(weekdays[w]) + ", 0" + std::to_string(d) + " Jan 2001 12:00 UT";
-            EXPECT_EQ(ReadExact(text).shape, w + 1 == d ? DateShape::Mail : DateShape::WrongWeekday) << text;
-        }
-
-    const char* const months[] = {"Jan", "feb", "MAR", "Apr", "May", "Jun",
-                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        for (unsigned w = 0; w < 7; ++w)
+            for (const std::string& text : forms(weekdays[w], "Jan", d)) {
+                const DateShape shape = ReadExact(text).shape;
+                if (w == d % 7) {
+                    EXPECT_TRUE(IsRead(shape)) << text;
+                } else {
+                    EXPECT_EQ(shape, DateShape::WrongWeekday) << text;
+                }
+            }
     for (unsigned m = 1; m <= 12; ++m) {
-        const std::string text = std::string("1 ") + months[m - 1] + " 2001 00:00 +0000";
-        EXPECT_EQ(ReadExact(text).instant, Utc(2001, m, 1, 0, 0, 0)) << text;
+        const sys_days first = sys_days{2001y / month{m} / 1};
+        for (const std::string& text : forms(weekdays[weekday{first}.c_encoding()], months[m - 1], 1))
+            EXPECT_EQ(ReadExact(text).instant, Utc(2001, m, 1, 12, 0, 0)) << text;
     }
 }
 

@@ -6,10 +6,10 @@
 #include <stop_token>
 #include <string>
 
+#include "DateLine.h"
 #include "EInOutError.h"
 #include "FakeSource.h"
-#include "MailDate.h"
-#include "PeriodCount.h"
+#include "LineCounts.h"
 #include "PeriodCounts.h"
 #include "Reference.h"
 #include "TextLineReader.h"
@@ -59,7 +59,7 @@ TEST(MakeDateKeys, TrimsBlanksAndDropsTheWeekday)
     const struct {
         const char* text;
         const char* full;
-        const char* shortKey;
+        const char* withoutWeekday;
         bool namesDay;
     } cases[] = {
         {"Fri, 06 Apr 2001", "Fri, 06 Apr 2001", "06 Apr 2001", true},
@@ -92,9 +92,9 @@ TEST(MakeDateKeys, TrimsBlanksAndDropsTheWeekday)
     };
     for (const auto& c : cases) {
         const DateKeys keys = MakeDateKeys(c.text);
-        EXPECT_EQ(keys.Full, c.full) << '"' << c.text << '"';
-        EXPECT_EQ(keys.Short, c.shortKey) << '"' << c.text << '"';
-        EXPECT_EQ(keys.NamesDay, c.namesDay) << '"' << c.text << '"';
+        EXPECT_EQ(keys.full, c.full) << '"' << c.text << '"';
+        EXPECT_EQ(keys.withoutWeekday, c.withoutWeekday) << '"' << c.text << '"';
+        EXPECT_EQ(keys.namesDay, c.namesDay) << '"' << c.text << '"';
     }
 }
 
@@ -156,7 +156,7 @@ TEST(PeriodCounts, DaysWrittenWithOneDigit)
     for (const auto& c : cases) {
         for (std::size_t i = 0; i < std::size(days); ++i) {
             EXPECT_EQ(CountBoth(std::string(c.line) + "\r\n", days[i], previousDays[i], 7), c.adds)
-                << c.line << ", typed as \"" << days[i].Full << '"';
+                << c.line << ", typed as \"" << days[i].full << '"';
         }
     }
 }
@@ -208,32 +208,51 @@ TEST(PeriodCounts, LinesInOtherLayoutsCountOnTheDayTheyName)
     }
 }
 
-TEST(DateLine, ArchiversOrderReadsAsTheDateReaderReadsIt)
+TEST(DateLine, ReadsTheDayAndHourTheLineWrites)
 {
-    // Most lines in the archivers' order are read at fixed places; with a
-    // blank more before the date the same line goes to the date reader.
-    const char* dates[] = {
-        "Fri Apr  6 10:00:00 2001", "Fri Apr 06 23:59:60 2001", "Sat Apr 30 00:00:00 2001", "Tue Feb 29 12:00:00 2000",
-        "Sat Jan  1 00:00:00 0000", "Fri Dec 31 23:59:59 9999", "Sun Dec 31 10:00:00 2000", "Thu Apr  6 10:00:00 2001",
-        "Thu Feb 29 12:00:00 2001", "Mon Apr 31 10:00:00 2001", "Sun Apr  0 10:00:00 2001", "Fri Apr  6 24:00:00 2001",
-        "Fri Apr  6 10:60:00 2001", "Fri Apr  6 10:00:61 2001", "fri apr  6 10:00:00 2001", "FRI APR  6 10:00:00 2001",
-        "Fri Apr  6 10:00:00 2001 ", "Fri Apr  6 10:00:00 01", "Fri Apr x6 10:00:00 2001", "Fri Apr  6 10:00:00 2001\t",
-        "Fri Apr  6 10.00:00 2001", "Fry Apr  6 10:00:00 2001", "Fri Abr  6 10:00:00 2001", "Fri Apr 6  10:00:00 2001",
+    // What the counts compare: the date with weekday and the hour after it.
+    // A line that names no day and hour, or a weekday that does not fit its
+    // date, is compared as it stands.
+    const struct {
+        const char* line;
+        const char* date;
+        const char* hour;
+    } cases[] = {
+        {"Date: Fri, 06 Apr 2001 23:15:42 +0100", "Fri, 06 Apr 2001", "23"},
+        {"Date: Fri, 6 Apr 2001 23:15:42 +0100", "Fri, 06 Apr 2001", "23"},
+        {"Date: fri, 06 apr 2001 23:15:42 +0100", "Fri, 06 Apr 2001", "23"},
+        {"Date: Sat, 06 Apr 2001 10:00:00", "Sat, 06 Apr 2001", "10"},
+        // The archivers' order, the line ending with the year, and with more around it.
+        {"Date: Fri Apr  6 10:00:00 2001", "Fri, 06 Apr 2001", "10"},
+        {"Date: Fri Apr 06 23:59:60 2001", "Fri, 06 Apr 2001", "23"},
+        {"Date: Tue Feb 29 12:00:00 2000", "Tue, 29 Feb 2000", "12"},
+        {"Date: Sun Dec 31 10:00:00 2000", "Sun, 31 Dec 2000", "10"},
+        {"Date: Sat Jan  1 00:00:00 0000", "Sat, 01 Jan 0000", "00"},
+        {"Date: Fri Dec 31 23:59:59 9999", "Fri, 31 Dec 9999", "23"},
+        {"Date: fri apr  6 10:00:00 2001", "Fri, 06 Apr 2001", "10"},
+        {"Date: FRI APR  6 10:00:00 2001", "Fri, 06 Apr 2001", "10"},
+        {"Date:\tFri Apr  6 23:30:00 2001", "Fri, 06 Apr 2001", "23"},
+        {"Date:  Fri Apr  6 23:30:00 2001", "Fri, 06 Apr 2001", "23"},
+        {"Date: Fri Apr  6 10:00:00 2001 ", "Fri, 06 Apr 2001", "10"},
+        {"Date: Fri Apr 6  10:00:00 2001", "Fri, 06 Apr 2001", "10"},
+        {"Date: Fri Apr  6 10:00:00 2001 +0200", "Fri, 06 Apr 2001", "10"},
+        {"Date: Thu Apr  6 10:00:00 2001", "Thu Apr  6 10:00", "00"},
+        {"Date: Thu Feb 29 12:00:00 2001", "Thu Feb 29 12:00", "00"},
+        {"Date: Sun Apr  0 10:00:00 2001", "Sun Apr  0 10:00", "00"},
+        {"Date: Fri Apr  6 24:00:00 2001", "Fri Apr  6 24:00", "00"},
+        {"Date: Fri Apr  6 10:60:00 2001", "Fri Apr  6 10:60", "00"},
+        {"Date: Fri Apr  6 10:00:61 2001", "Fri Apr  6 10:00", "61"},
+        {"Date: Fri Apr  6 10:00:00 01", "Fri Apr  6 10:00", "00"},
+        {"Date: Fri Apr x6 10:00:00 2001", "Fri Apr x6 10:00", "00"},
+        {"Date: Fri Apr  6 10.00:00 2001", "Fri Apr  6 10.00", "00"},
+        {"Date: Fry Apr  6 10:00:00 2001", "Fry Apr  6 10:00", "00"},
+        {"Date: Fri Abr  6 10:00:00 2001", "Fri Abr  6 10:00", "00"},
     };
-    for (const char* date : dates) {
-        const std::string text = std::string("Date: ") + date;
-        const DateLine fixed(text);
-        if (HasWrittenTime(ReadMailDate(date).shape)) {
-            const DateLine read(std::string("Date:  ") + date);
-            EXPECT_EQ(fixed.DateWithWeekday(), read.DateWithWeekday()) << date;
-            EXPECT_EQ(fixed.HourAfterWeekdayDate(), read.HourAfterWeekdayDate()) << date;
-        } else {
-            EXPECT_EQ(fixed.DateWithWeekday(), text.substr(6, 16)) << date;
-        }
+    for (const auto& c : cases) {
+        const DateLine line(c.line);
+        EXPECT_EQ(line.DateWithWeekday(), c.date) << c.line;
+        EXPECT_EQ(line.HourAfterWeekdayDate(), c.hour) << c.line;
     }
-    const DateLine line("Date:\tFri Apr  6 23:30:00 2001");
-    EXPECT_EQ(line.DateWithWeekday(), "Fri, 06 Apr 2001");
-    EXPECT_EQ(line.HourAfterWeekdayDate(), "23");
 }
 
 TEST(PeriodCounts, LinesLaidOutAsTheExportDoesCountAsTheyStand)

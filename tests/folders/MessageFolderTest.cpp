@@ -20,8 +20,8 @@
 #include "DaysTally.h"
 #include "EInOutError.h"
 #include "FakeSource.h"
-#include "PeriodCount.h"
 #include "PeriodCounts.h"
+#include "PeriodTally.h"
 #include "TempDir.h"
 
 namespace {
@@ -306,7 +306,7 @@ TEST(MessageFolder, ScanReportsProgressAndStops)
         const std::lock_guard lock(mutex);
         seen.push_back(progress);
     };
-    PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+    PeriodTally count(MakeDateKeys("Fri, 06 Apr 2001"));
     OpenMessageFolder(folder.string(), {0, 4, 0})->Scan(count, control);
     ASSERT_FALSE(seen.empty());
     for (const ScanProgress& progress : seen) {
@@ -324,7 +324,7 @@ TEST(MessageFolder, ScanReportsProgressAndStops)
         stop.request_stop();
         control.stop = stop.get_token();
         control.progress = {};
-        PeriodCount stopped(MakeDateKeys("Fri, 06 Apr 2001"));
+        PeriodTally stopped(MakeDateKeys("Fri, 06 Apr 2001"));
         EXPECT_THROW(OpenMessageFolder(folder.string(), reading)->Scan(stopped, control), ScanCancelled);
 
         std::stop_source later;

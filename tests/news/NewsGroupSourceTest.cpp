@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "NewsError.h"
-#include "PeriodCount.h"
 #include "PeriodCounts.h"
+#include "PeriodTally.h"
 #include "TempDir.h"
 
 namespace {
@@ -168,7 +168,7 @@ TEST(NewsGroupSource, ReportsProgressInArticles)
     std::vector<ScanProgress> seen;
     ScanControl control;
     control.progress = [&](const ScanProgress& progress) { seen.push_back(progress); };
-    PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+    PeriodTally count(MakeDateKeys("Fri, 06 Apr 2001"));
     NewsGroupSource group(Address(server.port()), NewsSettings{});
     const SourceNotes notes = group.Scan(count, control);
     const NewsGroupSource::Tally tally = group.Counted();
@@ -191,7 +191,7 @@ TEST(NewsGroupSource, AStopEndsTheCountFromTheProgressReport)
     ScanControl control;
     control.stop = stop.get_token();
     control.progress = [&](const ScanProgress&) { stop.request_stop(); };
-    PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+    PeriodTally count(MakeDateKeys("Fri, 06 Apr 2001"));
     EXPECT_THROW(NewsGroupSource(Address(server.port()), NewsSettings{}).Scan(count, control), ScanCancelled);
 }
 
@@ -220,7 +220,7 @@ TEST(NewsGroupSource, AStopEndsAWaitForAStalledServerAtOnce)
         stop.request_stop();
     });
     const auto started = std::chrono::steady_clock::now();
-    PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+    PeriodTally count(MakeDateKeys("Fri, 06 Apr 2001"));
     EXPECT_THROW(NewsGroupSource(Address(server.port()), settings).Scan(count, control), ScanCancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     window.join();
@@ -263,7 +263,7 @@ TEST(NewsGroupSource, AsksForCredentialsAsTheServerNeedsThem)
             return std::nullopt;  // nothing typed in advance
         return NewsCredentials{"ann", request.rejected ? "right" : "wrong"};
     };
-    PeriodCount count(MakeDateKeys("Fri, 06 Apr 2001"));
+    PeriodTally count(MakeDateKeys("Fri, 06 Apr 2001"));
     NewsGroupSource(Address(server.port(), "nntps"), settings).Scan(count, {});
     EXPECT_EQ(count.total, 1);
     ASSERT_EQ(requests.size(), 3u);

@@ -156,7 +156,7 @@ Keys MakeKeys(std::string_view text)
     } else {
         keys.full = TwoDigitDay(std::string(text.substr(first, last - first)));
     }
-    keys.noDay = keys.full.size() > 5 ? keys.full.substr(5) : std::string();
+    keys.withoutWeekday = keys.full.size() > 5 ? keys.full.substr(5) : std::string();
     return keys;
 }
 
@@ -171,11 +171,11 @@ Counts Count(std::string_view file, const Keys& day, const Keys& previous)
         const std::string d11 = Columns(line, 7, 11);
         const std::string h24 = Columns(line, 24, 2);
         const std::string h19 = Columns(line, 19, 2);
-        counts.midnight += (d16 == day.full ? 1 : 0) + (d11 == day.noDay ? 1 : 0);
+        counts.midnight += (d16 == day.full ? 1 : 0) + (d11 == day.withoutWeekday ? 1 : 0);
         counts.eleven += (d16 == previous.full && h24 == "23" ? 1 : 0);
-        counts.eleven += (d11 == previous.noDay && h19 == "23" ? 1 : 0);
+        counts.eleven += (d11 == previous.withoutWeekday && h19 == "23" ? 1 : 0);
         counts.eleven += (d16 == day.full && h24 != "23" ? 1 : 0);
-        counts.eleven += (d11 == day.noDay && h19 != "23" ? 1 : 0);
+        counts.eleven += (d11 == day.withoutWeekday && h19 != "23" ? 1 : 0);
     }
     return counts;
 }

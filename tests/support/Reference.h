@@ -27,8 +27,8 @@ std::vector<std::string> Lines(std::string_view file);
 // without a zone, is compared as "Date: Www, DD Mmm YYYY HH", that day and hour
 // as the line writes them.
 struct Keys {
-    std::string full;     // the text without bytes 0..32 at either end, or the day it names
-    std::string noDay;    // full without its first five bytes
+    std::string full;            // the text without bytes 0..32 at either end, or the day it names
+    std::string withoutWeekday;  // full without its first five bytes
     bool namesDay = false;
 };
 

@@ -1,4 +1,4 @@
-#include "LineBytes.h"
+#include "LineSearch.h"
 
 #include <cstdint>
 #include <cstdlib>

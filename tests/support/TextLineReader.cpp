@@ -5,7 +5,7 @@
 
 #include "EInOutError.h"
 #include "FileSource.h"
-#include "LineBytes.h"
+#include "LineSearch.h"
 
 namespace {
 // Reading a closed reader is a caller's mistake; it reports the code for a file
