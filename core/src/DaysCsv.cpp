@@ -19,30 +19,13 @@ void AppendCsvField(std::string& csv, std::string_view field)
 
 namespace {
 
-// One record as RFC 4180 writes it: the fields apart by commas, each in
-// quotes with its quotes doubled where it holds a comma, a quote, CR or LF,
-// and CRLF after the last. The day holds a comma, and so can a zone's name:
-// TZ's rules ("EST5EDT,M3.2.0,M11.1.0") name the local zone.
-void AppendRecord(std::string& csv, std::initializer_list<std::string_view> fields)
+// ",midnight,eleven": the figures, each a field after a comma.
+void AppendFigures(std::string& csv, const DayFigures& figures)
 {
-    bool first = true;
-    for (const std::string_view field : fields) {
-        if (!first)
-            csv += ',';
-        first = false;
-        if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-            csv += field;
-            continue;
-        }
-        csv += '"';
-        for (const char c : field) {
-            if (c == '"')
-                csv += '"';
-            csv += c;
-        }
-        csv += '"';
-    }
-    csv += "\r\n";
+    csv += ',';
+    AppendCsvField(csv, std::to_string(figures.midnightToMidnight));
+    csv += ',';
+    AppendCsvField(csv, std::to_string(figures.elevenToEleven));
 }
 
 void AppendRow(std::string& csv, const CsvColumns& columns, std::string_view source, std::chrono::sys_days first,
