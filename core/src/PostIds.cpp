@@ -1,0 +1,171 @@
+#include "PostIds.h"
+
+#include <bit>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+bool IsBlank(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The eight bytes at p as a number whose lowest byte is p[0], whatever the
+// processor: hashes must be the same everywhere.
+std::uint64_t LoadLittle(const unsigned char* p, std::size_t n) noexcept
+{
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        word |= std::uint64_t{p[i]} << (8 * i);
+    return word;
+}
+
+std::uint64_t Load8Little(const unsigned char* p) noexcept
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    } else {
+        return LoadLittle(p, 8);
+    }
+}
+
+// The product of a and b folded to 64 bits: every bit of each moves many of the result.
+__extension__ using Wide = unsigned __int128;
+
+std::uint64_t Mix(std::uint64_t a, std::uint64_t b) noexcept
+{
+    const Wide product = static_cast<Wide>(a) * b;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+constexpr std::uint64_t kOdd0 = 0xa0761d6478bd642f;
+constexpr std::uint64_t kOdd1 = 0xe7037ed1a0b428db;
+constexpr std::uint64_t kOdd2 = 0x8ebc6af09c88c6e3;
+constexpr std::uint64_t kOdd3 = 0x589965cc75374cc3;
+
+std::uint64_t HashBytes(std::string_view text) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t left = text.size();
+    std::uint64_t hash = Mix(kOdd0 ^ left, kOdd1);
+    for (; left > 16; left -= 16, p += 16)
+        hash = Mix(Load8Little(p) ^ kOdd1, Load8Little(p + 8) ^ hash);
+    const std::uint64_t a = LoadLittle(p, left < 8 ? left : 8);
+    const std::uint64_t b = left > 8 ? LoadLittle(p + 8, left - 8) : 0;
+    hash = Mix(a ^ kOdd2 ^ hash, b ^ kOdd3);
+    return Mix(hash ^ kOdd0, text.size() ^ kOdd1);
+}
+
+constexpr std::size_t kFirstCapacity = 1024;
+
+}  // namespace
+
+std::string_view MessageIdOf(std::string_view field) noexcept
+{
+    const std::size_t open = field.find('<');
+    if (open != std::string_view::npos) {
+        const std::size_t close = field.find('>', open);
+        if (close != std::string_view::npos)
+            return field.substr(open, close - open + 1);
+    }
+    while (!field.empty() && IsBlank(field.front()))
+        field.remove_prefix(1);
+    while (!field.empty() && IsBlank(field.back()))
+        field.remove_suffix(1);
+    return field;
+}
+
+std::uint64_t MessageIdHash(std::string_view field) noexcept
+{
+    const std::string_view id = MessageIdOf(field);
+    if (id.empty())
+        return 0;
+    const std::uint64_t hash = HashBytes(id);
+    return hash != 0 ? hash : 1;
+}
+
+PostIds::PostIds(PostIds&& other) noexcept
+    : slots_(std::move(other.slots_)), capacity_(std::exchange(other.capacity_, 0)),
+      size_(std::exchange(other.size_, 0)), shift_(std::exchange(other.shift_, 64))
+{
+}
+
+PostIds& PostIds::operator=(PostIds&& other) noexcept
+{
+    slots_ = std::move(other.slots_);
+    capacity_ = std::exchange(other.capacity_, 0);
+    size_ = std::exchange(other.size_, 0);
+    shift_ = std::exchange(other.shift_, 64);
+    return *this;
+}
+
+PostIds::~PostIds() = default;
+
+bool PostIds::Insert(std::uint64_t id)
+{
+    if ((size_ + 1) * 4 > capacity_ * 3)
+        Grow();
+    const std::size_t mask = capacity_ - 1;
+    for (std::size_t i = Home(id);; i = (i + 1) & mask) {
+        if (slots_[i] == id)
+            return false;
+        if (slots_[i] == 0) {
+            slots_[i] = id;
+            ++size_;
+            return true;
+        }
+    }
+}
+
+bool PostIds::Contains(std::uint64_t id) const noexcept
+{
+    if (size_ == 0)
+        return false;
+    const std::size_t mask = capacity_ - 1;
+    for (std::size_t i = Home(id);; i = (i + 1) & mask) {
+        if (slots_[i] == id)
+            return true;
+        if (slots_[i] == 0)
+            return false;
+    }
+}
+
+bool PostIds::SharesAny(const PostIds& other) const noexcept
+{
+    const PostIds& smaller = other.size_ < size_ ? other : *this;
+    const PostIds& larger = &smaller == this ? other : *this;
+    if (smaller.size_ == 0)
+        return false;
+    for (std::size_t i = 0; i < smaller.capacity_; ++i) {
+        if (smaller.slots_[i] != 0 && larger.Contains(smaller.slots_[i]))
+            return true;
+    }
+    return false;
+}
+
+void PostIds::InsertAll(const PostIds& other)
+{
+    if (&other == this)
+        return;
+    other.ForEach([this](std::uint64_t id) { Insert(id); });
+}
+
+void PostIds::Grow()
+{
+    PostIds larger;
+    larger.capacity_ = capacity_ == 0 ? kFirstCapacity : capacity_ * 2;
+    larger.shift_ = 64 - std::countr_zero(larger.capacity_);
+    larger.slots_ = std::make_unique<std::uint64_t[]>(larger.capacity_);
+    const std::size_t mask = larger.capacity_ - 1;
+    ForEach([&](std::uint64_t id) {
+        std::size_t i = larger.Home(id);
+        while (larger.slots_[i] != 0)
+            i = (i + 1) & mask;
+        larger.slots_[i] = id;
+    });
+    larger.size_ = size_;
+    *this = std::move(larger);
+}
