@@ -28,7 +28,7 @@
 #include "CountRunner.h"
 #include "DaysTally.h"
 #include "FileChooser.h"
-#include "Look.h"
+#include "FontsAndColours.h"
 #include "MessageFolder.h"
 #include "MessagePresenter.h"
 #include "NewsGroupChooser.h"
@@ -429,7 +429,7 @@ void TForm1::ChooseFile(const QString& path)
     const QString full = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     NewsFileName = QFile::encodeName(full).toStdString();
     newsGroup_.reset();
-    Chosen(full.mid(full.lastIndexOf(QLatin1Char('/')) + 1));
+    SwitchToSource(full.mid(full.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 void TForm1::ChooseNewsGroup(const NewsAddress& address)
@@ -437,10 +437,10 @@ void TForm1::ChooseNewsGroup(const NewsAddress& address)
     NewsFileName.clear();
     newsGroup_ = address;
     groupDialog_->Offer(address);
-    Chosen(GroupName(address));
+    SwitchToSource(GroupName(address));
 }
 
-void TForm1::Chosen(const QString& shown)
+void TForm1::SwitchToSource(const QString& shown)
 {
     Edit1->setText(shown);
     Edit2->clear();

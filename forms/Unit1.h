@@ -137,8 +137,9 @@ private:
 
     // Runs a command through the error box, unless a count is still running.
     void Run(void (TForm1::*command)());
-    // Shows shown in Edit1 as what the counts now read, and blanks the rest.
-    void Chosen(const QString& shown);
+    // Makes what was just chosen what the counts read: shows it in Edit1 as
+    // shown, blanks the other boxes and refreshes an open Posts per Day.
+    void SwitchToSource(const QString& shown);
     // What the counts read, opened on the window's thread, so that a failure
     // to open a file or folder leaves the boxes as they are; a group sends
     // nothing until the count scans it, on the count's thread.

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "Look.h"
+#include "FontsAndColours.h"
 #include "WindowPlacement.h"
 
 namespace {

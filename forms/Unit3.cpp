@@ -5,7 +5,7 @@
 #include <QShortcut>
 #include <QStringList>
 
-#include "Look.h"
+#include "FontsAndColours.h"
 #include "WindowPlacement.h"
 
 namespace {
