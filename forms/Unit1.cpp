@@ -26,7 +26,6 @@
 
 #include "ClockZone.h"
 #include "CountRunner.h"
-#include "DaysTally.h"
 #include "FileChooser.h"
 #include "FontsAndColours.h"
 #include "MessageFolder.h"
@@ -36,6 +35,7 @@
 #include "NewsGroupSource.h"
 #include "NewsLoginAsker.h"
 #include "NewsLogins.h"
+#include "OverviewCounts.h"
 #include "PeriodCounts.h"
 #include "PostsPerDayWindow.h"
 #include "PrintableText.h"
@@ -122,23 +122,6 @@ QString GroupName(const NewsAddress& address)
     return QString::fromStdString(PrintableText(address.group) + " on " + PrintableText(address.ServerAsShown()));
 }
 
-// What Posts per Day tells of what was counted, besides its date lines.
-std::string SourceRemark(const SourceNotes& notes)
-{
-    if (notes.plainTextDespiteName)
-        return PlainTextRemark(notes.plainTextDespiteName);
-    if (notes.withoutDate == 0)
-        return {};
-    return std::to_string(notes.withoutDate) + (notes.withoutDate == 1 ? " article has no Date field and counts nowhere"
-                                                                       : " articles have no Date field and count nowhere");
-}
-
-// Posts per Day's figures, and what it tells of what was counted.
-struct CountedDays {
-    DaysOverview overview;
-    std::string remark;
-};
-
 // The first local file among what is dragged, if any.
 QString DraggedFile(const QMimeData* data)
 {
@@ -186,14 +169,6 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
 
 void TForm1::ConnectRunner()
 {
-    connect(runner_, &CountRunner::Finished, this, [this] {
-        countingOverview_ = false;
-        if (!nextOverview_)
-            return;
-        const std::optional<ClockZone> zone = *nextOverview_;
-        nextOverview_.reset();
-        errorBox_.Run(this, [this, zone] { CountOverview(zone); });
-    });
     connect(runner_, &CountRunner::Finished, this, &TForm1::CountFinished);
     connect(logins_, &NewsLogins::Asking, runner_, &CountRunner::HoldProgress);
 }
@@ -452,7 +427,7 @@ void TForm1::SwitchToSource(const QString& shown)
     if (postsPerDay_) {
         // Never the days of the file before.
         if (postsPerDay_->isVisible())
-            errorBox_.Run(this, [this] { CountOverview(postsPerDay_->Zone()); });
+            errorBox_.Run(this, [this] { Overviews().Count(postsPerDay_->Zone()); });
         else
             postsPerDay_->Clear();
     }
@@ -475,11 +450,9 @@ void TForm1::ReadOld()
     const DateKeys day = MakeDateKeys(TextOf(Edit2));
     Edit4->clear();
     ShowDayNote(day, nullptr);
-    runner_->Start<std::int64_t>(
-        Edit1->text(),
-        [source, day](const ScanControl& control) { return CountMidnightToMidnight(*source, day, control); },
-        [this](const std::int64_t& count) { Edit4->setText(QString::number(count)); },
-        [this](std::exception_ptr failure) { errorBox_.Report(this, failure); }, [] {});
+    CountIntoResult(source, [day](DateSource& counted, const ScanControl& control) {
+        return CountMidnightToMidnight(counted, day, control);
+    });
 }
 
 void TForm1::Button4Click()
@@ -497,12 +470,20 @@ void TForm1::Button4Click()
         return;
     }
     ShowDayNote(day, &previous);
+    CountIntoResult(source, [day, previous](DateSource& counted, const ScanControl& control) {
+        return CountElevenToEleven(counted, day, previous, control);
+    });
+}
+
+void TForm1::CountIntoResult(std::shared_ptr<DateSource> source,
+                             std::function<std::int64_t(DateSource&, const ScanControl&)> count)
+{
     runner_->Start<std::int64_t>(
         Edit1->text(),
-        [source, day, previous](const ScanControl& control) {
-            return CountElevenToEleven(*source, day, previous, control);
+        [source = std::move(source), count = std::move(count)](const ScanControl& control) {
+            return count(*source, control);
         },
-        [this](const std::int64_t& count) { Edit4->setText(QString::number(count)); },
+        [this](const std::int64_t& posts) { Edit4->setText(QString::number(posts)); },
         [this](std::exception_ptr failure) { errorBox_.Report(this, failure); }, [] {});
 }
 
@@ -514,76 +495,43 @@ void TForm1::Button2Click()
 void TForm1::ShowPostsPerDay()
 {
     // Enabled once a file, a folder or a group has been chosen.
-    CountOverview(postsPerDay_ ? postsPerDay_->Zone() : std::nullopt, true);
+    Overviews().Count(postsPerDay_ ? postsPerDay_->Zone() : std::nullopt, true);
 }
 
-void TForm1::CountOverview(const std::optional<ClockZone>& zone, bool bringForward)
+OverviewCounts& TForm1::Overviews()
 {
-    if (!postsPerDay_) {
-        postsPerDay_ = new PostsPerDayWindow(errorBox_, this);
-        connect(postsPerDay_, &PostsPerDayWindow::DaySelected, this,
-                [this](const QString& day, const QString& previousDay) {
-                    Edit2->setText(day);
-                    Edit3->setText(previousDay);
-                    // The count beside the boxes was of other days.
-                    Edit4->clear();
-                    dayNote_->clear();
-                    // The boxes just filled are to be seen, whatever lies over them.
-                    setWindowState(windowState() & ~Qt::WindowMinimized);
-                    raise();
-                    activateWindow();
-                });
-        connect(postsPerDay_, &PostsPerDayWindow::ZoneChosen, this, [this](const std::optional<ClockZone>& chosen) {
-            if (!runner_->Busy()) {
-                errorBox_.Run(this, [this, chosen] { CountOverview(chosen); });
-                return;
-            }
-            // Counted once the count that runs has ended; one of Posts per
-            // Day's own is of a clock no longer chosen, and ends now.
-            nextOverview_ = chosen;
-            if (countingOverview_)
-                runner_->Cancel();
-        });
-    }
-    std::shared_ptr<DateSource> source;
-    try {
-        source = OpenSource();
-    } catch (...) {
-        postsPerDay_->Clear();
-        throw;
-    }
-    runner_->Start<CountedDays>(
-        Edit1->text(),
-        [source, zone](const ScanControl& control) {
-            CountedDays days;
-            SourceNotes notes;
-            days.overview = zone ? CountDays(*source, *zone, control, &notes) : CountDays(*source, control, &notes);
-            days.remark = SourceRemark(notes);
-            return days;
-        },
-        [this, bringForward](const CountedDays& days) {
-            postsPerDay_->SetFileRemark(QString::fromStdString(days.remark));
-            postsPerDay_->ShowOverview(Edit1->text(), days.overview);
-            // Refreshed for another file or clock, it stays where it is.
-            if (!bringForward)
-                return;
-            if (!postsPerDay_->isVisible())
-                PlaceBeside(postsPerDay_, this, postsPerDay_->sizeHint());
-            postsPerDay_->setWindowState(postsPerDay_->windowState() & ~Qt::WindowMinimized);
-            postsPerDay_->show();
-            postsPerDay_->raise();
-            postsPerDay_->activateWindow();
-        },
-        [this](std::exception_ptr failure) {
-            errorBox_.Run(this, [this] { postsPerDay_->Clear(); });
-            errorBox_.Report(this, failure);
-        },
-        [this] {
-            // Unless another clock's count follows at once.
-            if (!nextOverview_)
-                postsPerDay_->Clear();
-        });
-    countingOverview_ = true;
+    if (overviews_)
+        return *overviews_;
+    postsPerDay_ = new PostsPerDayWindow(errorBox_, this);
+    connect(postsPerDay_, &PostsPerDayWindow::DaySelected, this,
+            [this](const QString& day, const QString& previousDay) {
+                Edit2->setText(day);
+                Edit3->setText(previousDay);
+                // The count beside the boxes was of other days.
+                Edit4->clear();
+                dayNote_->clear();
+                // The boxes just filled are to be seen, whatever lies over them.
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                raise();
+                activateWindow();
+            });
+    overviews_ = new OverviewCounts(
+        *runner_, errorBox_, *postsPerDay_, [this] { return OpenSource(); }, [this] { return Edit1->text(); }, this);
+    connect(postsPerDay_, &PostsPerDayWindow::ZoneChosen, this, [this](const std::optional<ClockZone>& chosen) {
+        errorBox_.Run(this, [this, chosen] { overviews_->Count(chosen); });
+    });
+    connect(overviews_, &OverviewCounts::Counted, this, [this](bool bringForward) {
+        // Refreshed for another file or clock, it stays where it is.
+        if (!bringForward)
+            return;
+        if (!postsPerDay_->isVisible())
+            PlaceBeside(postsPerDay_, this, postsPerDay_->sizeHint());
+        postsPerDay_->setWindowState(postsPerDay_->windowState() & ~Qt::WindowMinimized);
+        postsPerDay_->show();
+        postsPerDay_->raise();
+        postsPerDay_->activateWindow();
+    });
+    return *overviews_;
 }
 
 void TForm1::ShowDayNote(const DateKeys& day, const DateKeys* previous)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,7 +9,6 @@
 #include <QMainWindow>
 #include <QString>
 
-#include "ClockZone.h"
 #include "ErrorBox.h"
 #include "NewsAddress.h"
 
@@ -20,6 +20,7 @@ class NewsGroupChooser;
 class NewsGroupDialog;
 class NewsLoginAsker;
 class NewsLogins;
+class OverviewCounts;
 class QAction;
 class QFileDialog;
 class QFrame;
@@ -144,9 +145,11 @@ private:
     // to open a file or folder leaves the boxes as they are; a group sends
     // nothing until the count scans it, on the count's thread.
     std::shared_ptr<DateSource> OpenSource();
-    // bringForward: the person asked for Posts per Day, which comes up beside
-    // this window; otherwise it only shows the new figures.
-    void CountOverview(const std::optional<ClockZone>& zone, bool bringForward = false);
+    // Counts with count, on the worker, what source holds into the result box.
+    void CountIntoResult(std::shared_ptr<DateSource> source,
+                         std::function<std::int64_t(DateSource&, const ScanControl&)> count);
+    // Posts per Day's counts, and Posts per Day with them: made on first use.
+    OverviewCounts& Overviews();
     void ShowHelp();
     // Says which of the day boxes name no day, and so are compared as typed.
     void ShowDayNote(const DateKeys& day, const DateKeys* previous);
@@ -159,10 +162,8 @@ private:
     std::optional<NewsAddress> newsGroup_;  // set while a group is what the counts read; then NewsFileName is empty
     TForm3* helpWindow_ = nullptr;              // Form3; not owned
     TForm2* warningWindow_ = nullptr;           // Form2; not owned
-    PostsPerDayWindow* postsPerDay_ = nullptr;  // made on first use; a child window
-    bool countingOverview_ = false;             // whether the count that runs is Posts per Day's
-    // The clock Posts per Day asked for while a count ran: counted when it ends.
-    std::optional<std::optional<ClockZone>> nextOverview_;
+    PostsPerDayWindow* postsPerDay_ = nullptr;  // made with overviews_; a child window
+    OverviewCounts* overviews_ = nullptr;       // made on first use
 
     // The menu bar (MainMenu1) holds File1 and Help1.
     QMenu* File1;                     // "File"
