@@ -7,17 +7,14 @@
 #include <QProgressDialog>
 #include <QTimer>
 
-namespace {
-
-// How long a count runs before its progress is shown: most take less.
-constexpr int kShowAfterMs = 1000;
-
-}  // namespace
+using namespace std::chrono_literals;
 
 CountRunner::CountRunner(QWidget* window) : QObject(window), window_(window), showProgress_(new QTimer(this))
 {
+    setObjectName(QStringLiteral("CountRunner"));
     showProgress_->setSingleShot(true);
-    showProgress_->setInterval(kShowAfterMs);
+    // Most counts take less: they show no progress at all.
+    showProgress_->setInterval(1s);
     connect(showProgress_, &QTimer::timeout, this, [this] {
         if (!progress_)
             return;
@@ -31,6 +28,11 @@ CountRunner::CountRunner(QWidget* window) : QObject(window), window_(window), sh
 CountRunner::~CountRunner()
 {
     Stop();
+}
+
+void CountRunner::SetProgressDelay(std::chrono::milliseconds delay)
+{
+    showProgress_->setInterval(delay);
 }
 
 QString CountRunner::ArticlesRead(const ScanProgress& progress)

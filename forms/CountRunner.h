@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -21,9 +22,10 @@ class QWidget;
 
 // Runs one count at a time off the window thread (QtConcurrent), so that the
 // windows stay alive however long a file takes. A progress dialog, modal to the
-// program, appears when a count has run for a second; its Cancel, its close
-// box, Escape and Stop() all cancel the count, which then ends within a block,
-// or at once where it waits for a news server.
+// program, appears when a count has run for a while (a second, unless told
+// otherwise); its Cancel, its close box, Escape and Stop() all cancel the
+// count, which then ends within a block, or at once where it waits for a news
+// server.
 class CountRunner : public QObject {
     Q_OBJECT
 
@@ -33,6 +35,9 @@ public:
     ~CountRunner() override;
 
     bool Busy() const noexcept { return running_ != nullptr; }
+
+    // How long a count runs before its progress is shown, from the next count on.
+    void SetProgressDelay(std::chrono::milliseconds delay);
 
     // Starts work on a worker thread and returns at once; work is given the
     // control that reports progress and carries the request to stop. Later, on

@@ -106,7 +106,7 @@ void Wheel(DaysChart& chart, QPoint position, int notches)
     QApplication::sendEvent(&chart, &event);
 }
 
-// Makes the mouse rest for a second before Qt asks for a tooltip, and every
+// Makes the mouse rest a tenth of a second before Qt asks for a tooltip, and every
 // rest count as the first (no quick follow-up tips).
 class RestingStyle : public QProxyStyle {
 public:
@@ -114,7 +114,7 @@ public:
                   QStyleHintReturn* returnData) const override
     {
         if (hint == SH_ToolTip_WakeUpDelay)
-            return 1000;
+            return 100;
         if (hint == SH_ToolTip_FallAsleepDelay)
             return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);

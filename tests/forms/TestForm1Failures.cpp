@@ -236,6 +236,7 @@ void TestForm1Failures::longCountCanBeCancelled()
     w.box("Edit2")->setText(kFri);
     w.box("Edit3")->setText(kThu);
     w.box("Edit4")->setText(QStringLiteral("7"));
+    w.showProgressAtOnce();
     QSignalSpy finished(&w.form1, &TForm1::CountFinished);
 
     if (command.startsWith(QLatin1String("Button")))
@@ -244,9 +245,9 @@ void TestForm1Failures::longCountCanBeCancelled()
         w.action(command.toLatin1().constData())->trigger();
 
     // The window thread is free while the count runs: the progress dialog
-    // comes up after a second, and its Cancel ends the count.
+    // comes up, and its Cancel ends the count.
     QVERIFY(w.form1.IsCounting());
-    QTRY_VERIFY_WITH_TIMEOUT(ShownProgress(w.form1), 10000);
+    QTRY_VERIFY(ShownProgress(w.form1));
     QTest::mouseClick(ShownProgress(w.form1)->findChild<QPushButton*>(), Qt::LeftButton);
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY(!w.form1.IsCounting());
@@ -270,10 +271,11 @@ void TestForm1Failures::longCountShowsProgressAndFinishes()
         return FakeOpener::Bytes(std::make_unique<FakeSource>(kExport.toStdString(), options));
     };
     w.box("Edit2")->setText(kFri);
+    w.showProgressAtOnce();
     w.button("Button1")->click();
     // The gate opens once the progress is shown, from the event loop that
     // keeps the windows painted.
-    QTRY_VERIFY_WITH_TIMEOUT(ShownProgress(w.form1), 10000);
+    QTRY_VERIFY(ShownProgress(w.form1));
     gate.set_value();
     w.waitForCount();
 

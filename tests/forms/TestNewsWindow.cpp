@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -43,6 +44,7 @@
 #include <QUrl>
 
 #include "ByteSource.h"
+#include "CountRunner.h"
 #include "FakeCollaborators.h"
 #include "FakeSource.h"
 #include "NewsGroupDialog.h"
@@ -105,6 +107,8 @@ struct Windows {
     }
 
     QLineEdit* box(const char* name) const { return form1.findChild<QLineEdit*>(name); }
+    // A long count shows its progress at once rather than after a second.
+    void showProgressAtOnce() { form1.findChild<CountRunner*>()->SetProgressDelay(std::chrono::milliseconds(0)); }
     QAction* action(const char* name) const { return form1.findChild<QAction*>(name); }
     const std::vector<FakePresenter::Box>& errorBoxes() const { return fakes.presenter.errorBoxes; }
 
@@ -728,16 +732,14 @@ void TestNewsWindow::progressCountsArticles()
     };
     w.openGroup(Address("news.example.com", 563, NewsAddress::Security::Tls, "comp.lang.c"));
     w.box("Edit2")->setText(kFri);
+    w.showProgressAtOnce();
     w.form1.findChild<QPushButton*>("Button1")->click();
 
-    QTRY_VERIFY_WITH_TIMEOUT(ShownProgress(w.form1), 10000);
-    QProgressDialog* progress = ShownProgress(w.form1);
-    QVERIFY(progress->labelText().startsWith(
+    // The articles read come with the progress after the count has begun.
+    const QRegularExpression articles(QStringLiteral("\n[1-9][0-9]* of 100 articles read$"));
+    QTRY_VERIFY(ShownProgress(w.form1) && articles.match(ShownProgress(w.form1)->labelText()).hasMatch());
+    QVERIFY(ShownProgress(w.form1)->labelText().startsWith(
         QLatin1String("Counting the posts of comp.lang.c on news.example.com ...\n")));
-    QVERIFY2(QRegularExpression(QStringLiteral("\n[1-9][0-9]* of 100 articles read$"))
-                 .match(progress->labelText())
-                 .hasMatch(),
-             qPrintable(progress->labelText()));
     gate.set_value();
     w.waitForCount();
     QCOMPARE(w.box("Edit4")->text(), QStringLiteral("100"));
@@ -758,10 +760,11 @@ void TestNewsWindow::progressStaysOutOfTheLoginsWay()
     };
     bool progressWhileAsked = true;
     w.fakes.loginAsker.whileAsked = [&](NewsLoginDialog&) {
-        // Longer than a count runs before its progress is shown.
-        QTest::qWait(1500);
+        // The progress is due while the person is asked.
+        QCoreApplication::processEvents();
         progressWhileAsked = ShownProgress(w.form1) != nullptr;
     };
+    w.showProgressAtOnce();
     w.fakes.loginAsker.answers.push_back(NewsCredentials{"ann", "secret"});
     w.openGroup(group);
     w.box("Edit2")->setText(kFri);
@@ -840,8 +843,9 @@ void TestNewsWindow::stalledServerIsCancelledAtOnce()
                         "test.group"));
     w.box("Edit2")->setText(kFri);
     QSignalSpy finished(&w.form1, &TForm1::CountFinished);
+    w.showProgressAtOnce();
     w.form1.findChild<QPushButton*>("Button1")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(ShownProgress(w.form1), 10000);
+    QTRY_VERIFY(ShownProgress(w.form1));
     QTest::mouseClick(ShownProgress(w.form1)->findChild<QPushButton*>(), Qt::LeftButton);
     // Well before the server's 60 seconds are up.
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
