@@ -475,14 +475,15 @@ void TestNewsWindow::loginDialogHidesThePassword()
 
 void TestNewsWindow::newDialogsFitTheScreen()
 {
-    // At any scale, on the smallest screens the tests run on, each whole in
-    // the size it asks for, with room for a title bar that this platform
-    // does not draw.
+    // Each whole in the size it asks for, with room for a title bar that
+    // this platform does not draw, on the smallest screen the program is
+    // made for: 1366x768 at a scale of 2. A window's size in these pixels is
+    // the same at every scale.
     constexpr int kTitleBar = 40;
+    const QSize screen(1366 / 2, 768 / 2);
     Windows w;
     w.form1.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.form1));
-    const QRect screen = w.form1.screen()->availableGeometry();
     QList<QRect> shown;
     const auto look = [&](QDialog& dialog) {
         dialog.show();
