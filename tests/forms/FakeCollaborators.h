@@ -11,11 +11,16 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QString>
+#include <QUrl>
 
 #include "ByteSource.h"
 #include "DateSource.h"
@@ -140,6 +145,30 @@ public:
     std::function<std::unique_ptr<DateSource>(const NewsAddress&, const NewsSettings&)> openGroup;
     std::vector<std::string> opened;
 };
+
+// Drags data over window and drops it there, as a person does with the mouse:
+// whether the window took it.
+inline bool DropOn(QWidget& window, const QMimeData& data)
+{
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    return drop.isAccepted();
+}
+
+// The same for the files (or folders) at paths.
+inline bool DropOn(QWidget& window, const QStringList& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    return DropOn(window, data);
+}
 
 struct Fakes {
     FakeChooser chooser;

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -9,10 +10,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "Contrast.h"
 #include "Form1Fixture.h"
 
 // How the main window looks before anything is done: its size and place, its
-// components' geometry, fonts and colours, texts, tab order and accessible names.
+// texts whole and beside their boxes, fonts and colours, tab order and
+// accessible names.
 
 class TestForm1Look : public Form1TestBase {
     Q_OBJECT
@@ -22,8 +25,9 @@ private slots:
 
     void startsEmpty();
     void windowIsFixedAndPlaced();
-    void componentGeometry_data();
-    void componentGeometry();
+    void everyTextShowsWhole();
+    void labelsStandBesideTheirBoxes_data();
+    void labelsStandBesideTheirBoxes();
     void componentLook_data();
     void componentLook();
     void texts();
@@ -74,37 +78,70 @@ void TestForm1Look::windowIsFixedAndPlaced()
     }
 }
 
-void TestForm1Look::componentGeometry_data()
+void TestForm1Look::everyTextShowsWhole()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("geometry");
-
-    QTest::newRow("Panel1") << "Panel1" << "Form1Client" << QRect(0, 0, 432, 113);
-    QTest::newRow("Edit1") << "Edit1" << "Panel1" << QRect(48, 9, 369, 27);
-    QTest::newRow("Edit2") << "Edit2" << "Panel1" << QRect(264, 40, 153, 27);
-    QTest::newRow("Edit3") << "Edit3" << "Panel1" << QRect(264, 75, 153, 27);
-    QTest::newRow("Label2") << "Label2" << "Panel1" << QRect(16, 48, 242, 19);
-    QTest::newRow("Label3") << "Label3" << "Panel1" << QRect(81, 80, 177, 19);
-    QTest::newRow("Panel2") << "Panel2" << "Form1Client" << QRect(0, 153, 432, 41);
-    QTest::newRow("Button1") << "Button1" << "Panel2" << QRect(8, 8, 113, 25);
-    QTest::newRow("Button2") << "Button2" << "Panel2" << QRect(344, 8, 75, 25);
-    QTest::newRow("Button4") << "Button4" << "Panel2" << QRect(152, 8, 113, 25);
-    QTest::newRow("Edit4") << "Edit4" << "Form1Client" << QRect(296, 119, 121, 31);
-    QTest::newRow("Label1") << "Label1" << "Form1Client" << QRect(168, 121, 121, 23);
+    Windows w;
+    w.form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form1));
+    QWidget* client = w.form1.centralWidget();
+    const auto area = [client](const QWidget* widget) {
+        return QRect(widget->mapTo(client, QPoint(0, 0)), widget->size());
+    };
+    QList<QWidget*> parts;
+    for (QWidget* widget : client->findChildren<QWidget*>()) {
+        if (qobject_cast<QLabel*>(widget) || qobject_cast<QLineEdit*>(widget) || qobject_cast<QPushButton*>(widget))
+            parts << widget;
+    }
+    QVERIFY(parts.size() >= 10);
+    for (const QWidget* part : parts) {
+        const QString name = part->objectName();
+        QVERIFY2(client->rect().contains(area(part)), qPrintable(name));
+        // No part covers another.
+        for (const QWidget* other : parts)
+            QVERIFY2(part == other || !area(part).intersects(area(other)),
+                     qPrintable(name + " covers " + other->objectName()));
+        // Its text fits it, as its font draws it.
+        const QFontMetrics metrics(part->font());
+        if (const auto* label = qobject_cast<const QLabel*>(part); label && !label->wordWrap())
+            QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width(), qPrintable(name));
+        if (const auto* button = qobject_cast<const QPushButton*>(part))
+            QVERIFY2(metrics.horizontalAdvance(button->text()) < button->width(), qPrintable(name));
+    }
+    // A day as long as days are written shows whole in its box.
+    for (const char* box : {"Edit2", "Edit3"}) {
+        QLineEdit* edit = w.box(box);
+        edit->setText(QStringLiteral("Wed, 30 Sep 2009"));
+        QVERIFY2(QFontMetrics(edit->font()).horizontalAdvance(edit->text()) < edit->width() - 8, box);
+    }
 }
 
-void TestForm1Look::componentGeometry()
+void TestForm1Look::labelsStandBesideTheirBoxes_data()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, parent);
-    QFETCH(QRect, geometry);
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("day") << "Label2" << "Edit2";
+    QTest::newRow("previous day") << "Label3" << "Edit3";
+    QTest::newRow("number of posts") << "Label1" << "Edit4";
+}
 
+void TestForm1Look::labelsStandBesideTheirBoxes()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, box);
     Windows w;
-    auto* widget = w.form1.findChild<QWidget*>(name);
-    QVERIFY(widget);
-    QCOMPARE(widget->parentWidget()->objectName(), parent);
-    QCOMPARE(widget->geometry(), geometry);
+    w.form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form1));
+    const auto* text = w.form1.findChild<QLabel*>(label);
+    const QLineEdit* edit = w.box(box.toLatin1().constData());
+    QCOMPARE(text->buddy(), edit);
+    const QRect left(text->mapTo(&w.form1, QPoint(0, 0)), text->size());
+    const QRect right(edit->mapTo(&w.form1, QPoint(0, 0)), edit->size());
+    // On the box's row, its text flush against the box's left edge, however
+    // wide the font draws it.
+    QVERIFY(left.top() < right.bottom() && right.top() < left.bottom());
+    QVERIFY(text->alignment() & Qt::AlignRight);
+    const int gap = right.left() - (left.left() + text->contentsRect().right() + 1);
+    QVERIFY2(gap >= 0 && gap <= 12, qPrintable(QString::number(gap)));
 }
 
 void TestForm1Look::componentLook_data()
@@ -146,6 +183,12 @@ void TestForm1Look::componentLook()
     QCOMPARE(font.pixelSize(), pixelSize);
     QCOMPARE(font.bold(), bold);
     QCOMPARE(widget->palette().color(widget->foregroundRole()), colour);
+    // The text stands out from what it is drawn on.
+    const QPalette::ColorRole ground = qobject_cast<QLineEdit*>(widget)     ? QPalette::Base
+                                       : qobject_cast<QPushButton*>(widget) ? QPalette::Button
+                                                                            : QPalette::Window;
+    QVERIFY2(ContrastRatio(colour, widget->palette().color(ground)) >= 4.5,
+             qPrintable(QString::number(ContrastRatio(colour, widget->palette().color(ground)))));
     // Every window background is the palette's stand-in for the active border.
     QCOMPARE(w.form1.centralWidget()->palette().color(QPalette::Window),
              QApplication::palette().color(QPalette::Mid));

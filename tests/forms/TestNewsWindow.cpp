@@ -1009,13 +1009,7 @@ void TestNewsWindow::folderCountsAsTheExportOfItsMessages()
         w.action("OpenFolderEntry")->trigger();
         QCOMPARE(w.fakes.chooser.dialogs.back(), QStringLiteral("OpenFolderDialog"));
     } else if (how == QLatin1String("dropped")) {
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(folder)});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&w.form1, &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&w.form1, &drop);
+        QVERIFY(DropOn(w.form1, QStringList{folder}));
     } else {
         w.form1.ChooseFile(folder);
     }
