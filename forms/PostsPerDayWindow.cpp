@@ -414,10 +414,11 @@ void PostsPerDayWindow::ZoneBoxChanged()
 {
     const std::optional<ClockZone> typed = ZoneInBox();
     if (!typed) {
-        // Told at once, and the figures stay with the name of their zone.
-        message_->setText(QStringLiteral("Unknown zone \"%1\": give UTC, an offset such as +0100, or a name such as "
-                                       "Europe/Amsterdam.")
-                            .arg(zoneBox_->currentText()));
+        // Told at once, in the counter's words, and the figures stay with the
+        // name of their zone.
+        QString told = QString::fromStdString(UnknownZoneMessage(zoneBox_->currentText().toStdString()));
+        told[0] = told[0].toUpper();
+        message_->setText(told + QLatin1Char('.'));
         zoneBox_->setEditText(chosenZoneText_);
         zoneBox_->lineEdit()->selectAll();
         return;

@@ -301,7 +301,8 @@ void TestPostsPerDay::unknownZoneIsNamedNotCounted()
     w.typeZone("Mars/Olympus", true);
     QCOMPARE(chosen.count(), 0);
     const QString told = w.find<QLabel>("Message")->text();
-    QVERIFY2(told.startsWith("Unknown zone \"Mars/Olympus\""), qPrintable(told));
+    QCOMPARE(told, QString("Unknown zone 'Mars/Olympus': give UTC, an offset such as +0100, a name such as "
+                           "Europe/Amsterdam, or local."));
     // The figures by UTC stay, and so does the box's name for them.
     QCOMPARE(w.zones()->currentText(), QString("UTC"));
     QCOMPARE(w.form.Zone()->Name(), "UTC");
