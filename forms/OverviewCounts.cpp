@@ -72,7 +72,7 @@ void OverviewCounts::Start(const Wish& wish)
     }
     const std::optional<ClockZone> zone = wish.zone;
     runner_.Start<CountedDays>(
-        name_(),
+        CountRunner::CountingText(name_()),
         [source, zone](const ScanControl& control) {
             CountedDays days;
             SourceNotes notes;

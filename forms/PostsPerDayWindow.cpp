@@ -24,6 +24,8 @@
 
 #include "BarTotals.h"
 #include "Calendar.h"
+#include "CountProgress.h"
+#include "CountRunner.h"
 #include "DaysChart.h"
 #include "DaysCsv.h"
 #include "DaysModel.h"
@@ -97,7 +99,12 @@ PostsPerDayWindow::PostsPerDayWindow(ErrorBox& errorBox, QWidget* parent)
     resize(sizeHint());
     PlaceOnScreen(this, QPoint(200, 60));
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (runner_ && runner_->Busy())
+            runner_->CancelByPerson();
+        else
+            close();
+    });
 
     daysModel_ = new DaysModel(this);
 
@@ -244,6 +251,9 @@ void PostsPerDayWindow::LayOut()
     layout->addLayout(countByRows);
     layout->addLayout(chartRow);
     layout->addWidget(message_);
+    progressPlace_ = new QVBoxLayout;
+    progressPlace_->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(progressPlace_);
     layout->addWidget(chart_, 3);
     layout->addWidget(tableClock_);
     layout->addWidget(dayTable_, 2);
@@ -289,6 +299,12 @@ void PostsPerDayWindow::Clear()
     fileRemark_.clear();
     overview_ = DaysOverview{};
     ShowNothing(QStringLiteral("No export counted"));
+}
+
+void PostsPerDayWindow::ShowProgressOf(CountRunner& runner)
+{
+    runner_ = &runner;
+    progressPlace_->addWidget(new CountProgress(runner, this));
 }
 
 std::optional<ClockZone> PostsPerDayWindow::Zone() const

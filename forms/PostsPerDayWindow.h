@@ -10,6 +10,7 @@
 #include "ClockZone.h"
 #include "DaysTally.h"
 
+class CountRunner;
 class DaysChart;
 class DaysModel;
 class ErrorBox;
@@ -18,6 +19,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTableView;
+class QVBoxLayout;
 
 // "Posts per Day": every day of the open export at a glance, as a bar chart
 // for either period and as a table, counted as the buttons count (the day each
@@ -51,6 +53,10 @@ public:
     // Shows nothing: no file's days rather than an older file's.
     void Clear();
 
+    // Shows the progress of runner's counts inside this window, where Escape
+    // cancels a count that runs rather than closing the window.
+    void ShowProgressOf(CountRunner& runner);
+
     // The clock the person chose: a zone, or none for the day each line names.
     std::optional<ClockZone> Zone() const;
 
@@ -66,7 +72,7 @@ private:
     void BuildClockChoice();    // byNamedDay_, byZone_ and zoneBox_
     void BuildChartControls();  // the period, the totals, "Whole span" and "Copy as CSV"
     void BuildChartAndTable();
-    void BuildNotes();          // note_, message_ and tableClock_
+    void BuildNotes();          // note_, message_ and tableClock_; progress_'s place
     void LayOut();
 
     // The person chose to count by the day each line names, or by a zone.
@@ -91,6 +97,7 @@ private:
     Totals ChosenTotals() const;
 
     ErrorBox& errorBox_;
+    CountRunner* runner_ = nullptr;  // whose counts' progress is shown; none until ShowProgressOf
     QString fileName_;
     DaysOverview overview_;  // the last overview of fileName_, by whichever clock
     // The zone the box names, and the text it names it by: what the box goes
@@ -116,4 +123,5 @@ private:
     QLabel* note_;                      // below the table: the date lines and what was not counted
     QLabel* message_;                   // above the chart: what a command just did or could not do
     QLabel* tableClock_;                // above the table: the clock its first figures are by
+    QVBoxLayout* progressPlace_;        // above the chart: the progress of a count, once shown
 };

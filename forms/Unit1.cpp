@@ -21,10 +21,13 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
 #include <QTreeView>
 #include <QUrl>
 
 #include "ClockZone.h"
+#include "CountProgress.h"
 #include "CountRunner.h"
 #include "FileChooser.h"
 #include "FontsAndColours.h"
@@ -161,15 +164,29 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     BuildButtons(client);
     BuildResult(client);
     OrderTabs();
+    BuildProgress();
     // The day is what a person types first.
     Edit2->setFocus();
-    setFixedSize(client->width(), client->height() + menuBar()->sizeHint().height());
+    setFixedSize(client->width(),
+                 client->height() + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     PlaceOnScreen(this, QPoint(389, 112));
 }
 
 void TForm1::ConnectRunner()
 {
-    connect(runner_, &CountRunner::Finished, this, &TForm1::CountFinished);
+    connect(runner_, &CountRunner::Finished, this, [this] {
+        if (waiting_ && !runner_->Busy()) {
+            const auto command = std::exchange(waiting_, nullptr);
+            errorBox_.Run(this, [this, command] { (this->*command)(); });
+        }
+        emit CountFinished();
+    });
+    // Nothing that was to follow a count the person cancelled follows it.
+    connect(runner_, &CountRunner::CancelledByPerson, this, [this] {
+        waiting_ = nullptr;
+        if (overviews_)
+            overviews_->ForgetWaiting();
+    });
     connect(logins_, &NewsLogins::Asking, runner_, &CountRunner::HoldProgress);
 }
 
@@ -309,6 +326,20 @@ void TForm1::BuildResult(QWidget* client)
     SetTextColour(dayNote_, kNavy);
 }
 
+void TForm1::BuildProgress()
+{
+    // Inside the window, where it takes no key from the boxes.
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->setSizeGripEnabled(false);
+    auto* progress = new CountProgress(*runner_, statusBar());
+    statusBar()->addWidget(progress, 1);
+    progress->hide();
+    // The bar comes and goes without moving the window's edge.
+    statusBar()->setFixedHeight(statusBar()->sizeHint().expandedTo(progress->sizeHint()).height());
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, runner_, &CountRunner::CancelByPerson);
+}
+
 void TForm1::OrderTabs()
 {
     // Panel1's boxes, then Panel2's buttons in the order they were made (so
@@ -339,15 +370,18 @@ void TForm1::SetWarningWindow(TForm2* form)
 
 bool TForm1::IsCounting() const
 {
-    return runner_->Busy();
+    return runner_->Busy() || waiting_ || (overviews_ && overviews_->Waiting());
 }
 
 void TForm1::Run(void (TForm1::*command)())
 {
-    // One command at a time. Once a count has run for a second its progress
-    // dialog takes the windows' input; before that a click is let go.
-    if (runner_->Busy())
+    // One count at a time: a count asked for meanwhile (a day typed and
+    // Enter) follows the one that runs; any other command is let go.
+    if (runner_->Busy()) {
+        if (command == &TForm1::ReadOld || command == &TForm1::Button4Click)
+            waiting_ = command;
         return;
+    }
     errorBox_.Run(this, [this, command] { (this->*command)(); });
 }
 
@@ -479,7 +513,7 @@ void TForm1::CountIntoResult(std::shared_ptr<DateSource> source,
                              std::function<std::int64_t(DateSource&, const ScanControl&)> count)
 {
     runner_->Start<std::int64_t>(
-        Edit1->text(),
+        CountRunner::CountingText(Edit1->text()),
         [source = std::move(source), count = std::move(count)](const ScanControl& control) {
             return count(*source, control);
         },
@@ -515,6 +549,7 @@ OverviewCounts& TForm1::Overviews()
                 raise();
                 activateWindow();
             });
+    postsPerDay_->ShowProgressOf(*runner_);
     overviews_ = new OverviewCounts(
         *runner_, errorBox_, *postsPerDay_, [this] { return OpenSource(); }, [this] { return Edit1->text(); }, this);
     connect(postsPerDay_, &PostsPerDayWindow::ZoneChosen, this, [this](const std::optional<ClockZone>& chosen) {

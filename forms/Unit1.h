@@ -55,8 +55,8 @@ struct Collaborators {
 // result.
 //
 // Commands run on the window's thread; a count runs on a worker (CountRunner)
-// while the windows stay alive, and its result or failure comes back to the
-// window's thread. Every failure is shown in the error box (ErrorBox), after
+// while the windows stay alive, its progress shown in the status bar, and its
+// result or failure comes back to the window's thread; Escape cancels it. Every failure is shown in the error box (ErrorBox), after
 // which the window waits for the next command. No exception leaves the window.
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -88,7 +88,7 @@ public:
     // name and password: the window asks for them if the server wants them.
     void ChooseNewsGroup(const NewsAddress& address);
 
-    // Whether a count is running on the worker.
+    // Whether a count is running on the worker, or waits for the one that does.
     bool IsCounting() const;
 
     // The commands. Each throws what it meets; the buttons and menu entries run
@@ -135,8 +135,10 @@ private:
     void BuildButtons(QWidget* client);   // Panel2
     void BuildResult(QWidget* client);    // Edit4, Label1 and the day note
     void OrderTabs();
+    void BuildProgress();  // the progress of a count, in the status bar
 
-    // Runs a command through the error box, unless a count is still running.
+    // Runs a command through the error box; while a count runs, a count
+    // command waits for it to end, and any other is let go.
     void Run(void (TForm1::*command)());
     // Makes what was just chosen what the counts read: shows it in Edit1 as
     // shown, blanks the other boxes and refreshes an open Posts per Day.
@@ -164,6 +166,8 @@ private:
     TForm2* warningWindow_ = nullptr;           // Form2; not owned
     PostsPerDayWindow* postsPerDay_ = nullptr;  // made with overviews_; a child window
     OverviewCounts* overviews_ = nullptr;       // made on first use
+    // The count command asked for while a count ran: run when it ends.
+    void (TForm1::*waiting_)() = nullptr;
 
     // The menu bar (MainMenu1) holds File1 and Help1.
     QMenu* File1;                     // "File"

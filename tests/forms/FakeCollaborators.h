@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include "ByteSource.h"
+#include "CountProgress.h"
 #include "DateSource.h"
 #include "FileChooser.h"
 #include "MessagePresenter.h"
@@ -168,6 +169,20 @@ inline bool DropOn(QWidget& window, const QStringList& paths)
         urls << QUrl::fromLocalFile(path);
     data.setUrls(urls);
     return DropOn(window, data);
+}
+
+// The progress of a count in window (the main window's status bar, or Posts
+// per Day) while it is shown there.
+inline CountProgress* ShownProgress(const QWidget& window)
+{
+    auto* progress = window.findChild<CountProgress*>(QStringLiteral("CountProgress"), Qt::FindDirectChildrenOnly);
+    if (!progress) {
+        for (const QWidget* part : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!part->isWindow() && (progress = part->findChild<CountProgress*>(QStringLiteral("CountProgress"))))
+                break;
+        }
+    }
+    return progress && !progress->isHidden() ? progress : nullptr;
 }
 
 struct Fakes {

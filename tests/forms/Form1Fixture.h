@@ -81,12 +81,13 @@ struct Windows {
     }
     // A long count shows its progress at once rather than after a second.
     void showProgressAtOnce() { form1.findChild<CountRunner*>()->SetProgressDelay(std::chrono::milliseconds(0)); }
-    // Counts run on a worker; this waits for the one started, if any.
+    // Counts run on a worker; this waits for the one started, if any, and
+    // those that follow it.
     void waitForCount()
     {
         QSignalSpy finished(&form1, &TForm1::CountFinished);
-        if (form1.IsCounting())
-            finished.wait(30000);
+        while (form1.IsCounting() && finished.wait(30000)) {
+        }
     }
     void press(const char* name)
     {

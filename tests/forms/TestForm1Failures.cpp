@@ -10,7 +10,6 @@
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,12 +28,6 @@ std::unique_ptr<FakeSource> Endless()
     FakeSource::Options options;
     options.endless = true;
     return std::make_unique<FakeSource>("Date: Fri, 06 Apr 2001 10:00:00 +0100\r\n", options);
-}
-
-QProgressDialog* ShownProgress(const TForm1& form)
-{
-    auto* dialog = form.findChild<QProgressDialog*>(QStringLiteral("CountProgress"));
-    return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
 }  // namespace
@@ -244,11 +237,11 @@ void TestForm1Failures::longCountCanBeCancelled()
     else
         w.action(command.toLatin1().constData())->trigger();
 
-    // The window thread is free while the count runs: the progress dialog
-    // comes up, and its Cancel ends the count.
+    // The window thread is free while the count runs: its progress comes up
+    // in the window, and its Cancel ends the count.
     QVERIFY(w.form1.IsCounting());
     QTRY_VERIFY(ShownProgress(w.form1));
-    QTest::mouseClick(ShownProgress(w.form1)->findChild<QPushButton*>(), Qt::LeftButton);
+    QTest::mouseClick(ShownProgress(w.form1)->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY(!w.form1.IsCounting());
     QVERIFY(w.errorBoxes().empty());

@@ -32,7 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -123,10 +123,12 @@ struct Windows {
         fakes.chooser.answers.push_back(path);
         action("OpenFile1")->trigger();
     }
+    // Counts run on a worker; this waits for the one started, if any, and
+    // those that follow it.
     void waitForCount()
     {
         QSignalSpy finished(&form1, &TForm1::CountFinished);
-        if (form1.IsCounting())
+        while (form1.IsCounting())
             QVERIFY(finished.wait(120000));
     }
     QString count(const QString& day, const QString& previous = QString())
@@ -155,12 +157,6 @@ struct Windows {
         return postsPerDay ? postsPerDay->findChild<QLabel*>(QStringLiteral("Note"))->text() : QString();
     }
 };
-
-QProgressDialog* ShownProgress(const TForm1& form)
-{
-    auto* dialog = form.findChild<QProgressDialog*>(QStringLiteral("CountProgress"));
-    return dialog && dialog->isVisible() ? dialog : nullptr;
-}
 
 // A group that asks for a user name and password as a server does, in the
 // order of requests, before it gives its date lines: what it was given is
@@ -737,10 +733,11 @@ void TestNewsWindow::progressCountsArticles()
     w.form1.findChild<QPushButton*>("Button1")->click();
 
     // The articles read come with the progress after the count has begun.
-    const QRegularExpression articles(QStringLiteral("\n[1-9][0-9]* of 100 articles read$"));
-    QTRY_VERIFY(ShownProgress(w.form1) && articles.match(ShownProgress(w.form1)->labelText()).hasMatch());
-    QVERIFY(ShownProgress(w.form1)->labelText().startsWith(
-        QLatin1String("Counting the posts of comp.lang.c on news.example.com ...\n")));
+    const QRegularExpression articles(QStringLiteral("^[1-9][0-9]* of 100 articles read$"));
+    QTRY_VERIFY(ShownProgress(w.form1) &&
+                articles.match(ShownProgress(w.form1)->findChild<QProgressBar*>()->format()).hasMatch());
+    QCOMPARE(ShownProgress(w.form1)->findChild<QLabel*>(QStringLiteral("Doing"))->text(),
+             QStringLiteral("Counting the posts of comp.lang.c on news.example.com ..."));
     gate.set_value();
     w.waitForCount();
     QCOMPARE(w.box("Edit4")->text(), QStringLiteral("100"));
@@ -847,7 +844,7 @@ void TestNewsWindow::stalledServerIsCancelledAtOnce()
     w.showProgressAtOnce();
     w.form1.findChild<QPushButton*>("Button1")->click();
     QTRY_VERIFY(ShownProgress(w.form1));
-    QTest::mouseClick(ShownProgress(w.form1)->findChild<QPushButton*>(), Qt::LeftButton);
+    QTest::mouseClick(ShownProgress(w.form1)->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
     // Well before the server's 60 seconds are up.
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
     QVERIFY(w.errorBoxes().empty());
