@@ -151,10 +151,14 @@ void PostsPerDayWindow::BuildClockChoice()
     }
     chosenZoneText_ = zoneBox_->currentText();
     // A zone from the list takes effect when chosen, a typed one on Enter or
-    // on leaving the box.
+    // on leaving the box; passing through the box changes nothing.
     connect(zoneBox_, &QComboBox::activated, this, [this] { errorBox_.Run(this, [this] { ZoneBoxChanged(); }); });
-    connect(zoneBox_->lineEdit(), &QLineEdit::editingFinished, this,
-            [this] { errorBox_.Run(this, [this] { ZoneBoxChanged(); }); });
+    connect(zoneBox_->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (!zoneBox_->lineEdit()->isModified())
+            return;
+        zoneBox_->lineEdit()->setModified(false);
+        errorBox_.Run(this, [this] { ZoneBoxChanged(); });
+    });
 }
 
 void PostsPerDayWindow::BuildChartControls()

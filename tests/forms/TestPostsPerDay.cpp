@@ -112,6 +112,8 @@ private slots:
     void typedZoneTakesEffect_data();
     void typedZoneTakesEffect();
     void figuresNeverShowAnotherZone();
+    void passingThroughTheZoneBoxChangesNothing_data();
+    void passingThroughTheZoneBoxChangesNothing();
     void asWrittenAfterAZoneIsAsWritten();
     void headersAreWhole_data();
     void headersAreWhole();
@@ -371,6 +373,43 @@ void TestPostsPerDay::figuresNeverShowAnotherZone()
     w.form.ShowOverview("export.txt", Overview(kSample, "+0530"));
     QCOMPARE(w.table()->model()->rowCount(), 3);
     QVERIFY(w.copied().startsWith("day,midnight_to_midnight_in_+0530,"));
+}
+
+void TestPostsPerDay::passingThroughTheZoneBoxChangesNothing_data()
+{
+    QTest::addColumn<QList<int>>("keys");  // pressed with the focus on "Count by"
+    QTest::addColumn<QString>("typed");    // then, in the zone box
+    QTest::addColumn<bool>("byZone");
+    QTest::newRow("Tab three times") << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab} << QString() << false;
+    QTest::newRow("Tab there and back")
+        << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab} << QString() << false;
+    QTest::newRow("Enter in the box untouched") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << QString() << false;
+    QTest::newRow("a zone typed, then Tab") << QList<int>{Qt::Key_Tab} << "+0100" << true;
+}
+
+void TestPostsPerDay::passingThroughTheZoneBoxChangesNothing()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, typed);
+    QFETCH(bool, byZone);
+    Window w;
+    w.form.ShowOverview("export.txt", Overview(kSample));
+    w.showActive();
+    QSignalSpy chosen(&w.form, &PostsPerDayWindow::ZoneChosen);
+    auto* byNamedDay = w.find<QRadioButton>("ByNamedDay");
+    byNamedDay->setFocus();
+    for (const int key : keys)
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+    if (!typed.isEmpty()) {
+        QCOMPARE(QApplication::focusWidget(), w.zones());
+        w.zones()->lineEdit()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(chosen.count(), byZone ? 1 : 0);
+    QCOMPARE(w.form.Zone().has_value(), byZone);
+    QCOMPARE(byNamedDay->isChecked(), !byZone);
+    QCOMPARE(w.table()->model()->rowCount(), byZone ? 0 : 3);
 }
 
 void TestPostsPerDay::asWrittenAfterAZoneIsAsWritten()
