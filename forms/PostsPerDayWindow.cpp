@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,17 +203,23 @@ void PostsPerDayWindow::BuildChartAndTable()
     dayTable_->setObjectName(QStringLiteral("DayTable"));
     dayTable_->setModel(daysModel_);
     dayTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dayTable_->setSelectionMode(QAbstractItemView::SingleSelection);
+    dayTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Tab moves on out of the table, as out of any other part of the window.
+    dayTable_->setTabKeyNavigation(false);
+    dayTable_->installEventFilter(this);
     dayTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dayTable_->verticalHeader()->hide();
     // Whole headers, however narrow the window: it scrolls sideways instead.
     dayTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     dayTable_->horizontalHeader()->setStretchLastSection(true);
     dayTable_->setAccessibleName(QStringLiteral("Posts per day table"));
-    connect(dayTable_, &QTableView::clicked, this,
-            [this](const QModelIndex& index) { errorBox_.Run(this, [this, index] { SelectRow(index.row()); }); });
+    // A click picks a day; one with Shift or Ctrl only selects, for copying.
+    connect(dayTable_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (QApplication::keyboardModifiers() == Qt::NoModifier)
+            errorBox_.Run(this, [this, index] { PickDay(index.row()); });
+    });
     connect(dayTable_, &QTableView::activated, this,
-            [this](const QModelIndex& index) { errorBox_.Run(this, [this, index] { SelectRow(index.row()); }); });
+            [this](const QModelIndex& index) { errorBox_.Run(this, [this, index] { PickDay(index.row()); }); });
 }
 
 void PostsPerDayWindow::BuildNotes()
@@ -463,13 +470,42 @@ void PostsPerDayWindow::ZoneBoxChanged()
 
 void PostsPerDayWindow::CopyAsCsv()
 {
+    CopyDays(daysModel_->Overview().days);
+}
+
+void PostsPerDayWindow::CopySelectedDays()
+{
+    QModelIndexList rows = dayTable_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    const auto& days = daysModel_->Overview().days;
+    std::vector<DayRow> selected;
+    for (const QModelIndex& row : rows)
+        selected.push_back(days[static_cast<std::size_t>(row.row())]);
+    CopyDays(selected);
+}
+
+void PostsPerDayWindow::CopyDays(const std::vector<DayRow>& days)
+{
     DaysOverview shown = daysModel_->Overview();
+    shown.days = days;
     if (!daysModel_->ByClock())
         shown.zone.reset();
     QApplication::clipboard()->setText(QString::fromStdString(DaysCsv(shown)));
     const std::size_t rows = shown.days.size();
     message_->setText(rows == 1 ? QStringLiteral("1 day copied.")
                               : QStringLiteral("%1 days copied.").arg(Number(static_cast<std::int64_t>(rows))));
+}
+
+bool PostsPerDayWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Ctrl+C in the table copies the rows selected, as Copy as CSV copies
+    // them all, rather than one cell.
+    if (watched == dayTable_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        errorBox_.Run(this, [this] { CopySelectedDays(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PostsPerDayWindow::ShowWholeSpan()
@@ -483,7 +519,9 @@ void PostsPerDayWindow::BarClicked(int index)
         return;
     const auto [first, last] = barRows_[static_cast<std::size_t>(index)];
     if (ChosenTotals() == Totals::ByDay) {
-        SelectRow(first);
+        if (first < daysModel_->rowCount())
+            dayTable_->selectRow(first);
+        PickDay(first);
         return;
     }
     // A week or a month opens into its days.
@@ -491,12 +529,11 @@ void PostsPerDayWindow::BarClicked(int index)
     chart_->ShowBars(first, last);
 }
 
-void PostsPerDayWindow::SelectRow(int row)
+void PostsPerDayWindow::PickDay(int row)
 {
     const auto& rows = daysModel_->Overview().days;
     if (row < 0 || static_cast<std::size_t>(row) >= rows.size())
         return;
-    dayTable_->selectRow(row);
     if (ChosenTotals() == Totals::ByDay)
         chart_->SetSelectedBar(row);
     const sys_days day = rows[static_cast<std::size_t>(row)].day;

@@ -67,6 +67,9 @@ signals:
     // shows none until an overview by that zone comes.
     void ZoneChosen(const std::optional<ClockZone>& zone);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The constructor's steps, in the order it takes them.
     void BuildClockChoice();    // byNamedDay_, byZone_ and zoneBox_
@@ -81,12 +84,17 @@ private:
     void ZoneBoxChanged();
     // "Copy as CSV": the figures shown, as the counter writes them.
     void CopyAsCsv();
+    // Ctrl+C in the table: the rows selected there, the same way.
+    void CopySelectedDays();
+    void CopyDays(const std::vector<DayRow>& days);
     // "Whole span": the chart shows every bar.
     void ShowWholeSpan();
     // A click on the chart's bar index: a day selects its row, a week or a
     // month opens into its days.
     void BarClicked(int index);
-    void SelectRow(int row);
+    // The day of the table's row is picked: the chart marks it, the main
+    // window is told.
+    void PickDay(int row);
 
     std::optional<ClockZone> ZoneInBox() const;
     bool ShowChosenClock();

@@ -105,6 +105,8 @@ private slots:
     void pickingADayNamesItAndTheDayBefore();
     void copyPutsTheCsvOnTheClipboardAndSaysSo();
     void periodSwitchKeepsTheTable();
+    void tableKeys_data();
+    void tableKeys();
     void chartFollowsPeriodAndTotals();
     void clickingABarPicksItsDay();
     void countingByAZone();
@@ -190,6 +192,51 @@ void TestPostsPerDay::periodSwitchKeepsTheTable()
     w.form.ShowOverview("export.txt", Overview(kSample));
     w.find<QRadioButton>("ElevenBars")->setChecked(true);
     QCOMPARE(w.table()->model()->rowCount(), 3);
+}
+
+void TestPostsPerDay::tableKeys_data()
+{
+    QTest::addColumn<QList<QKeyCombination>>("keys");  // pressed with the focus on the table's first row
+    QTest::addColumn<bool>("leaves");                  // the focus is no longer in the table
+    QTest::addColumn<QList<int>>("copied");            // the rows Ctrl+C copies then
+
+    QTest::newRow("Tab moves on") << QList<QKeyCombination>{Qt::Key_Tab} << true << QList<int>{};
+    QTest::newRow("Shift+Tab moves back") << QList<QKeyCombination>{Qt::ShiftModifier | Qt::Key_Backtab} << true
+                                          << QList<int>{};
+    QTest::newRow("Ctrl+C copies the row selected") << QList<QKeyCombination>{Qt::Key_Down} << false
+                                                    << QList<int>{1};
+    QTest::newRow("Ctrl+C copies the rows selected")
+        << QList<QKeyCombination>{Qt::ShiftModifier | Qt::Key_Down, Qt::ShiftModifier | Qt::Key_Down} << false
+        << QList<int>{0, 1, 2};
+}
+
+void TestPostsPerDay::tableKeys()
+{
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(bool, leaves);
+    QFETCH(QList<int>, copied);
+    Window w;
+    const DaysOverview overview = Overview(kSample);
+    w.form.ShowOverview("export.txt", overview);
+    w.showActive();
+    QTest::mouseClick(w.table()->viewport(), Qt::LeftButton, {},
+                      w.table()->visualRect(w.table()->model()->index(0, 1)).center());
+    QCOMPARE(QApplication::focusWidget(), w.table());
+
+    for (const QKeyCombination key : keys)
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+    QCOMPARE(QApplication::focusWidget() != w.table(), leaves);
+    if (leaves)
+        return;
+    QApplication::clipboard()->clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    DaysOverview rows = overview;
+    rows.days.clear();
+    for (const int row : copied)
+        rows.days.push_back(overview.days[static_cast<std::size_t>(row)]);
+    QCOMPARE(QApplication::clipboard()->text(), QString::fromStdString(DaysCsv(rows)));
+    QCOMPARE(w.find<QLabel>("Message")->text(),
+             copied.size() == 1 ? QString("1 day copied.") : QString("%1 days copied.").arg(copied.size()));
 }
 
 void TestPostsPerDay::chartFollowsPeriodAndTotals()
