@@ -207,31 +207,33 @@ QWidget* TForm1::BuildClientArea()
 void TForm1::BuildMenus()
 {
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
-    File1 = menuBar()->addMenu(QStringLiteral("File"));
+    File1 = menuBar()->addMenu(QStringLiteral("&File"));
     File1->setObjectName(QStringLiteral("File1"));
-    OpenFile1 = File1->addAction(QStringLiteral("Open File"));
+    OpenFile1 = File1->addAction(QStringLiteral("&Open File..."));
     OpenFile1->setObjectName(QStringLiteral("OpenFile1"));
     OpenFile1->setShortcut(QKeySequence::Open);
-    // Ctrl+O, F1 and Ctrl+Q from every window of the program.
+    // Ctrl+O, Ctrl+D, F1 and Ctrl+Q from every window of the program.
     OpenFile1->setShortcutContext(Qt::ApplicationShortcut);
     connect(OpenFile1, &QAction::triggered, this, [this] { Run(&TForm1::Button3Click); });
-    openFolderEntry_ = File1->addAction(QStringLiteral("Open Folder..."));
+    openFolderEntry_ = File1->addAction(QStringLiteral("Open F&older..."));
     openFolderEntry_->setObjectName(QStringLiteral("OpenFolderEntry"));
     connect(openFolderEntry_, &QAction::triggered, this, [this] { Run(&TForm1::OpenFolder); });
-    openNewsgroupEntry_ = File1->addAction(QStringLiteral("Open Newsgroup..."));
+    openNewsgroupEntry_ = File1->addAction(QStringLiteral("Open &Newsgroup..."));
     openNewsgroupEntry_->setObjectName(QStringLiteral("OpenNewsgroupEntry"));
     connect(openNewsgroupEntry_, &QAction::triggered, this, [this] { Run(&TForm1::OpenNewsgroup); });
-    postsPerDayEntry_ = File1->addAction(QStringLiteral("Posts per Day"));
+    postsPerDayEntry_ = File1->addAction(QStringLiteral("&Posts per Day"));
     postsPerDayEntry_->setObjectName(QStringLiteral("PostsPerDayEntry"));
+    postsPerDayEntry_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    postsPerDayEntry_->setShortcutContext(Qt::ApplicationShortcut);
     // It has nothing to show before a file is chosen.
     postsPerDayEntry_->setEnabled(false);
     connect(postsPerDayEntry_, &QAction::triggered, this, [this] { Run(&TForm1::ShowPostsPerDay); });
-    Exit1 = File1->addAction(QStringLiteral("Exit"));
+    Exit1 = File1->addAction(QStringLiteral("E&xit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
     Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     Exit1->setShortcutContext(Qt::ApplicationShortcut);
     connect(Exit1, &QAction::triggered, this, [this] { errorBox_.Run(this, [this] { Button2Click(); }); });
-    Help1 = menuBar()->addAction(QStringLiteral("Help"));
+    Help1 = menuBar()->addAction(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
     Help1->setShortcut(QKeySequence::HelpContents);
     Help1->setShortcutContext(Qt::ApplicationShortcut);
@@ -342,14 +344,14 @@ void TForm1::BuildProgress()
 
 void TForm1::OrderTabs()
 {
-    // Panel1's boxes, then Panel2's buttons in the order they were made (so
-    // "Close" comes before "23.00 - 23.00"), then the result.
-    setTabOrder(Edit1, Edit2);
+    // As a count is made: the day, the day before, a count button, then
+    // Close; then the result and the name of what is counted.
     setTabOrder(Edit2, Edit3);
     setTabOrder(Edit3, Button1);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, Button4);
-    setTabOrder(Button4, Edit4);
+    setTabOrder(Button1, Button4);
+    setTabOrder(Button4, Button2);
+    setTabOrder(Button2, Edit4);
+    setTabOrder(Edit4, Edit1);
 }
 
 TForm1::~TForm1()
@@ -501,6 +503,8 @@ void TForm1::Button4Click()
         dayNote_->clear();
         if (warningWindow_)
             collaborators_.presenter->ShowModal(*warningWindow_);
+        // Where the day that was missing is typed.
+        Edit3->setFocus();
         return;
     }
     ShowDayNote(day, &previous);

@@ -94,7 +94,7 @@ public:
     // The commands. Each throws what it meets; the buttons and menu entries run
     // them through the error box.
 
-    // Opens a file ("Open File"): asks for the export file, stores its path
+    // Opens a file ("Open File..."): asks for the export file, stores its path
     // and shows its name in Edit1, and blanks the other boxes. A cancelled
     // dialog changes nothing.
     void Button3Click();
@@ -171,7 +171,7 @@ private:
 
     // The menu bar (MainMenu1) holds File1 and Help1.
     QMenu* File1;                     // "File"
-    QAction* OpenFile1;               // "Open File": Button3Click
+    QAction* OpenFile1;               // "Open File...": Button3Click
     QAction* openFolderEntry_;        // "Open Folder...": OpenFolder
     QAction* openNewsgroupEntry_;     // "Open Newsgroup...": OpenNewsgroup
     QAction* postsPerDayEntry_;       // "Posts per Day": ShowPostsPerDay; off until something is chosen

@@ -150,17 +150,32 @@ void TestForm1Counts::realWarningWindowIsModal()
 {
     Windows w(false);
     w.form1.show();
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
     bool sawWarning = false;
     WhenModal([&](QWidget* modal) {
         sawWarning = modal == &w.form2 && w.form2.isVisible();
-        modal->close();
+        QTest::keyClick(modal, Qt::Key_Escape);
     });
-
-    QCOMPARE(w.count("Button4", kFri, QString()), QString());
+    w.box("Edit2")->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), kFri);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.button("Button4"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
 
     QVERIFY(sawWarning);
     QVERIFY(w.form2.isHidden());
     QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(w.box("Edit4")->text(), QString());
+    // Then the keys go where the day before is typed, once the window is
+    // active again (a window manager makes it so as the warning goes).
+    QCOMPARE(w.form1.focusWidget(), w.box("Edit3"));
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    QTest::keyClicks(QApplication::focusWidget(), kThu);
+    QCOMPARE(w.box("Edit3")->text(), kThu);
 }
 
 QTEST_MAIN(TestForm1Counts)

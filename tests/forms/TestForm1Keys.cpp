@@ -46,6 +46,7 @@ void TestForm1Keys::shortcutsFromEveryWindow_data()
         QTest::newRow(qPrintable(QStringLiteral("%1, Ctrl+Q").arg(window)))
             << window << QKeySequence(Qt::CTRL | Qt::Key_Q);
     }
+    QTest::newRow("Form3, Ctrl+D") << "Form3" << QKeySequence(Qt::CTRL | Qt::Key_D);
 }
 
 void TestForm1Keys::shortcutsFromEveryWindow()
@@ -60,6 +61,8 @@ void TestForm1Keys::shortcutsFromEveryWindow()
                         ? static_cast<QWidget*>(&w.form3)
                         : w.form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"));
     w.form3.hide();
+    if (from == &w.form3)
+        w.form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"))->hide();
     from->show();
     QApplication::setActiveWindow(from);
     QVERIFY(QTest::qWaitForWindowActive(from));
@@ -71,6 +74,8 @@ void TestForm1Keys::shortcutsFromEveryWindow()
         QVERIFY(w.fakes.chooser.answers.empty());
     else if (keys == QKeySequence(Qt::Key_F1))
         QVERIFY(w.form3.isVisible());
+    else if (keys == QKeySequence(Qt::CTRL | Qt::Key_D))
+        QTRY_VERIFY(w.form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"))->isVisible());
     else
         QVERIFY(w.form1.isHidden());
     QVERIFY(w.errorBoxes().empty());

@@ -31,7 +31,8 @@ private slots:
     void componentLook_data();
     void componentLook();
     void texts();
-    void noMnemonics();
+    void menusByKeyboard_data();
+    void menusByKeyboard();
     void tabOrder();
     void accessibility_data();
     void accessibility();
@@ -208,42 +209,56 @@ void TestForm1Look::texts()
     QVERIFY(bar);
     const QList<QAction*> top = bar->actions();
     QCOMPARE(top.size(), 2);
-    QCOMPARE(top[0]->text(), QStringLiteral("File"));
+    QCOMPARE(top[0]->text(), QStringLiteral("&File"));
     QCOMPARE(top[0]->menu()->objectName(), QStringLiteral("File1"));
     QCOMPARE(top[1], w.action("Help1"));
-    QCOMPARE(top[1]->text(), QStringLiteral("Help"));
+    QCOMPARE(top[1]->text(), QStringLiteral("&Help"));
     QVERIFY(!top[1]->menu());
     const QList<QAction*> file = top[0]->menu()->actions();
     QCOMPARE(file.size(), 5);
     QCOMPARE(file[0], w.action("OpenFile1"));
-    QCOMPARE(file[0]->text(), QStringLiteral("Open File"));
+    QCOMPARE(file[0]->text(), QStringLiteral("&Open File..."));
     QCOMPARE(file[1], w.action("OpenFolderEntry"));
-    QCOMPARE(file[1]->text(), QStringLiteral("Open Folder..."));
+    QCOMPARE(file[1]->text(), QStringLiteral("Open F&older..."));
     QCOMPARE(file[2], w.action("OpenNewsgroupEntry"));
-    QCOMPARE(file[2]->text(), QStringLiteral("Open Newsgroup..."));
+    QCOMPARE(file[2]->text(), QStringLiteral("Open &Newsgroup..."));
     QCOMPARE(file[3], w.action("PostsPerDayEntry"));
-    QCOMPARE(file[3]->text(), QStringLiteral("Posts per Day"));
+    QCOMPARE(file[3]->text(), QStringLiteral("&Posts per Day"));
     QCOMPARE(file[4], w.action("Exit1"));
-    QCOMPARE(file[4]->text(), QStringLiteral("Exit"));
+    QCOMPARE(file[4]->text(), QStringLiteral("E&xit"));
 }
 
-void TestForm1Look::noMnemonics()
+void TestForm1Look::menusByKeyboard_data()
 {
-    // The main window's own texts; the open dialog is Qt's and keeps its own.
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<QString>("shown");  // the window that comes up
+    QTest::newRow("Alt+F, P: Posts per Day") << QList<QKeyCombination>{Qt::AltModifier | Qt::Key_F, Qt::Key_P}
+                                             << "PostsPerDay";
+    QTest::newRow("Ctrl+D: Posts per Day") << QList<QKeyCombination>{Qt::ControlModifier | Qt::Key_D}
+                                           << "PostsPerDay";
+    QTest::newRow("Alt+H: Help") << QList<QKeyCombination>{Qt::AltModifier | Qt::Key_H} << "Form3";
+}
+
+void TestForm1Look::menusByKeyboard()
+{
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(QString, shown);
     Windows w;
-    const auto ownedByWindow = [&](const QWidget* widget) { return widget->window() == &w.form1; };
-    for (const auto* button : w.form1.findChildren<QPushButton*>())
-        if (ownedByWindow(button))
-            QVERIFY2(!button->text().contains(QLatin1Char('&')), qPrintable(button->text()));
-    for (const auto* label : w.form1.findChildren<QLabel*>())
-        if (ownedByWindow(label))
-            QVERIFY2(!label->text().contains(QLatin1Char('&')), qPrintable(label->text()));
-    for (const char* name :
-         {"OpenFile1", "OpenFolderEntry", "OpenNewsgroupEntry", "PostsPerDayEntry", "Exit1", "Help1"}) {
-        const QAction* action = w.action(name);
-        QVERIFY2(!action->text().contains(QLatin1Char('&')), name);
+    w.open(write(QStringLiteral("keys.txt"), kExport));
+    w.form1.show();
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    for (const QKeyCombination key : keys) {
+        // A menu that opened takes the next key.
+        QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                             : QApplication::focusWidget();
+        QTest::keyClick(target, key.key(), key.keyboardModifiers());
     }
-    QVERIFY(!w.form1.findChild<QMenu*>("File1")->title().contains(QLatin1Char('&')));
+    w.waitForCount();
+    const QWidget* window = shown == QLatin1String("Form3") ? static_cast<QWidget*>(&w.form3)
+                                                              : w.form1.findChild<QWidget*>(shown);
+    QVERIFY(window && window->isVisible());
+    QVERIFY(!QApplication::activePopupWidget());
 }
 
 void TestForm1Look::tabOrder()
@@ -255,12 +270,12 @@ void TestForm1Look::tabOrder()
     // The day is what a person types first.
     QCOMPARE(QApplication::focusWidget(), w.box("Edit2"));
 
-    const QList<QWidget*> expected = {w.box("Edit3"),   w.button("Button1"), w.button("Button2"),
-                                      w.button("Button4"), w.box("Edit4"),   w.box("Edit1"),
-                                      w.box("Edit2")};
-    for (QWidget* next : expected) {
+    // As a count is made: the day, the day before, a count, Close; then the
+    // result and the name of what is counted, and round again.
+    const QStringList expected = {"Edit3", "Button1", "Button4", "Button2", "Edit4", "Edit1", "Edit2"};
+    for (const QString& next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget()->objectName(), next->objectName());
+        QCOMPARE(QApplication::focusWidget()->objectName(), next);
     }
 }
 
