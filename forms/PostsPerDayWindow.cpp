@@ -386,12 +386,28 @@ void PostsPerDayWindow::ShowNothing(const QString& title)
 
 void PostsPerDayWindow::FillChart()
 {
-    TotalledBars totalled = TotalBars(daysModel_->Overview().days, ChosenTotals(),
-                                      daysModel_->ByClock() ? &DayRow::byClock : &DayRow::asWritten,
+    const auto& days = daysModel_->Overview().days;
+    const auto figures = daysModel_->ByClock() ? &DayRow::byClock : &DayRow::asWritten;
+    TotalledBars totalled = TotalBars(days, ChosenTotals(), figures,
                                       elevenBars_->isChecked() ? &DayFigures::elevenToEleven
                                                                 : &DayFigures::midnightToMidnight);
     barRows_ = std::move(totalled.rows);
-    chart_->SetBars(std::move(totalled.bars));
+    // The days far outside the rest are those of the days' own figures,
+    // whichever period and totals the chart shows.
+    const BarRange main = MainDays();
+    if (main.Empty())
+        chart_->SetBars(std::move(totalled.bars), 0, -1);
+    else
+        chart_->SetBars(std::move(totalled.bars), DayNumberOf(days[std::size_t(main.first)].day),
+                        DayNumberOf(days[std::size_t(main.last)].day));
+}
+
+BarRange PostsPerDayWindow::MainDays() const
+{
+    const TotalledBars days = TotalBars(daysModel_->Overview().days, Totals::ByDay,
+                                        daysModel_->ByClock() ? &DayRow::byClock : &DayRow::asWritten,
+                                        &DayFigures::midnightToMidnight);
+    return TimeAxisBars(days.bars);
 }
 
 void PostsPerDayWindow::FillNote()
@@ -411,6 +427,9 @@ void PostsPerDayWindow::FillNote()
     else
         note += QStringLiteral(" %1 name no day as the buttons read it and are not in the figures as written:%2")
                     .arg(Number(unmatched), GroupLines(overview.unmatched));
+    const QString apart = SetApartDays();
+    if (!apart.isEmpty())
+        note += QStringLiteral("\nSet apart at the ends of the chart, far from the rest: %1.").arg(apart);
     if (daysModel_->ByClock()) {
         const QString zone = QString::fromStdString(overview.zone->Name());
         const std::int64_t unreadable = overview.UnreadableLines();
@@ -424,6 +443,32 @@ void PostsPerDayWindow::FillNote()
                         .arg(Number(overview.readAsUtc));
     }
     note_->setText(remark + note);
+}
+
+QString PostsPerDayWindow::SetApartDays() const
+{
+    const auto& days = daysModel_->Overview().days;
+    const BarRange main = MainDays();
+    if (main.Empty())
+        return {};
+    const auto figures = daysModel_->ByClock() ? &DayRow::byClock : &DayRow::asWritten;
+    // "Mon, 01 Jan 1945 (1 post)", or "Sat, 01 Jan 1944 to Mon, 01 Jan 1945 (3 posts)".
+    const auto named = [&](int first, int last) {
+        std::int64_t posts = 0;
+        for (int row = first; row <= last; ++row)
+            posts += (days[std::size_t(row)].*figures).midnightToMidnight;
+        const QString span = first == last ? DayText(days[std::size_t(first)].day)
+                                           : QStringLiteral("%1 to %2").arg(DayText(days[std::size_t(first)].day),
+                                                                            DayText(days[std::size_t(last)].day));
+        return QStringLiteral("%1 (%2 %3)").arg(span, Number(posts), posts == 1 ? QStringLiteral("post")
+                                                                                 : QStringLiteral("posts"));
+    };
+    QStringList apart;
+    if (main.first > 0)
+        apart << named(0, main.first - 1);
+    if (main.last + 1 < static_cast<int>(days.size()))
+        apart << named(main.last + 1, static_cast<int>(days.size()) - 1);
+    return apart.join(QStringLiteral("; "));
 }
 
 void PostsPerDayWindow::ClockChosen()

@@ -102,6 +102,11 @@ private:
     void ShowNothing(const QString& title);
     void FillChart();
     void FillNote();
+    // The rows of the days the chart draws on its time axis; those before
+    // and after are far outside the rest, and set apart.
+    BarRange MainDays() const;
+    // The days set apart, as the note names them; empty for none.
+    QString SetApartDays() const;
     Totals ChosenTotals() const;
 
     ErrorBox& errorBox_;

@@ -56,8 +56,9 @@ struct Collaborators {
 //
 // Commands run on the window's thread; a count runs on a worker (CountRunner)
 // while the windows stay alive, its progress shown in the status bar, and its
-// result or failure comes back to the window's thread; Escape cancels it. Every failure is shown in the error box (ErrorBox), after
-// which the window waits for the next command. No exception leaves the window.
+// result or failure comes back to the window's thread; Escape cancels it.
+// Every failure is shown in the error box (ErrorBox), after which the window
+// waits for the next command. No exception leaves the window.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 

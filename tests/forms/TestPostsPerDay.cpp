@@ -589,6 +589,10 @@ void TestPostsPerDay::notes_data()
     QTest::newRow("empty file") << QByteArray() << "No date lines: no line of this file starts with \"Date:\".";
     QTest::newRow("all matched") << QByteArray("Date: Fri, 6 Apr 2001 10:00\n")
                                  << "1 date line(s). Each names a day as the buttons read it.";
+    QTest::newRow("a post far from the rest")
+        << QByteArray("Date: Fri, 06 Apr 2001 10:00\nDate: Sat, 07 Apr 2001 10:00\nDate: Fri, 31 Dec 9999 10:00\n")
+        << "3 date line(s). Each names a day as the buttons read it.\n"
+           "Set apart at the ends of the chart, far from the rest: Fri, 31 Dec 9999 (1 post).";
     QTest::newRow("control characters shown safely")
         << QByteArray("Date: \x1b[2J\xc2\x9b\n")
         << "1 date line(s). 1 name no day as the buttons read it and are not in the figures as written:\n"
