@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QShortcut>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -134,7 +135,7 @@ void PostsPerDayWindow::BuildClockChoice()
     zoneBox_->setObjectName(QStringLiteral("ZoneBox"));
     zoneBox_->setEditable(true);
     zoneBox_->setInsertPolicy(QComboBox::NoInsert);
-    zoneBox_->setMinimumContentsLength(18);
+    zoneBox_->setMinimumContentsLength(14);
     zoneBox_->setAccessibleName(QStringLiteral("Time zone"));
     // On Linux a combo box is named by its text; its box says what it is.
     zoneBox_->lineEdit()->setAccessibleName(QStringLiteral("Time zone"));
@@ -195,7 +196,7 @@ void PostsPerDayWindow::BuildChartAndTable()
 {
     chart_ = new DaysChart(this);
     chart_->setObjectName(QStringLiteral("Chart"));
-    chart_->setMinimumHeight(160);
+    chart_->setMinimumHeight(120);
     connect(chart_, &DaysChart::BarClicked, this,
             [this](int index) { errorBox_.Run(this, [this, index] { BarClicked(index); }); });
 
@@ -207,11 +208,12 @@ void PostsPerDayWindow::BuildChartAndTable()
     // Tab moves on out of the table, as out of any other part of the window.
     dayTable_->setTabKeyNavigation(false);
     dayTable_->installEventFilter(this);
+    dayTable_->viewport()->installEventFilter(this);
     dayTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dayTable_->verticalHeader()->hide();
-    // Whole headers, however narrow the window: it scrolls sideways instead.
-    dayTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    dayTable_->horizontalHeader()->setStretchLastSection(true);
+    // Columns of one width, set by EvenColumns.
+    dayTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    connect(daysModel_, &QAbstractItemModel::modelReset, this, &PostsPerDayWindow::EvenColumns);
     dayTable_->setAccessibleName(QStringLiteral("Posts per day table"));
     // A click picks a day; one with Shift or Ctrl only selects, for copying.
     connect(dayTable_, &QTableView::clicked, this, [this](const QModelIndex& index) {
@@ -239,49 +241,96 @@ void PostsPerDayWindow::BuildNotes()
 
 void PostsPerDayWindow::LayOut()
 {
-    // Rows that stay narrow enough for a small screen at a large scale.
-    auto* countByRows = new QGridLayout;
-    countByRows->addWidget(new QLabel(QStringLiteral("Count by:"), this), 0, 0);
-    countByRows->addWidget(byNamedDay_, 0, 1, 1, 2);
-    countByRows->addWidget(byZone_, 1, 1);
-    countByRows->addWidget(zoneBox_, 1, 2);
-    countByRows->setColumnStretch(3, 1);
+    // Rows that stay narrow enough for a small screen at a large scale:
+    // Posts per Day opens whole beside the main window on 1920x1080 at 2.
+    auto* byZoneRow = new QHBoxLayout;
+    byZoneRow->addWidget(byZone_);
+    byZoneRow->addWidget(zoneBox_);
+    byZoneRow->addStretch();
+    auto* periods = new QHBoxLayout;
+    periods->addWidget(new QLabel(QStringLiteral("Chart:"), this));
+    periods->addWidget(midnightBars_);
+    periods->addWidget(elevenBars_);
+    periods->addStretch();
+    auto* chartCommands = new QHBoxLayout;
+    chartCommands->addWidget(totalsBox_);
+    chartCommands->addWidget(wholeSpanButton_);
+    chartCommands->addStretch();
+    chartCommands->addWidget(copyButton_);
+    auto* controls = new QVBoxLayout;
+    controls->addWidget(new QLabel(QStringLiteral("Count by:"), this));
+    controls->addWidget(byNamedDay_);
+    controls->addLayout(byZoneRow);
+    controls->addLayout(periods);
+    controls->addLayout(chartCommands);
 
-    auto* chartRow = new QHBoxLayout;
-    chartRow->addWidget(midnightBars_);
-    chartRow->addWidget(elevenBars_);
-    chartRow->addWidget(totalsBox_);
-    chartRow->addWidget(wholeSpanButton_);
-    chartRow->addStretch();
-    chartRow->addWidget(copyButton_);
+    // The table under its clock, in the splitter's lower part.
+    auto* tablePart = new QWidget(this);
+    auto* tableLayout = new QVBoxLayout(tablePart);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->addWidget(tableClock_);
+    tableLayout->addWidget(dayTable_);
+    dayTable_->setMinimumHeight(dayTable_->horizontalHeader()->sizeHint().height() +
+                                dayTable_->verticalHeader()->defaultSectionSize() * 3);
+
+    // The chart and the table share the height: a splitter that the person
+    // moves, half each of what is more than their least at first.
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName(QStringLiteral("ChartAndTable"));
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(chart_);
+    splitter_->addWidget(tablePart);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 1);
+    // It takes what height there is, none beyond its least asked for: the
+    // window scrolls only where that least does not fit.
+    splitter_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    splitter_->setMinimumHeight(splitter_->minimumSizeHint().height());
 
     // On a screen too small for all of it, the window scrolls.
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
+    content_ = new QWidget;
+    auto* layout = new QVBoxLayout(content_);
     layout->addWidget(title_);
-    layout->addLayout(countByRows);
-    layout->addLayout(chartRow);
+    layout->addLayout(controls);
     layout->addWidget(message_);
     progressPlace_ = new QVBoxLayout;
     progressPlace_->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(progressPlace_);
-    layout->addWidget(chart_, 3);
-    layout->addWidget(tableClock_);
-    layout->addWidget(dayTable_, 2);
+    layout->addWidget(splitter_, 1);
     layout->addWidget(note_);
-    // The chart and the table share what height there is, each kept to its
-    // least; only below that does the window scroll.
-    chart_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    dayTable_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    dayTable_->setMinimumHeight(dayTable_->verticalHeader()->defaultSectionSize() * 4);
     auto* scroller = new QScrollArea(this);
     scroller->setObjectName(QStringLiteral("Scroller"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
-    scroller->setWidget(content);
+    scroller->setWidget(content_);
     auto* window = new QVBoxLayout(this);
     window->setContentsMargins(0, 0, 0, 0);
     window->addWidget(scroller);
+    setMinimumSize(320, 240);
+}
+
+QSize PostsPerDayWindow::WholeSize() const
+{
+    // As narrow as it goes, where the note's lines wrap the most.
+    const int width = content_->minimumSizeHint().width();
+    return {width, content_->layout()->totalMinimumHeightForWidth(width)};
+}
+
+void PostsPerDayWindow::EvenColumns()
+{
+    // As wide as the widest needs, whole headers included, and as wide as
+    // the table makes them: it scrolls sideways rather than cut a header.
+    QHeaderView* header = dayTable_->horizontalHeader();
+    const int columns = header->count();
+    if (columns == 0)
+        return;
+    const QAbstractItemView* view = dayTable_;
+    int widest = 0;
+    for (int column = 0; column < columns; ++column)
+        widest = std::max({widest, header->sectionSizeHint(column), view->sizeHintForColumn(column)});
+    const int width = std::max(widest, dayTable_->viewport()->width() / columns);
+    for (int column = 0; column < columns; ++column)
+        header->resizeSection(column, width);
 }
 
 PostsPerDayWindow::~PostsPerDayWindow()
@@ -543,6 +592,8 @@ void PostsPerDayWindow::CopyDays(const std::vector<DayRow>& days)
 
 bool PostsPerDayWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == dayTable_->viewport() && event->type() == QEvent::Resize)
+        EvenColumns();
     // Ctrl+C in the table copies the rows selected, as Copy as CSV copies
     // them all, rather than one cell.
     if (watched == dayTable_ && event->type() == QEvent::KeyPress &&

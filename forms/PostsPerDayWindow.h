@@ -18,6 +18,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 class QTableView;
 class QVBoxLayout;
 
@@ -39,6 +40,8 @@ public:
 
     // The size it opens in where the screen has room.
     QSize sizeHint() const override { return {840, 640}; }
+    // The least size in which nothing of it scrolls.
+    QSize WholeSize() const;
 
     // Shows overview, the days of the export named fileName, from the top, by
     // the clock chosen: as written from any overview, by a zone only from an
@@ -77,6 +80,8 @@ private:
     void BuildChartAndTable();
     void BuildNotes();          // note_, message_ and tableClock_; progress_'s place
     void LayOut();
+    // The table's columns of one width: the widest one's, or a share of the table's.
+    void EvenColumns();
 
     // The person chose to count by the day each line names, or by a zone.
     void ClockChosen();
@@ -132,6 +137,8 @@ private:
     QPushButton* wholeSpanButton_;      // "Whole span"
     QPushButton* copyButton_;           // "Copy as CSV"
     DaysChart* chart_;
+    QSplitter* splitter_;               // the chart over the table
+    QWidget* content_;                  // everything, in a scroll area
     QTableView* dayTable_;              // a row per day, both counts
     QLabel* note_;                      // below the table: the date lines and what was not counted
     QLabel* message_;                   // above the chart: what a command just did or could not do

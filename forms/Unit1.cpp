@@ -564,7 +564,7 @@ OverviewCounts& TForm1::Overviews()
         if (!bringForward)
             return;
         if (!postsPerDay_->isVisible())
-            PlaceBeside(postsPerDay_, this, postsPerDay_->sizeHint(), postsPerDay_->sizeHint());
+            PlaceBeside(postsPerDay_, this, postsPerDay_->sizeHint(), postsPerDay_->WholeSize());
         postsPerDay_->setWindowState(postsPerDay_->windowState() & ~Qt::WindowMinimized);
         postsPerDay_->show();
         postsPerDay_->raise();

@@ -146,7 +146,8 @@ void PlaceOnScreen(QWidget* window, const QPoint& preferred)
 void PlaceBeside(QWidget* window, const QWidget* next, const QSize& preferred, const QSize& whole)
 {
     const std::vector<QRect> screens = ScreenAreas();
-    const QMargins frame = Frame(window);
+    // The window manager frames both alike: next's frame is known.
+    const QMargins frame = window->isVisible() || !next->isVisible() ? Frame(window) : Frame(next);
     Apply(window,
           PlaceBeside(screens, next->frameGeometry(), Outer(preferred, frame), Outer(whole, frame),
                       Outer(window->minimumSize(), frame)),
