@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -10,6 +11,7 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include "Contrast.h"
 #include "Unit2.h"
 #include "Unit3.h"
 
@@ -93,6 +95,11 @@ void TestHelpAndWarning::warningLines()
     QCOMPARE(font.pixelSize(), 19);
     QVERIFY(font.bold());
     QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::yellow));
+    // Drawn on a ground it can be read on.
+    const QImage image = form.grab().toImage();
+    const QPoint ground = label->geometry().topLeft() + QPoint(1, 1);
+    QVERIFY2(ContrastRatio(QColor(Qt::yellow), image.pixelColor(ground)) >= 4.5,
+             qPrintable(image.pixelColor(ground).name()));
 }
 
 void TestHelpAndWarning::warningShowsModallyUntilClosed()
