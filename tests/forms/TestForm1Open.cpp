@@ -309,10 +309,10 @@ void TestForm1Open::whatADropOpens()
         data.setUrls(urls);
     std::promise<void> gate;
     if (duringACount) {
-        const std::shared_future<void> opened = gate.get_future().share();
-        w.fakes.opener.open = [opened](const std::string&) {
+        const std::shared_future<void> reading = gate.get_future().share();
+        w.fakes.opener.open = [reading](const std::string&) {
             FakeSource::Options options;
-            options.gate = opened;
+            options.gate = reading;
             return FakeOpener::Bytes(std::make_unique<FakeSource>(kExport.toStdString(), options));
         };
         w.button("Button1")->click();

@@ -265,6 +265,7 @@ private slots:
     void groupDialogReadsTheBoxes();
     void groupDialogKeepsNoPassword();
     void loginDialogHidesThePassword();
+    void loginDialogWaitsForThePassword();
     void newDialogsFitTheScreen();
 
     void groupShownByNameAndServer_data();
@@ -458,8 +459,9 @@ void TestNewsWindow::loginDialogHidesThePassword()
     auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     QVERIFY(!ok->isEnabled());
     user->setText(QStringLiteral("ann"));
-    QVERIFY(ok->isEnabled());
+    QVERIFY(!ok->isEnabled());
     password->setText(QStringLiteral("secret"));
+    QVERIFY(ok->isEnabled());
     QCOMPARE(Shown(dialog.Credentials()), QStringLiteral("ann/secret"));
 
     dialog.Ask(QStringLiteral("news.example.com:563"), true, QStringLiteral("ann"));
@@ -467,6 +469,26 @@ void TestNewsWindow::loginDialogHidesThePassword()
              QStringLiteral("news.example.com:563 refused the user name or password. Give them again:"));
     QCOMPARE(user->text(), QStringLiteral("ann"));
     QVERIFY(password->text().isEmpty());
+}
+
+void TestNewsWindow::loginDialogWaitsForThePassword()
+{
+    // Asked again with the user name given before, the focus on the
+    // password: Enter does nothing until a password is typed.
+    NewsLoginDialog dialog;
+    dialog.Ask(QStringLiteral("news.example.com:563"), true, QStringLiteral("ann"));
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(QApplication::focusWidget(), dialog.findChild<QLineEdit*>(QStringLiteral("Password")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(Shown(dialog.Credentials()), QStringLiteral("ann/secret"));
 }
 
 void TestNewsWindow::newDialogsFitTheScreen()
@@ -650,7 +672,7 @@ void TestNewsWindow::loginsAnswerTheServer()
     std::vector<NewsCredentialRequest> asked;
     for (const QString& request : requests)
         asked.push_back({group.host, group.port, group.Server(), request != QLatin1String("offer"),
-                         request == QLatin1String("refuse")});
+                         request == QLatin1String("refuse"), {}});
     auto got = std::make_shared<std::vector<std::optional<NewsCredentials>>>();
     w.fakes.opener.openGroup = [&](const NewsAddress&, const NewsSettings& settings) {
         return std::make_unique<AskingSource>(settings.credentials, asked, got, std::shared_future<void>());
@@ -685,8 +707,8 @@ void TestNewsWindow::loginIsKeptForTheRun()
     auto got = std::make_shared<std::vector<std::optional<NewsCredentials>>>();
     w.fakes.opener.openGroup = [&](const NewsAddress& address, const NewsSettings& settings) {
         const std::vector<NewsCredentialRequest> requests{
-            {address.host, address.port, address.Server(), false, false},
-            {address.host, address.port, address.Server(), true, false}};
+            {address.host, address.port, address.Server(), false, false, {}},
+            {address.host, address.port, address.Server(), true, false, {}}};
         return std::make_unique<AskingSource>(settings.credentials, requests, got, std::shared_future<void>());
     };
     w.fakes.loginAsker.answers = {NewsCredentials{"ann", "secret"}, NewsCredentials{"bob", "other"}};
@@ -754,7 +776,8 @@ void TestNewsWindow::progressStaysOutOfTheLoginsWay()
     w.fakes.opener.openGroup = [&](const NewsAddress&, const NewsSettings& settings) {
         return std::make_unique<AskingSource>(
             settings.credentials,
-            std::vector<NewsCredentialRequest>{{group.host, group.port, group.Server(), true, false}}, got, answered);
+            std::vector<NewsCredentialRequest>{{group.host, group.port, group.Server(), true, false, {}}}, got,
+            answered);
     };
     bool progressWhileAsked = true;
     w.fakes.loginAsker.whileAsked = [&](NewsLoginDialog&) {
