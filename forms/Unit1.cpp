@@ -280,11 +280,13 @@ void TForm1::BuildDayBoxes(QWidget* client)
                    QRect(264, 40, 153, 27), 13, Panel1);
     SetTextColour(Edit2, kNavy);
     connect(Edit2, &QLineEdit::returnPressed, this, [this] { Button1->click(); });
+    connect(Edit2, &QLineEdit::textChanged, this, [this] { typedWhileOpening_.first |= opening_; });
 
     Edit3 = NewBox(QStringLiteral("Edit3"), QStringLiteral("The day before, for the count from 23.00 to 23.00"),
                    QRect(264, 75, 153, 27), 13, Panel1);
     SetTextColour(Edit3, kNavy);
     connect(Edit3, &QLineEdit::returnPressed, this, [this] { Button4->click(); });
+    connect(Edit3, &QLineEdit::textChanged, this, [this] { typedWhileOpening_.second |= opening_; });
 
     Label2 = NewLabel(QStringLiteral("Label2"), QStringLiteral("Day (Format= e.g. Fri, 06 Apr 2001)"),
                       QRect(16, 48, 242, 19), 13, true, Edit2, Panel1);
@@ -445,10 +447,39 @@ void TForm1::ChooseFile(const QString& path)
 
 void TForm1::ChooseNewsGroup(const NewsAddress& address)
 {
-    NewsFileName.clear();
-    newsGroup_ = address;
-    groupDialog_->Offer(address);
-    SwitchToSource(GroupName(address));
+    if (runner_->Busy())
+        return;
+    // A group replaces what the window counts once its server has taken it:
+    // one that cannot be reached leaves what was open as it was.
+    SourceOpener* opener = collaborators_.opener;
+    const NewsSettings settings = GroupSettings();
+    typedWhileOpening_ = {false, false};
+    opening_ = true;
+    runner_->Start<bool>(
+        QStringLiteral("Opening %1 ...").arg(GroupName(address)),
+        [opener, address, settings](const ScanControl& control) {
+            opener->ReachGroup(address, settings, control);
+            return true;
+        },
+        [this, address](const bool&) {
+            opening_ = false;
+            NewsFileName.clear();
+            newsGroup_ = address;
+            groupDialog_->Offer(address);
+            // What was typed while the group opened stays, and so does what
+            // a count asked for meanwhile is to count; the days typed for
+            // what was open before go, as they go on every open.
+            const QString day = typedWhileOpening_.first || waiting_ ? Edit2->text() : QString();
+            const QString previous = typedWhileOpening_.second || waiting_ ? Edit3->text() : QString();
+            SwitchToSource(GroupName(address));
+            Edit2->setText(day);
+            Edit3->setText(previous);
+        },
+        [this](std::exception_ptr failure) {
+            opening_ = false;
+            errorBox_.Report(this, failure);
+        },
+        [this] { opening_ = false; });
 }
 
 void TForm1::SwitchToSource(const QString& shown)
@@ -469,14 +500,18 @@ void TForm1::SwitchToSource(const QString& shown)
     }
 }
 
+NewsSettings TForm1::GroupSettings() const
+{
+    NewsSettings settings = DefaultNewsSettings();
+    // Asked of the person, never read from ~/.netrc.
+    settings.credentials = logins_->Source();
+    return settings;
+}
+
 std::shared_ptr<DateSource> TForm1::OpenSource()
 {
-    if (newsGroup_) {
-        NewsSettings settings = DefaultNewsSettings();
-        // Asked of the person, never read from ~/.netrc.
-        settings.credentials = logins_->Source();
-        return collaborators_.opener->OpenGroup(*newsGroup_, settings);
-    }
+    if (newsGroup_)
+        return collaborators_.opener->OpenGroup(*newsGroup_, GroupSettings());
     return collaborators_.opener->Open(NewsFileName);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <QMainWindow>
 #include <QString>
@@ -30,6 +31,7 @@ class QMenu;
 class QPushButton;
 class SourceOpener;
 struct DateKeys;
+struct NewsSettings;
 struct ScanControl;
 class TForm2;
 class TForm3;
@@ -87,6 +89,9 @@ public:
 
     // Chooses the group at address as Open Newsgroup does, without a user
     // name and password: the window asks for them if the server wants them.
+    // The group replaces what the window counts once its server has taken
+    // it (CountFinished says when); one that cannot be reached is reported
+    // and leaves what was open as it was. Does nothing while a count runs.
     void ChooseNewsGroup(const NewsAddress& address);
 
     // Whether a count is running on the worker, or waits for the one that does.
@@ -102,8 +107,9 @@ public:
     // "Open Folder...": the same for a folder of messages (a Maildir, an MH
     // or a news spool folder), counted as the export of its messages.
     void OpenFolder();
-    // "Open Newsgroup...": the same for a group on a news server; the user
-    // name and password given with it are kept, in memory, for its server.
+    // "Open Newsgroup...": the same for a group on a news server, once its
+    // server has taken it; the user name and password given with it are kept,
+    // in memory, for its server.
     void OpenNewsgroup();
     // "00.00 - 00.00": the posts of the day in Edit2, midnight to midnight.
     void ReadOld();
@@ -148,6 +154,8 @@ private:
     // to open a file or folder leaves the boxes as they are; a group sends
     // nothing until the count scans it, on the count's thread.
     std::shared_ptr<DateSource> OpenSource();
+    // How the window's counts reach a news server.
+    NewsSettings GroupSettings() const;
     // Counts with count, on the worker, what source holds into the result box.
     void CountIntoResult(std::shared_ptr<DateSource> source,
                          std::function<std::int64_t(DateSource&, const ScanControl&)> count);
@@ -169,6 +177,9 @@ private:
     OverviewCounts* overviews_ = nullptr;       // made on first use
     // The count command asked for while a count ran: run when it ends.
     void (TForm1::*waiting_)() = nullptr;
+    bool opening_ = false;  // a group is being reached, to replace what the window counts
+    // Whether Edit2 and Edit3 were written in while opening_.
+    std::pair<bool, bool> typedWhileOpening_{false, false};
 
     // The menu bar (MainMenu1) holds File1 and Help1.
     QMenu* File1;                     // "File"

@@ -122,7 +122,8 @@ public:
     std::function<void(NewsLoginDialog&)> whileAsked;
 };
 
-// Opens files and groups for real, unless the test hands over a source of its own.
+// Opens files and groups for real, unless the test hands over a source of its
+// own, or a way to reach a group.
 class FakeOpener : public SourceOpener {
 public:
     std::unique_ptr<DateSource> Open(const std::string& path) override
@@ -136,6 +137,15 @@ public:
         return openGroup ? openGroup(address, settings) : SourceOpener::OpenGroup(address, settings);
     }
 
+    // A group the test hands over of its own is reached at once.
+    void ReachGroup(const NewsAddress& address, const NewsSettings& settings, const ScanControl& control) override
+    {
+        if (reachGroup)
+            reachGroup(address, settings, control);
+        else if (!openGroup)
+            SourceOpener::ReachGroup(address, settings, control);
+    }
+
     // A test's stream of bytes, as the window's sources read one.
     static std::unique_ptr<DateSource> Bytes(std::unique_ptr<ByteSource> bytes)
     {
@@ -144,6 +154,7 @@ public:
 
     std::function<std::unique_ptr<DateSource>(const std::string& path)> open;
     std::function<std::unique_ptr<DateSource>(const NewsAddress&, const NewsSettings&)> openGroup;
+    std::function<void(const NewsAddress&, const NewsSettings&, const ScanControl&)> reachGroup;
     std::vector<std::string> opened;
 };
 

@@ -47,6 +47,7 @@
 #include "CountRunner.h"
 #include "FakeCollaborators.h"
 #include "FakeSource.h"
+#include "NewsError.h"
 #include "NewsGroupDialog.h"
 #include "NewsGroupSource.h"
 #include "NewsLoginDialog.h"
@@ -112,11 +113,14 @@ struct Windows {
     QAction* action(const char* name) const { return form1.findChild<QAction*>(name); }
     const std::vector<FakePresenter::Box>& errorBoxes() const { return fakes.presenter.errorBoxes; }
 
+    // Opens the group as Open Newsgroup does, and waits until it is open, or
+    // has failed to open.
     void openGroup(const NewsAddress& address, std::optional<NewsCredentials> credentials = std::nullopt)
     {
         const std::string user = credentials ? credentials->user : std::string();
         fakes.groupChooser.answers.push_back(NewsGroupDialog::Choice{address, user, std::move(credentials)});
         action("OpenNewsgroupEntry")->trigger();
+        waitForCount();
     }
     void openFile(const QString& path)
     {
@@ -279,6 +283,8 @@ private slots:
 
     void failingServersReachTheErrorBox_data();
     void failingServersReachTheErrorBox();
+    void openingAGroupLeavesWhatWasOpenUntilItIsOpen_data();
+    void openingAGroupLeavesWhatWasOpenUntilItIsOpen();
     void stalledServerIsCancelledAtOnce();
 
     void realServer_data();
@@ -556,6 +562,7 @@ void TestNewsWindow::groupShownByNameAndServer()
     QFETCH(QString, shown);
 
     Windows w;
+    w.fakes.opener.reachGroup = [](const NewsAddress&, const NewsSettings&, const ScanControl&) {};
     w.openFile(write(QStringLiteral("before.txt"), QByteArray::fromStdString(kDates)));
     w.box("Edit2")->setText(kFri);
     w.box("Edit3")->setText(kThu);
@@ -805,19 +812,20 @@ void TestNewsWindow::failingServersReachTheErrorBox_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
     QTest::addColumn<bool>("secure");
+    QTest::addColumn<bool>("opens");       // the server takes the group, and fails later
     QTest::addColumn<QString>("message");  // a pattern of the whole text
 
-    QTest::newRow("connection refused") << "127.0.0.1" << int(ClosedPort()) << false
+    QTest::newRow("connection refused") << "127.0.0.1" << int(ClosedPort()) << false << false
                                         << "127\\.0\\.0\\.1:%1: the connection was refused\\.";
     QTest::newRow("closes in the middle of a reply")
-        << "127.0.0.1" << int(PortFromTest("TALLYWICK_TEST_CUT_PORT")) << false
+        << "127.0.0.1" << int(PortFromTest("TALLYWICK_TEST_CUT_PORT")) << false << true
         << "127\\.0\\.0\\.1:%1: closed the connection before it finished its reply\\.";
     QTest::newRow("a password over a plain connection")
-        << "127.0.0.1" << int(PortFromTest("TALLYWICK_TEST_PLAIN_LOGIN_PORT")) << false
+        << "127.0.0.1" << int(PortFromTest("TALLYWICK_TEST_PLAIN_LOGIN_PORT")) << false << false
         << "127\\.0\\.0\\.1:%1: wants a user name and password, which go over TLS only: open it with a secure "
            "connection \\(TLS\\)";
     QTest::newRow("an untrusted certificate")
-        << "localhost" << int(PortFromTest("TALLYWICK_TEST_UNTRUSTED_PORT")) << true
+        << "localhost" << int(PortFromTest("TALLYWICK_TEST_UNTRUSTED_PORT")) << true << false
         << "localhost:%1: the server's certificate is not trusted \\(.+\\)";
 }
 
@@ -826,17 +834,39 @@ void TestNewsWindow::failingServersReachTheErrorBox()
     QFETCH(QString, host);
     QFETCH(int, port);
     QFETCH(bool, secure);
+    QFETCH(bool, opens);
     QFETCH(QString, message);
     if (port == 0)
         QSKIP("needs the servers of news_window_test.py");
     qunsetenv("TALLYWICK_CA_FILE");
 
     Windows w;
+    const QString file = write(QStringLiteral("open.txt"), QByteArray::fromStdString(kDates));
+    w.openFile(file);
+    w.box("Edit2")->setText(kFri);
+    w.box("Edit3")->setText(kThu);
+    w.box("Edit4")->setText(QStringLiteral("7"));
     w.openGroup(Address(host.toStdString(), static_cast<std::uint16_t>(port),
                         secure ? NewsAddress::Security::Tls : NewsAddress::Security::StartTlsWhereOffered,
                         "test.group"),
                 NewsCredentials{"ann", "secret"});
     const QRegularExpression expected(QRegularExpression::anchoredPattern(message.arg(port)));
+    if (!opens) {
+        // Reported as it is opened, and what was open stays open as it was.
+        QCOMPARE(w.errorBoxes().size(), std::size_t{1});
+        QVERIFY2(expected.match(w.errorBoxes().front().text).hasMatch(), qPrintable(w.errorBoxes().front().text));
+        QCOMPARE(w.box("Edit1")->text(), QStringLiteral("open.txt"));
+        QCOMPARE(w.form1.GetNewsFileName(), QFile::encodeName(file).toStdString());
+        QVERIFY(!w.form1.GetNewsGroup());
+        QCOMPARE(w.box("Edit2")->text(), kFri);
+        QCOMPARE(w.box("Edit3")->text(), kThu);
+        QCOMPARE(w.box("Edit4")->text(), QStringLiteral("7"));
+        QCOMPARE(w.count(kFri), QStringLiteral("4"));
+        QVERIFY(w.fakes.loginAsker.questions.empty());
+        return;
+    }
+    QVERIFY(w.errorBoxes().empty());
+    QCOMPARE(w.box("Edit1")->text(), QStringLiteral("test.group on 127.0.0.1:%1").arg(port));
     w.box("Edit4")->setText(QStringLiteral("7"));
     const QString text = w.count(kFri, kThu);
     // Posts per Day fails the same way, and shows no days.
@@ -854,24 +884,89 @@ void TestNewsWindow::failingServersReachTheErrorBox()
     QVERIFY(!w.form1.IsCounting());
 }
 
+void TestNewsWindow::openingAGroupLeavesWhatWasOpenUntilItIsOpen_data()
+{
+    QTest::addColumn<bool>("reached");
+    QTest::addColumn<QString>("typed");  // in the day box while the group opens
+    QTest::newRow("reached") << true << QString();
+    QTest::newRow("reached, a day typed meanwhile") << true << "Sat, 07 Apr 2001";
+    QTest::newRow("not reached") << false << QString();
+    QTest::newRow("not reached, a day typed meanwhile") << false << "Sat, 07 Apr 2001";
+}
+
+void TestNewsWindow::openingAGroupLeavesWhatWasOpenUntilItIsOpen()
+{
+    QFETCH(bool, reached);
+    QFETCH(QString, typed);
+    Windows w;
+    w.form1.show();
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    w.openFile(write(QStringLiteral("open.txt"), QByteArray::fromStdString(kDates)));
+    w.box("Edit2")->setText(kFri);
+    w.box("Edit3")->setText(kThu);
+    std::promise<void> gate;
+    const std::shared_future<void> answered = gate.get_future().share();
+    w.fakes.opener.reachGroup = [answered, reached](const NewsAddress& address, const NewsSettings&,
+                                                    const ScanControl&) {
+        answered.wait();
+        if (!reached)
+            throw NewsError(address.Server(), "the server's certificate is not trusted (self-signed certificate)");
+    };
+    w.fakes.opener.openGroup = [](const NewsAddress&, const NewsSettings&) {
+        return FakeOpener::Bytes(std::make_unique<FakeSource>(kDates));
+    };
+    const NewsAddress group = Address("news.example.com", 563, NewsAddress::Security::Tls, "comp.lang.c");
+    w.fakes.groupChooser.answers.push_back(NewsGroupDialog::Choice{group, "", std::nullopt});
+    w.action("OpenNewsgroupEntry")->trigger();
+    QVERIFY(w.form1.IsCounting());
+    QCOMPARE(w.box("Edit1")->text(), QStringLiteral("open.txt"));
+    if (!typed.isEmpty()) {
+        w.box("Edit2")->setFocus();
+        w.box("Edit2")->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+    }
+    gate.set_value();
+    w.waitForCount();
+
+    if (reached) {
+        QCOMPARE(w.box("Edit1")->text(), QStringLiteral("comp.lang.c on news.example.com"));
+        QVERIFY(w.errorBoxes().empty());
+        // The days of the file go; a day typed while the group opened stays.
+        QCOMPARE(w.box("Edit2")->text(), typed);
+        QCOMPARE(w.box("Edit3")->text(), QString());
+        return;
+    }
+    QCOMPARE(w.errorBoxes().size(), std::size_t{1});
+    QCOMPARE(w.errorBoxes().front().text,
+             QStringLiteral("news.example.com:563: the server's certificate is not trusted (self-signed certificate)"));
+    QCOMPARE(w.box("Edit1")->text(), QStringLiteral("open.txt"));
+    QCOMPARE(w.box("Edit2")->text(), typed.isEmpty() ? kFri : typed);
+    QCOMPARE(w.box("Edit3")->text(), kThu);
+    QCOMPARE(w.count(kFri), QStringLiteral("4"));
+}
+
 void TestNewsWindow::stalledServerIsCancelledAtOnce()
 {
     const int port = PortFromTest("TALLYWICK_TEST_STALL_PORT");
     if (port == 0)
         QSKIP("needs the servers of news_window_test.py");
     Windows w;
-    w.openGroup(Address("127.0.0.1", static_cast<std::uint16_t>(port), NewsAddress::Security::StartTlsWhereOffered,
-                        "test.group"));
-    w.box("Edit2")->setText(kFri);
-    QSignalSpy finished(&w.form1, &TForm1::CountFinished);
     w.showProgressAtOnce();
-    w.form1.findChild<QPushButton*>("Button1")->click();
+    QSignalSpy finished(&w.form1, &TForm1::CountFinished);
+    const NewsAddress stalling =
+        Address("127.0.0.1", static_cast<std::uint16_t>(port), NewsAddress::Security::StartTlsWhereOffered, "test.group");
+    w.fakes.groupChooser.answers.push_back(NewsGroupDialog::Choice{stalling, "", std::nullopt});
+    w.action("OpenNewsgroupEntry")->trigger();
     QTRY_VERIFY(ShownProgress(w.form1));
+    QCOMPARE(ShownProgress(w.form1)->findChild<QLabel*>(QStringLiteral("Doing"))->text(),
+             QStringLiteral("Opening test.group on 127.0.0.1:%1 ...").arg(port));
     QTest::mouseClick(ShownProgress(w.form1)->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
-    // Well before the server's 60 seconds are up.
+    // Well before the server's 60 seconds are up, and nothing is opened.
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
     QVERIFY(w.errorBoxes().empty());
-    QVERIFY(w.box("Edit4")->text().isEmpty());
+    QVERIFY(!w.form1.GetNewsGroup());
+    QVERIFY(w.box("Edit1")->text().isEmpty());
 }
 
 void TestNewsWindow::realServer_data()
@@ -969,7 +1064,7 @@ void TestNewsWindow::realServerWithAnUntrustedCertificate()
     Windows w;
     w.openGroup(*address, NewsCredentials{qEnvironmentVariable("TALLYWICK_TEST_NEWS_USER").toStdString(),
                                           qEnvironmentVariable("TALLYWICK_TEST_NEWS_PASSWORD").toStdString()});
-    QCOMPARE(w.count(kFri), QString());
+    QVERIFY(!w.form1.GetNewsGroup());
     QCOMPARE(w.errorBoxes().size(), std::size_t{1});
     QVERIFY2(w.errorBoxes().front().text.startsWith(
                  QStringLiteral("localhost:%1: the server's certificate is not trusted (").arg(address->port)),
