@@ -428,6 +428,8 @@ void PostsPerDayWindow::ShowNothing(const QString& title)
     daysModel_->SetOverview(DaysOverview{}, false);
     title_->setText(title);
     note_->clear();
+    // What was said of the figures shown goes with them.
+    message_->clear();
     copyButton_->setEnabled(false);
     tableClock_->hide();
     FillChart();

@@ -557,7 +557,12 @@ void TForm1::CountIntoResult(std::shared_ptr<DateSource> source,
             return count(*source, control);
         },
         [this](const std::int64_t& posts) { Edit4->setText(QString::number(posts)); },
-        [this](std::exception_ptr failure) { errorBox_.Report(this, failure); }, [] {});
+        // The note of a count that gives no figure goes with it.
+        [this](std::exception_ptr failure) {
+            dayNote_->clear();
+            errorBox_.Report(this, failure);
+        },
+        [this] { dayNote_->clear(); });
 }
 
 void TForm1::Button2Click()

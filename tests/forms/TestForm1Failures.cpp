@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -226,8 +227,9 @@ void TestForm1Failures::longCountCanBeCancelled()
     Windows w;
     w.open(write(QStringLiteral("endless.txt"), kExport));
     w.fakes.opener.open = [](const std::string&) { return FakeOpener::Bytes(Endless()); };
-    w.box("Edit2")->setText(kFri);
-    w.box("Edit3")->setText(kThu);
+    // Days that name no date, which the window notes beside the count.
+    w.box("Edit2")->setText(QStringLiteral("Friday"));
+    w.box("Edit3")->setText(QStringLiteral("Thursday"));
     w.box("Edit4")->setText(QStringLiteral("7"));
     w.showProgressAtOnce();
     QSignalSpy finished(&w.form1, &TForm1::CountFinished);
@@ -245,8 +247,10 @@ void TestForm1Failures::longCountCanBeCancelled()
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY(!w.form1.IsCounting());
     QVERIFY(w.errorBoxes().empty());
-    // A cancelled count shows no result, and never an older one.
+    // A cancelled count shows no result, and never an older one, nor a note of its days.
     QCOMPARE(w.box("Edit4")->text(), command == QLatin1String("PostsPerDayEntry") ? QStringLiteral("7") : QString());
+    if (command != QLatin1String("PostsPerDayEntry"))
+        QCOMPARE(w.form1.findChild<QLabel*>(QStringLiteral("DayNote"))->text(), QString());
     const auto* postsPerDay = w.form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"));
     QVERIFY(!postsPerDay || !postsPerDay->isVisible());
     QTRY_VERIFY(!QApplication::activeModalWidget());

@@ -620,8 +620,14 @@ void TestPostsPerDay::clearedAndRefilled()
     w.table()->scrollToBottom();
     QVERIFY(w.table()->verticalScrollBar()->value() > 0);
 
+    QCOMPARE(w.copied(), QString::fromStdString(DaysCsv(Overview(many))));
+    QCOMPARE(w.find<QLabel>("Message")->text(), QString("28 days copied."));
+
     w.form.Clear();
     QCOMPARE(w.table()->model()->rowCount(), 0);
+    // Nothing said of the days that have gone, and nothing to copy.
+    QCOMPARE(w.find<QLabel>("Message")->text(), QString());
+    QVERIFY(!w.find<QPushButton>("CopyButton")->isEnabled());
     QVERIFY(w.find<DaysChart>("Chart")->Bars().empty());
     QCOMPARE(w.find<QLabel>("Title")->text(), QString("No export counted"));
 
