@@ -413,7 +413,8 @@ void PostsPerDayWindow::Show(const DaysOverview& overview, bool byClock)
     title_->setText(days.empty() ? QStringLiteral("%1: no day found").arg(fileName_)
                                  : QStringLiteral("%1: %2 to %3").arg(fileName_, DayText(days.front().day),
                                                                        DayText(days.back().day)));
-    copyButton_->setEnabled(true);
+    // Nothing to copy without a day.
+    copyButton_->setEnabled(!days.empty());
     tableClock_->setVisible(daysModel_->ByClock());
     if (daysModel_->ByClock())
         tableClock_->setText(QStringLiteral("By the clock in %1, then as written:")

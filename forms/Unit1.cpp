@@ -274,6 +274,8 @@ void TForm1::BuildDayBoxes(QWidget* client)
                    QRect(48, 9, 369, 27), 13, Panel1);
     Edit1->setReadOnly(true);
     Edit1->setAccessibleName(QStringLiteral("Export file"));
+    // A newcomer's first question: what this box is for.
+    Edit1->setPlaceholderText(QStringLiteral("No file open: File, Open File... (Ctrl+O)"));
     SetTextColour(Edit1, kWindowText);
 
     Edit2 = NewBox(QStringLiteral("Edit2"), QStringLiteral("The day to count, written as the export writes it"),

@@ -52,6 +52,9 @@ void TestForm1Look::startsEmpty()
     QVERIFY(w.form2.isHidden());
     // Posts per Day has nothing to show before a file is chosen.
     QVERIFY(!w.action("PostsPerDayEntry")->isEnabled());
+    // The top box says what goes there, and how.
+    QVERIFY2(w.box("Edit1")->placeholderText().contains(QLatin1String("Open File")),
+             qPrintable(w.box("Edit1")->placeholderText()));
 }
 
 void TestForm1Look::windowIsFixedAndPlaced()
@@ -108,6 +111,9 @@ void TestForm1Look::everyTextShowsWhole()
         if (const auto* button = qobject_cast<const QPushButton*>(part))
             QVERIFY2(metrics.horizontalAdvance(button->text()) < button->width(), qPrintable(name));
     }
+    // So does what the top box says while it is empty.
+    QLineEdit* top = w.box("Edit1");
+    QVERIFY(QFontMetrics(top->font()).horizontalAdvance(top->placeholderText()) < top->width() - 8);
     // A day as long as days are written shows whole in its box.
     for (const char* box : {"Edit2", "Edit3"}) {
         QLineEdit* edit = w.box(box);

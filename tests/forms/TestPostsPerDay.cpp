@@ -509,6 +509,14 @@ void TestPostsPerDay::headersAreWhole()
                                 .arg(header->sectionSize(column))
                                 .arg(header->sectionSizeHint(column))));
     }
+    // Even columns, narrow or wide, that fill a wide table.
+    for (const int width : {w.form.minimumSize().width(), 1200}) {
+        w.form.resize(width, 600);
+        QTRY_COMPARE(w.form.width(), width);
+        for (int column = 1; column < header->count(); ++column)
+            QCOMPARE(header->sectionSize(column), header->sectionSize(0));
+        QVERIFY(header->length() >= w.table()->viewport()->width() - header->count());
+    }
     // The zone is named once, above the table.
     auto* named = w.find<QLabel>("TableClock");
     QVERIFY(named);
@@ -604,8 +612,11 @@ void TestPostsPerDay::notes()
     QFETCH(QByteArray, data);
     QFETCH(QString, note);
     Window w;
-    w.form.ShowOverview("export.txt", Overview(data.toStdString()));
+    const DaysOverview overview = Overview(data.toStdString());
+    w.form.ShowOverview("export.txt", overview);
     QCOMPARE(w.find<QLabel>("Note")->text(), note);
+    // Copy as CSV is there when there is a day to copy.
+    QCOMPARE(w.find<QPushButton>("CopyButton")->isEnabled(), !overview.days.empty());
 }
 
 void TestPostsPerDay::clearedAndRefilled()
