@@ -33,7 +33,8 @@ CountProgress::CountProgress(CountRunner& runner, QWidget* parent) : QWidget(par
     layout->addWidget(cancel_);
 
     connect(&runner, &CountRunner::ProgressShown, this, [this](const QString& doing) {
-        doing_->setText(doing);
+        doingText_ = doing;
+        ShowDoing();
         doing_->setToolTip(doing);
         bar_->setRange(0, 0);
         bar_->resetFormat();
@@ -49,4 +50,15 @@ CountProgress::CountProgress(CountRunner& runner, QWidget* parent) : QWidget(par
     });
     connect(&runner, &CountRunner::ProgressHidden, this, &QWidget::hide);
     hide();
+}
+
+void CountProgress::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ShowDoing();
+}
+
+void CountProgress::ShowDoing()
+{
+    doing_->setText(doing_->fontMetrics().elidedText(doingText_, Qt::ElideMiddle, doing_->width()));
 }

@@ -18,7 +18,14 @@ class CountProgress : public QWidget {
 public:
     explicit CountProgress(CountRunner& runner, QWidget* parent = nullptr);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Shows what the count does, cut in the middle where it is too long.
+    void ShowDoing();
+
+    QString doingText_;
     QLabel* doing_;       // "Counting the posts of export.txt ..."
     QProgressBar* bar_;   // busy until the count says how far it has come
     QPushButton* cancel_;

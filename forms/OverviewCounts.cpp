@@ -71,6 +71,8 @@ void OverviewCounts::Start(const Wish& wish)
         throw;
     }
     const std::optional<ClockZone> zone = wish.zone;
+    // Never the days of another file or clock while these are counted.
+    postsPerDay_.ShowCounting(name_());
     runner_.Start<CountedDays>(
         CountRunner::CountingText(name_()),
         [source, zone](const ScanControl& control) {

@@ -367,6 +367,16 @@ void PostsPerDayWindow::ShowProgressOf(CountRunner& runner)
     progressPlace_->addWidget(new CountProgress(runner, this));
 }
 
+void PostsPerDayWindow::ShowCounting(const QString& fileName)
+{
+    fileName_ = fileName;
+    fileRemark_.clear();
+    overview_ = DaysOverview{};
+    const std::optional<ClockZone> zone = Zone();
+    ShowNothing(zone ? QStringLiteral("%1: counting by %2 ...").arg(fileName, QString::fromStdString(zone->Name()))
+                     : QStringLiteral("%1: counting ...").arg(fileName));
+}
+
 std::optional<ClockZone> PostsPerDayWindow::Zone() const
 {
     return byZone_->isChecked() ? chosenZone_ : std::nullopt;

@@ -56,6 +56,10 @@ public:
     // Shows nothing: no file's days rather than an older file's.
     void Clear();
 
+    // Shows nothing but that the days of the export named fileName are being
+    // counted, by the clock chosen, until ShowOverview shows them.
+    void ShowCounting(const QString& fileName);
+
     // Shows the progress of runner's counts inside this window, where Escape
     // cancels a count that runs rather than closing the window.
     void ShowProgressOf(CountRunner& runner);

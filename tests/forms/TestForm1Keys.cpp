@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -165,6 +166,9 @@ void TestForm1Keys::typingGoesOnWhileACountRuns()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
     QVERIFY(w.form1.IsCounting());
     QTRY_VERIFY(ShownProgress(w.form1));
+    // Meanwhile Posts per Day shows no days of the file before.
+    QCOMPARE(postsPerDay->findChild<QTableView*>(QStringLiteral("DayTable"))->model()->rowCount(), 0);
+    QCOMPARE(postsPerDay->findChild<QLabel*>(QStringLiteral("Title"))->text(), QStringLiteral("long.txt: counting ..."));
 
     // Every key goes to the day box, none to the progress's Cancel.
     QTest::keyClicks(QApplication::focusWidget(), kFri);

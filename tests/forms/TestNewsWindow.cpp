@@ -765,7 +765,7 @@ void TestNewsWindow::progressCountsArticles()
     const QRegularExpression articles(QStringLiteral("^[1-9][0-9]* of 100 articles read$"));
     QTRY_VERIFY(ShownProgress(w.form1) &&
                 articles.match(ShownProgress(w.form1)->findChild<QProgressBar*>()->format()).hasMatch());
-    QCOMPARE(ShownProgress(w.form1)->findChild<QLabel*>(QStringLiteral("Doing"))->text(),
+    QCOMPARE(ShownProgress(w.form1)->findChild<QLabel*>(QStringLiteral("Doing"))->toolTip(),
              QStringLiteral("Counting the posts of comp.lang.c on news.example.com ..."));
     gate.set_value();
     w.waitForCount();
@@ -959,7 +959,7 @@ void TestNewsWindow::stalledServerIsCancelledAtOnce()
     w.fakes.groupChooser.answers.push_back(NewsGroupDialog::Choice{stalling, "", std::nullopt});
     w.action("OpenNewsgroupEntry")->trigger();
     QTRY_VERIFY(ShownProgress(w.form1));
-    QCOMPARE(ShownProgress(w.form1)->findChild<QLabel*>(QStringLiteral("Doing"))->text(),
+    QCOMPARE(ShownProgress(w.form1)->findChild<QLabel*>(QStringLiteral("Doing"))->toolTip(),
              QStringLiteral("Opening test.group on 127.0.0.1:%1 ...").arg(port));
     QTest::mouseClick(ShownProgress(w.form1)->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
     // Well before the server's 60 seconds are up, and nothing is opened.
