@@ -58,8 +58,6 @@ public:
     void ShowBars(int first, int last);
     // The bars of the time axis in view, [first, last] by index; {-1, -1} when none is.
     std::pair<int, int> VisibleBars() const;
-    // The days in view: [first, end).
-    std::pair<double, double> DaysInView() const { return {viewStart_, viewStart_ + viewSpan_}; }
 
     // The bar a click at position picks: the bar whose days the pixel at
     // position shows, or of the bars whose days share its pixel column, the

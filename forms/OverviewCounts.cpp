@@ -17,8 +17,9 @@ std::string SourceRemark(const SourceNotes& notes)
         return PlainTextRemark(notes.plainTextDespiteName);
     if (notes.withoutDate == 0)
         return {};
-    return std::to_string(notes.withoutDate) + (notes.withoutDate == 1 ? " article has no Date field and counts nowhere"
-                                                                       : " articles have no Date field and count nowhere");
+    return std::to_string(notes.withoutDate) + (notes.withoutDate == 1
+                                                    ? " article has no Date field and counts nowhere"
+                                                    : " articles have no Date field and count nowhere");
 }
 
 // Posts per Day's figures, and what it tells of what was counted.
@@ -52,7 +53,6 @@ void OverviewCounts::Count(const std::optional<ClockZone>& zone, bool bringForwa
 
 void OverviewCounts::StartWaiting()
 {
-    running_ = false;
     // Another count may have taken the runner first: this one waits for it.
     if (!next_ || runner_.Busy())
         return;
@@ -82,16 +82,21 @@ void OverviewCounts::Start(const Wish& wish)
             days.remark = SourceRemark(notes);
             return days;
         },
+        // Each of these ends one of Posts per Day's counts, and may start
+        // another (a new file's, where Posts per Day is open).
         [this, bringForward = wish.bringForward](const CountedDays& days) {
+            running_ = false;
             postsPerDay_.SetFileRemark(QString::fromStdString(days.remark));
             postsPerDay_.ShowOverview(name_(), days.overview);
             emit Counted(bringForward);
         },
         [this](std::exception_ptr failure) {
+            running_ = false;
             errorBox_.Run(window_, [this] { postsPerDay_.Clear(); });
             errorBox_.Report(window_, failure);
         },
         [this] {
+            running_ = false;
             // Unless another clock's count follows at once.
             if (!next_)
                 postsPerDay_.Clear();

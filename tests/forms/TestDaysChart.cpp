@@ -301,7 +301,8 @@ void TestDaysChart::farOffDatesStandApart_data()
     std::vector<ChartBar> spam = Days("01 Jan 2001", 365);
     spam.push_back({Day("31 Dec 9999"), Day("31 Dec 9999"), 1});
     QTest::newRow("a post dated 9999 after a year") << spam << 0 << 364 << QString() << "9999";
-    std::vector<ChartBar> both{{Day("08 May 1945"), Day("08 May 1945"), 1}, {Day("01 Jan 1960"), Day("01 Jan 1960"), 1}};
+    std::vector<ChartBar> both{{Day("08 May 1945"), Day("08 May 1945"), 1},
+                               {Day("01 Jan 1960"), Day("01 Jan 1960"), 1}};
     const std::vector<ChartBar> list = Days("12 Mar 2003", 700);
     both.insert(both.end(), list.begin(), list.end());
     both.push_back({Day("31 Dec 9999"), Day("31 Dec 9999"), 2});

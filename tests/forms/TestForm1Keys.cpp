@@ -168,7 +168,8 @@ void TestForm1Keys::typingGoesOnWhileACountRuns()
     QTRY_VERIFY(ShownProgress(w.form1));
     // Meanwhile Posts per Day shows no days of the file before.
     QCOMPARE(postsPerDay->findChild<QTableView*>(QStringLiteral("DayTable"))->model()->rowCount(), 0);
-    QCOMPARE(postsPerDay->findChild<QLabel*>(QStringLiteral("Title"))->text(), QStringLiteral("long.txt: counting ..."));
+    QCOMPARE(postsPerDay->findChild<QLabel*>(QStringLiteral("Title"))->text(),
+             QStringLiteral("long.txt: counting ..."));
 
     // Every key goes to the day box, none to the progress's Cancel.
     QTest::keyClicks(QApplication::focusWidget(), kFri);

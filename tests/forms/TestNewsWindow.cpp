@@ -954,8 +954,8 @@ void TestNewsWindow::stalledServerIsCancelledAtOnce()
     Windows w;
     w.showProgressAtOnce();
     QSignalSpy finished(&w.form1, &TForm1::CountFinished);
-    const NewsAddress stalling =
-        Address("127.0.0.1", static_cast<std::uint16_t>(port), NewsAddress::Security::StartTlsWhereOffered, "test.group");
+    const NewsAddress stalling = Address("127.0.0.1", static_cast<std::uint16_t>(port),
+                                         NewsAddress::Security::StartTlsWhereOffered, "test.group");
     w.fakes.groupChooser.answers.push_back(NewsGroupDialog::Choice{stalling, "", std::nullopt});
     w.action("OpenNewsgroupEntry")->trigger();
     QTRY_VERIFY(ShownProgress(w.form1));
