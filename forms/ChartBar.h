@@ -1,11 +1,10 @@
 #pragma once
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <utility>
+#include <span>
 
-// What the parts of the posts chart share: the bars, and where they stand.
+// What the parts of the posts chart share: the bars, and where time stands.
 
 struct ChartBar {
     std::int32_t firstDay;  // days since 1 Jan 1970 (std::chrono::sys_days), from 1 Jan 0000 to 31 Dec 9999
@@ -13,29 +12,27 @@ struct ChartBar {
     std::int64_t value;     // posts, >= 0
 };
 
-// Bars stand side by side in slots of equal width, bar i in the slot from i
-// to i + 1, whatever the days between them. The plot's pixels from left to
-// left + width show the slots from start on.
-struct BarScale {
+// Bars by index, [first, last]; empty when last < first.
+struct BarRange {
+    int first = 0;
+    int last = -1;
+
+    bool Empty() const noexcept { return last < first; }
+    bool Holds(int index) const noexcept { return index >= first && index <= last; }
+};
+
+// Time as the chart draws it: equal spans of days take equal room. The plot's
+// pixels from left to left + width show the days from start on, a day taking
+// pixelsPerDay; day d covers [d, d + 1).
+struct TimeScale {
     int left = 0;
     int width = 1;
-    double start = 0;            // the slot at the plot's left edge
-    double pixelsPerBar = 1.0;   // > 0
+    double start = 0;
+    double pixelsPerDay = 1.0;  // > 0
 
-    double X(double slot) const { return left + (slot - start) * pixelsPerBar; }
-    double Slot(double x) const { return start + (x - left) / pixelsPerBar; }
-
-    // The bars of count whose centres fall in the plot's pixel column column
-    // (0 at its left edge), [first, last); the column that shows them when bars
-    // are narrower than a pixel.
-    std::pair<int, int> BarsInColumn(int column, int count) const
-    {
-        const auto firstFrom = [&](double x) {
-            const double slot = std::ceil(Slot(x) - 0.5);  // bar i's centre is i + 0.5
-            return static_cast<int>(std::clamp(slot, 0.0, static_cast<double>(count)));
-        };
-        return {firstFrom(left + column), firstFrom(left + column + 1.0)};
-    }
+    double X(double day) const { return left + (day - start) * pixelsPerDay; }
+    double Day(double x) const { return start + (x - left) / pixelsPerDay; }
+    double End() const { return Day(left + width); }
 };
 
 // Pixel p covers x from p to p + 1. A bar wider than a pixel takes the pixels
@@ -49,3 +46,12 @@ inline int PixelHolding(double x)
 {
     return static_cast<int>(std::floor(x));
 }
+
+// The bars the chart draws on its time axis: all but the dates far outside
+// the rest (a post dated 1945 or 9999 among those of 2003 to 2021), which it
+// sets apart at the axis's ends. A run of bars at either end stands apart
+// when the silence between it and the rest lasts at least a year and longer
+// than twice the rest's span, and it holds few posts (at most 3, or a
+// twentieth of them all) and fewer than the rest; of the runs that do, the
+// longest. bars are in date order and never overlap.
+BarRange TimeAxisBars(std::span<const ChartBar> bars);

@@ -1,36 +1,43 @@
 #include "CountRunner.h"
 
-#include <limits>
-
-#include <QCoreApplication>
 #include <QLocale>
-#include <QProgressDialog>
 #include <QTimer>
 
-namespace {
+using namespace std::chrono_literals;
 
-// How long a count runs before its progress is shown: most take less.
-constexpr int kShowAfterMs = 1000;
-
-}  // namespace
-
-CountRunner::CountRunner(QWidget* window) : QObject(window), window_(window), showProgress_(new QTimer(this))
+CountRunner::CountRunner(QObject* parent) : QObject(parent), showProgress_(new QTimer(this))
 {
+    setObjectName(QStringLiteral("CountRunner"));
     showProgress_->setSingleShot(true);
-    showProgress_->setInterval(kShowAfterMs);
+    // Most counts take less: they show no progress at all.
+    showProgress_->setInterval(1s);
     connect(showProgress_, &QTimer::timeout, this, [this] {
-        if (!progress_)
+        if (!running_)
             return;
-        if (held_)
+        if (held_) {
             progressDue_ = true;
-        else
-            progress_->show();
+            return;
+        }
+        shown_ = true;
+        emit ProgressShown(doing_);
+        if (value_ > 0 || !read_.isEmpty())
+            emit ProgressMoved(value_, kSteps, read_);
     });
 }
 
 CountRunner::~CountRunner()
 {
     Stop();
+}
+
+void CountRunner::SetProgressDelay(std::chrono::milliseconds delay)
+{
+    showProgress_->setInterval(delay);
+}
+
+QString CountRunner::CountingText(const QString& name)
+{
+    return QStringLiteral("Counting the posts of %1 ...").arg(name);
 }
 
 QString CountRunner::ArticlesRead(const ScanProgress& progress)
@@ -40,30 +47,22 @@ QString CountRunner::ArticlesRead(const ScanProgress& progress)
         .arg(locale.toString(static_cast<qlonglong>(progress.done)), locale.toString(static_cast<qlonglong>(progress.total)));
 }
 
-void CountRunner::ShowProgress(const QString& what, QFutureWatcherBase* watcher)
+void CountRunner::FollowProgress(const QString& doing, QFutureWatcherBase* watcher)
 {
-    const QString label = QStringLiteral("Counting the posts of %1 ...").arg(what);
-    auto* dialog = new QProgressDialog(label, QStringLiteral("Cancel"), 0, kSteps, window_);
-    dialog->setObjectName(QStringLiteral("CountProgress"));
-    dialog->setWindowTitle(QCoreApplication::applicationName());
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->setAutoReset(false);
-    dialog->setAutoClose(false);
-    // It comes up by showProgress_ alone, which can be held.
-    dialog->setMinimumDuration(std::numeric_limits<int>::max());
-    dialog->setValue(0);
-    connect(watcher, &QFutureWatcherBase::progressRangeChanged, dialog, &QProgressDialog::setRange);
-    connect(watcher, &QFutureWatcherBase::progressValueChanged, dialog, &QProgressDialog::setValue);
-    connect(watcher, &QFutureWatcherBase::progressTextChanged, dialog,
-            [dialog, label](const QString& text) { dialog->setLabelText(label + QLatin1Char('\n') + text); });
-    // Cancel, Escape and the close box all cancel; a dialog on its way out
-    // (it says canceled as it goes) never cancels the count after its own.
-    connect(dialog, &QProgressDialog::canceled, watcher, [this, watcher] {
-        if (running_ == watcher)
-            Cancel();
-    });
-    progress_ = dialog;
+    doing_ = doing;
+    value_ = 0;
+    read_.clear();
     progressDue_ = false;
+    const auto moved = [this, watcher] {
+        if (running_ != watcher)
+            return;
+        value_ = watcher->progressValue();
+        read_ = watcher->progressText();
+        if (shown_)
+            emit ProgressMoved(value_, kSteps, read_);
+    };
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, this, moved);
+    connect(watcher, &QFutureWatcherBase::progressTextChanged, this, moved);
     showProgress_->start();
 }
 
@@ -71,24 +70,25 @@ void CountRunner::HideProgress()
 {
     showProgress_->stop();
     progressDue_ = false;
-    if (progress_) {
-        progress_->hide();
-        progress_->deleteLater();
+    if (shown_) {
+        shown_ = false;
+        emit ProgressHidden();
     }
-    progress_ = nullptr;
 }
 
 void CountRunner::HoldProgress(bool hold)
 {
     held_ = hold;
-    if (!progress_)
-        return;
-    if (hold && progress_->isVisible()) {
-        progress_->hide();
+    if (hold && shown_) {
+        shown_ = false;
         progressDue_ = true;
-    } else if (!hold && progressDue_) {
+        emit ProgressHidden();
+    } else if (!hold && progressDue_ && running_) {
         progressDue_ = false;
-        progress_->show();
+        shown_ = true;
+        emit ProgressShown(doing_);
+        if (value_ > 0 || !read_.isEmpty())
+            emit ProgressMoved(value_, kSteps, read_);
     }
 }
 
@@ -118,4 +118,12 @@ void CountRunner::Cancel()
         return;
     running_->cancel();
     stop_->request_stop();
+}
+
+void CountRunner::CancelByPerson()
+{
+    if (!running_)
+        return;
+    Cancel();
+    emit CancelledByPerson();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -8,41 +9,45 @@
 
 #include <QFutureWatcher>
 #include <QObject>
-#include <QPointer>
 #include <QPromise>
 #include <QString>
 #include <QtConcurrent>
 
 #include "DateSource.h"
 
-class QProgressDialog;
 class QTimer;
-class QWidget;
 
 // Runs one count at a time off the window thread (QtConcurrent), so that the
-// windows stay alive however long a file takes. A progress dialog, modal to the
-// program, appears when a count has run for a second; its Cancel, its close
-// box, Escape and Stop() all cancel the count, which then ends within a block,
-// or at once where it waits for a news server.
+// windows stay alive however long a file takes. Once a count has run for a
+// while (a second, unless told otherwise) its progress is to be shown, which
+// the windows do inside themselves (CountProgress), never taking the keyboard
+// from a person typing; Cancel, CancelByPerson and Stop end the count within
+// a block, or at once where it waits for a news server.
 class CountRunner : public QObject {
     Q_OBJECT
 
 public:
-    // window: what the progress dialog belongs to.
-    explicit CountRunner(QWidget* window);
+    explicit CountRunner(QObject* parent);
     ~CountRunner() override;
 
     bool Busy() const noexcept { return running_ != nullptr; }
 
+    // How long a count runs before its progress is shown, from the next count on.
+    void SetProgressDelay(std::chrono::milliseconds delay);
+
+    // "Counting the posts of NAME ...": what the progress of a count of what
+    // is named name says it does.
+    static QString CountingText(const QString& name);
+
     // Starts work on a worker thread and returns at once; work is given the
     // control that reports progress and carries the request to stop. Later, on
     // the window's thread: done(result), or failed(the exception work threw),
-    // or cancelled() when the person stopped it; what done or cancelled throw
-    // goes to failed, which must not throw. what names the file for the
-    // dialog, which tells the articles of a news server's group in figures.
+    // or cancelled() when the count was stopped; what done or cancelled throw
+    // goes to failed, which must not throw. doing is what the progress says
+    // the count does; a group's articles read are told in figures beside it.
     // Must not be called while Busy().
     template <class Result>
-    void Start(const QString& what, std::function<Result(const ScanControl&)> work,
+    void Start(const QString& doing, std::function<Result(const ScanControl&)> work,
                std::function<void(const Result&)> done, std::function<void(std::exception_ptr)> failed,
                std::function<void()> cancelled);
 
@@ -55,30 +60,46 @@ public:
     // failure was in already.
     void Cancel();
 
-    // While held, the progress dialog stays out of sight, so that a dialog
-    // that the count waits on (a news server's password) is the one the
-    // person sees and can use; released, it comes back if it was due.
+    // The person's Cancel: Cancel, and CancelledByPerson, so that the
+    // windows forget the counts that were to follow this one.
+    void CancelByPerson();
+
+    // While held, the progress stays out of sight, so that a dialog that the
+    // count waits on (a news server's password) is the one the person sees;
+    // released, it comes back if it was due.
     void HoldProgress(bool hold);
 
 signals:
     // A count has ended, whichever way, and its callback has run.
     void Finished();
+    // The person cancelled the count that ran.
+    void CancelledByPerson();
+    // The progress of the count that runs is to be shown, with what it
+    // does; until ProgressMoved says how far it has come, how far is not known.
+    void ProgressShown(const QString& doing);
+    // How far the count has come: value of maximum, and in the source's own
+    // unit where it is not bytes ("1,200 of 3,000 articles read"), else empty.
+    void ProgressMoved(int value, int maximum, const QString& read);
+    // The progress is no longer to be shown.
+    void ProgressHidden();
 
 private:
     static constexpr int kSteps = 1000;
 
-    // The text the dialog adds under its own: how many articles are read.
+    // What the progress adds of a group: how many articles are read.
     static QString ArticlesRead(const ScanProgress& progress);
 
-    // The dialog that follows watcher's count, shown once it has run a while.
-    void ShowProgress(const QString& what, QFutureWatcherBase* watcher);
+    // The progress of watcher's count, shown once it has run a while.
+    void FollowProgress(const QString& doing, QFutureWatcherBase* watcher);
     void HideProgress();
 
-    QWidget* window_;
-    QPointer<QProgressDialog> progress_;
-    QTimer* showProgress_;                   // brings progress_ up once a count has run a while
-    bool held_ = false;                      // HoldProgress(true) is in force
-    bool progressDue_ = false;               // progress_ would have come up while held
+    QTimer* showProgress_;          // brings the progress up once a count has run a while
+    QString doing_;                 // what the count that runs does, as its progress says
+    int value_ = 0;                 // how far it has come, of kSteps
+    QString read_;                  // ... in its source's unit, where that is not bytes
+    bool shown_ = false;            // its progress is shown
+    bool held_ = false;             // HoldProgress(true) is in force
+    bool progressDue_ = false;      // the progress would have come up while held
     QFutureWatcherBase* running_ = nullptr;  // the watcher of the count that runs; owned by this
     // The stop of the count that runs, which the count waits on as well as
     // the watcher's cancel: a count waiting for a server hears it at once.
@@ -86,7 +107,7 @@ private:
 };
 
 template <class Result>
-void CountRunner::Start(const QString& what, std::function<Result(const ScanControl&)> work,
+void CountRunner::Start(const QString& doing, std::function<Result(const ScanControl&)> work,
                         std::function<void(const Result&)> done, std::function<void(std::exception_ptr)> failed,
                         std::function<void()> cancelled)
 {
@@ -146,6 +167,6 @@ void CountRunner::Start(const QString& what, std::function<Result(const ScanCont
                 }
                 emit Finished();
             });
-    ShowProgress(what, watcher);
+    FollowProgress(doing, watcher);
     watcher->setFuture(future);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "Calendar.h"
@@ -37,10 +38,8 @@ constexpr std::array<LabelScale, 17> kScales{{
     {TimeUnit::Years, 5000, 5000 * 365},
 }};
 
-// How much a label must stay: the one naming the last bar's step keeps its
-// place against all; one that brings a new year or marks a break gives way
-// only to that one; the rest give way to both.
-enum class Rank { Plain, NewYear, Last };
+const std::int32_t kFirstDay = DayNumberOf(kFirstWritableDay);
+const std::int32_t kLastDay = DayNumberOf(kLastWritableDay);
 
 int YearOf(std::int32_t day)
 {
@@ -74,10 +73,9 @@ std::pair<std::int32_t, std::int32_t> PeriodOf(const LabelScale& scale, std::int
             DayNumberOf(chrono::sys_days{chrono::year{first + scale.step} / chrono::January / 1})};
 }
 
-// The label of a step of unit that begins on day, or of the first bar after a
-// break: "06 Apr", "Apr", "2002" for a step of January, "2001"; with the year,
-// "06 Apr 2001" and "Apr 2001".
-QString LabelText(TimeUnit unit, std::int32_t day, bool withYear, bool afterBreak)
+// The label of a step of unit that begins on day: "06 Apr", "Apr", "2002"
+// for a month that is January, "2001"; with the year, "06 Apr 2001" and "Apr 2001".
+QString LabelText(TimeUnit unit, std::int32_t day, bool withYear)
 {
     const chrono::sys_days date = DayOfNumber(day);
     switch (unit) {
@@ -87,7 +85,7 @@ QString LabelText(TimeUnit unit, std::int32_t day, bool withYear, bool afterBrea
         return QString::fromStdString(withYear ? text.substr(5) : text.substr(5, 6));
     }
     case TimeUnit::Months: {
-        if (!afterBreak && chrono::year_month_day{date}.month() == chrono::January)
+        if (chrono::year_month_day{date}.month() == chrono::January)
             return QString::fromStdString(FormatYear(date));
         const std::string text = FormatMonth(date);  // "Apr 2001"
         return QString::fromStdString(withYear ? text : text.substr(0, 3));
@@ -98,14 +96,29 @@ QString LabelText(TimeUnit unit, std::int32_t day, bool withYear, bool afterBrea
     return QString::fromStdString(FormatYear(date));
 }
 
+// Whether the label of a step of unit that begins on day names its year.
+bool NamesYear(TimeUnit unit, std::int32_t day, bool withYear)
+{
+    return withYear || unit == TimeUnit::Years ||
+           (unit == TimeUnit::Months && chrono::year_month_day{DayOfNumber(day)}.month() == chrono::January);
+}
+
+TimeUnit UnitOfBars(int shortestStep)
+{
+    return shortestStep <= 1 ? TimeUnit::Days
+           : shortestStep <= 7 ? TimeUnit::Weeks
+           : shortestStep <= 31 ? TimeUnit::Months
+                               : TimeUnit::Years;
+}
+
 }  // namespace
 
 int PlainLabelWidth(TimeUnit unit, const std::function<int(const QString&)>& textWidth)
 {
     int month = 0;
-    for (unsigned m = 1; m <= 12; ++m) {
+    for (unsigned m = 2; m <= 12; ++m) {
         const chrono::sys_days first{chrono::year{2001} / chrono::month{m} / 1};
-        month = std::max(month, textWidth(LabelText(TimeUnit::Months, DayNumberOf(first), false, true)));
+        month = std::max(month, textWidth(LabelText(TimeUnit::Months, DayNumberOf(first), false)));
     }
     const int year = textWidth(QStringLiteral("0000"));
     switch (unit) {
@@ -120,170 +133,81 @@ int PlainLabelWidth(TimeUnit unit, const std::function<int(const QString&)>& tex
     return year;
 }
 
-namespace {
-
-class Labeller {
-public:
-    explicit Labeller(const DateAxisInput& input) : in_(input), gap_(input.textWidth(QStringLiteral("0")) + 4) {}
-
-    DateLabels Run()
-    {
-        DateLabels result;
-        scale_ = ChosenScale();
-        result.unit = scale_.unit;
-        result.step = scale_.step;
-        const int first = std::max(in_.firstBar, 0);
-        const int last = std::min(in_.lastBar, static_cast<int>(in_.bars.size()) - 1);
-        if (first > last)
-            return result;
-        first_ = first;
-        last_ = last;
-        const int lastCandidate = LastCandidate();
-
-        for (int i = first; i <= last;) {
-            Consider(i, i == lastCandidate);
-            i = Next(i, lastCandidate);
-        }
-        result.labels = std::move(labels_);
-        return result;
-    }
-
-private:
-    LabelScale ChosenScale() const
-    {
-        const int longest = std::max(1, in_.longestBar);
-        const TimeUnit barUnit = longest == 1    ? TimeUnit::Days
-                                 : longest <= 7  ? TimeUnit::Weeks
-                                 : longest <= 31 ? TimeUnit::Months
-                                                 : TimeUnit::Years;
-        for (const LabelScale& scale : kScales) {
-            if (scale.unit < barUnit)
-                continue;
-            // Two labels stand at least this many bars apart, where no days are left out.
-            const int bars = std::max(1, scale.shortestDays / longest);
-            if (bars * in_.scale.pixelsPerBar >= PlainLabelWidth(scale.unit, in_.textWidth) + gap_)
-                return scale;
-        }
-        return kScales.back();
-    }
-
-    const ChartBar& Bar(int i) const { return in_.bars[static_cast<std::size_t>(i)]; }
-
-    bool BreakBefore(int i) const { return std::binary_search(in_.breaks.begin(), in_.breaks.end(), i); }
-
-    // Whether bar i is the first bar of a step, to be labelled as that step: the
-    // data's first bar only when it begins the step, never a bar after a break
-    // (which is labelled as such), and only with its middle over the plot.
-    bool OpensStep(int i) const
-    {
-        if (i < first_ || i > last_ || BreakBefore(i))
-            return false;
-        const std::int32_t start = PeriodOf(scale_, Bar(i).firstDay).first;
-        if (i == 0 ? Bar(i).firstDay != start : Bar(i - 1).firstDay >= start)
-            return false;
-        const double centre = in_.scale.X(i + 0.5);
-        return centre >= in_.scale.left && centre <= in_.scale.left + in_.scale.width;
-    }
-
-    // The first bar at or after from (up to end) that begins on or after day.
-    int FirstFrom(int from, std::int32_t day) const
-    {
-        const auto begin = in_.bars.begin();
-        return static_cast<int>(
-            std::partition_point(begin + from, in_.bars.end(), [day](const ChartBar& bar) { return bar.firstDay < day; }) -
-            begin);
-    }
-
-    // The last bar in view that gets a label if there is room: the first bar of
-    // the step of the last bar in view, or a later break; -1 if none does.
-    int LastCandidate() const
-    {
-        const auto lastBreak = std::upper_bound(in_.breaks.begin(), in_.breaks.end(), last_);
-        const int breakBar = lastBreak != in_.breaks.begin() && *(lastBreak - 1) >= first_ ? *(lastBreak - 1) : -1;
-        for (int j = last_; j >= first_ && j > breakBar;) {
-            const int opening = FirstFrom(first_, PeriodOf(scale_, Bar(j).firstDay).first);
-            if (OpensStep(opening))
-                return opening;
-            j = opening - 1;
-        }
-        return breakBar;
-    }
-
-    // The bar to look at after bar i: the next that opens a step or follows a
-    // break, skipping those that could only run into the labels placed.
-    int Next(int i, int lastCandidate) const
-    {
-        const std::int32_t stepEnd = PeriodOf(scale_, Bar(i).firstDay).second;
-        const auto later = std::upper_bound(in_.breaks.begin(), in_.breaks.end(), i);
-        const int nextBreak = later == in_.breaks.end() ? last_ + 1 : *later;
-        int next = std::min(FirstFrom(i + 1, stepEnd), nextBreak);
-        if (labels_.empty())
-            return next;
-        const double clearX = labels_.back().Right() + gap_;
-        const int clear = static_cast<int>(std::max(0.0, std::ceil(in_.scale.Slot(clearX))));
-        int worthALook = std::min(clear, lastCandidate > i ? lastCandidate : clear);
-        if (ranks_.back() == Rank::Plain) {
-            // A label with a new year or at a break may push a plain one aside.
-            const chrono::sys_days nextYear{chrono::year{YearOf(Bar(i).firstDay) + 1} / chrono::January / 1};
-            worthALook = std::min({worthALook, nextBreak, FirstFrom(i + 1, DayNumberOf(nextYear))});
-        }
-        return std::max(next, worthALook);
-    }
-
-    void Consider(int i, bool last)
-    {
-        const bool afterBreak = i >= first_ && BreakBefore(i);
-        if (!afterBreak && !OpensStep(i))
-            return;
-        const std::int32_t day = afterBreak ? Bar(i).firstDay : PeriodOf(scale_, Bar(i).firstDay).first;
-        Rank rank = Rank::Plain;
-        if (last)
-            rank = Rank::Last;
-        else if (afterBreak || i == 0 || YearOf(day) != YearOf(PeriodOf(scale_, Bar(i - 1).firstDay).first))
-            rank = Rank::NewYear;
-        const int tick = afterBreak ? PixelAt(in_.scale.X(i)) : PixelHolding(in_.scale.X(i + 0.5));
-
-        for (;;) {
-            const bool withYear = afterBreak || labels_.empty() || YearOf(day) != YearOf(labels_.back().day);
-            const QString text = LabelText(scale_.unit, day, withYear, afterBreak);
-            if (!labels_.empty() && text == labels_.back().text)
-                return;  // the label before already says it
-            const int width = in_.textWidth(text);
-            const int left = std::clamp(afterBreak ? tick : tick - width / 2, in_.roomLeft,
-                                        std::max(in_.roomLeft, in_.roomRight - width));
-            if (labels_.empty() || labels_.back().Right() + gap_ <= left) {
-                labels_.push_back({tick, left, width, text, day, afterBreak});
-                ranks_.push_back(rank);
-                return;
-            }
-            if (rank <= ranks_.back())
-                return;
-            labels_.pop_back();
-            ranks_.pop_back();
-        }
-    }
-
-    const DateAxisInput& in_;
-    const int gap_;  // the least space between two labels
-    LabelScale scale_{};
-    int first_ = 0;  // the bars in view
-    int last_ = -1;
-    std::vector<TimeLabel> labels_;
-    std::vector<Rank> ranks_;  // of each of labels_
-};
-
-}  // namespace
-
-std::vector<int> BarBreaks(std::span<const ChartBar> bars)
-{
-    std::vector<int> breaks;
-    for (std::size_t i = 1; i < bars.size(); ++i)
-        if (bars[i].firstDay != bars[i - 1].lastDay + 1)
-            breaks.push_back(static_cast<int>(i));
-    return breaks;
-}
-
 DateLabels LabelDates(const DateAxisInput& input)
 {
-    return Labeller(input).Run();
+    const TimeScale& scale = input.scale;
+    const int gap = input.textWidth(QStringLiteral("0")) + 4;
+    DateLabels result;
+    LabelScale chosen = kScales.back();
+    const TimeUnit barUnit = UnitOfBars(input.shortestStep);
+    for (const LabelScale& candidate : kScales) {
+        if (candidate.unit < barUnit)
+            continue;
+        if (candidate.shortestDays * scale.pixelsPerDay >= PlainLabelWidth(candidate.unit, input.textWidth) + gap) {
+            chosen = candidate;
+            break;
+        }
+    }
+    result.unit = chosen.unit;
+    result.step = chosen.step;
+    const int plainWidth = PlainLabelWidth(chosen.unit, input.textWidth);
+
+    const double viewStart = scale.start;
+    const double viewEnd = scale.End();
+    const auto writable = [](double day) { return std::clamp(day, double(kFirstDay), double(kLastDay) + 1); };
+    const auto from = static_cast<std::int32_t>(std::min(writable(std::floor(viewStart)), double(kLastDay)));
+    const auto to = static_cast<std::int32_t>(writable(std::ceil(viewEnd)));
+    const auto inPlot = [&](std::int32_t day) { return day >= viewStart && day <= viewEnd; };
+    std::vector<bool> namesYear;  // of each label
+    for (std::int32_t day = PeriodOf(chosen, from).first; day < to;) {
+        const std::int32_t next = PeriodOf(chosen, day).second;
+        const int tick = PixelAt(scale.X(day));
+        if (inPlot(day))
+            result.ticks.push_back(tick);
+        // Minor ticks only where they stand apart.
+        const int unitDays = chosen.unit == TimeUnit::Months ? 28 : 365;
+        if (chosen.step > 1 && unitDays * scale.pixelsPerDay >= 3) {
+            const LabelScale unit{chosen.unit, 1, 1};
+            for (std::int32_t minor = PeriodOf(unit, day).second; minor < next && minor < to;
+                 minor = PeriodOf(unit, minor).second) {
+                if (inPlot(minor))
+                    result.minorTicks.push_back(PixelAt(scale.X(minor)));
+            }
+        }
+        // Where the label goes: over the part of its step in the plot, or at its tick.
+        double centre = scale.X(day);
+        double room = 0;
+        if (chosen.step == 1) {
+            const double left = scale.X(std::max<double>(day, viewStart));
+            const double right = scale.X(std::min<double>(next, viewEnd));
+            centre = (left + right) / 2;
+            room = right - left;
+        }
+        const bool withYear = result.labels.empty() || YearOf(day) != YearOf(result.labels.back().day);
+        const QString text = LabelText(chosen.unit, day, withYear);
+        const int width = input.textWidth(text);
+        // A label wider than a step in view whole (one with its year) may
+        // stand out over its neighbours, which then give way; a step cut by
+        // the plot's edge keeps to its part.
+        const bool whole = day >= viewStart && next <= viewEnd;
+        const bool placed = chosen.step == 1 ? room >= (whole ? std::min(width, plainWidth) : width) &&
+                                                   (chosen.unit != TimeUnit::Weeks || day >= viewStart)
+                                             : inPlot(day);
+        if (placed && day >= kFirstDay && day <= kLastDay) {
+            const int left = std::clamp(static_cast<int>(std::lround(centre - width / 2.0)), input.roomLeft,
+                                        std::max(input.roomLeft, input.roomRight - width));
+            const bool year = NamesYear(chosen.unit, day, withYear);
+            // A label with its year pushes aside those without it in its way.
+            while (!result.labels.empty() && result.labels.back().Right() + gap > left && year && !namesYear.back()) {
+                result.labels.pop_back();
+                namesYear.pop_back();
+            }
+            if (result.labels.empty() || result.labels.back().Right() + gap <= left) {
+                result.labels.push_back({tick, left, width, text, day});
+                namesYear.push_back(year);
+            }
+        }
+        day = next;
+    }
+    return result;
 }

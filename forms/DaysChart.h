@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,10 +17,12 @@ class QPainter;
 class QScrollBar;
 
 // A bar chart of posts over time, painted for any span from a week to ten
-// thousand years. Bars stand side by side in slots of equal width; where a bar
-// does not begin the day after its predecessor ends, a dashed line marks the
-// break instead of empty years. When several bars share a pixel column the
-// column shows the highest of them, so that no busy day disappears.
+// thousand years. Time is drawn as time: equal spans take equal room, each bar
+// stands over the days it totals, and a silence is an empty stretch. Dates far
+// outside the rest (TimeAxisBars) are set apart in a strip at either end of
+// the axis, drawn side by side there and named under it. When several bars
+// share a pixel column the column shows the highest of them, so that no busy
+// day disappears.
 // The wheel zooms around the cursor, dragging pans, a double-click or Home
 // shows the whole span; +, -, Up and Down zoom, Left, Right, Page Up and
 // Page Down pan. A scroll bar under the plot shows and moves the part in view.
@@ -27,15 +30,23 @@ class DaysChart : public QWidget {
     Q_OBJECT
 
 public:
-    // The view never narrows to fewer bars than this.
+    // The view never narrows to fewer days than this many of the longest bar's.
     static constexpr int kFewestBarsInView = 7;
+
+    // Which end of the axis a strip of dates set apart stands at.
+    enum class End { Before, After };
 
     explicit DaysChart(QWidget* parent = nullptr);
 
     // Replaces the bars (in date order, never overlapping), clears the
-    // selection and shows the whole span.
+    // selection and shows the whole span. The bars that end before mainFirst
+    // or begin after mainLast (days) are set apart; without them, those
+    // TimeAxisBars sets apart.
     void SetBars(std::vector<ChartBar> bars);
+    void SetBars(std::vector<ChartBar> bars, std::int32_t mainFirst, std::int32_t mainLast);
     const std::vector<ChartBar>& Bars() const { return bars_; }
+    // The bars on the time axis; the others are set apart.
+    BarRange MainBars() const { return main_; }
 
     // Draws bar index highlighted, panning it into view if it is out of view;
     // -1 for none.
@@ -43,21 +54,27 @@ public:
     int SelectedBar() const { return selected_; }
 
     void ShowWholeSpan();
-    // Shows bars first..last (widened to kFewestBarsInView, kept in range).
+    // Shows the days of bars first..last (widened to the fewest days shown).
     void ShowBars(int first, int last);
-    // The bars in view, [first, last] by index; {-1, -1} without bars.
+    // The bars of the time axis in view, [first, last] by index; {-1, -1} when none is.
     std::pair<int, int> VisibleBars() const;
 
-    // The bar a click at position picks: the bar whose slot holds it, or the
-    // highest of the bars that share its pixel column; -1 outside the plot.
+    // The bar a click at position picks: the bar whose days the pixel at
+    // position shows, or of the bars whose days share its pixel column, the
+    // highest; in a strip, the bar whose place holds it; -1 elsewhere, a
+    // silence included.
     int BarAt(const QPoint& position) const;
-    // The part of the plot that stands for bar index, as high as the plot: its
-    // slot, or the pixel column its centre falls in when bars are narrower than
-    // a pixel (where a click picks it unless a higher bar shares the column);
-    // empty when the bar is out of view.
+    // The part of the plot (or strip) that stands for bar index, as high as
+    // the plot: the pixels of its days, or the pixel column its centre falls in
+    // when it is narrower than a pixel (where a click picks it unless a higher
+    // bar shares the column); empty when the bar is out of view.
     QRect BarRect(int index) const;
-    // The area the bars are drawn in.
+    // The area the bars of the time axis are drawn in.
     QRect PlotRect() const;
+    // The strip of the dates set apart at end; empty without them.
+    QRect StripRect(End end) const;
+    // What the strip at end says under it: "1945", "1945\u20131960"; empty without one.
+    QString StripText(End end) const;
 
     // What the axes show for the current view: the value ticks from 0 up,
     // and the date labels with the unit they step by.
@@ -91,31 +108,40 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    // The view: viewSpan_ slots from viewStart_, kept inside 0..bars_.size().
+    // The view: viewSpan_ days from viewStart_, kept inside spanStart_..spanEnd_.
     void SetView(double start, double span);
     void ZoomAround(double factor, double x);
-    void PanBy(double shift);  // in slots
+    void PanBy(double days);
     void SyncScrollBar();
     void ShowToolTipAt(const QPoint& position);
     void PlaceScrollBar();
 
-    // Slots to pixels for the view and size of the moment, on plot.
-    BarScale CurrentScale() const;
-    BarScale ScaleFor(const QRect& plot) const;
-    DateLabels CurrentDateLabels() const;
-    DateLabels DateLabelsFor(const BarScale& scale) const;
+    // Days to pixels for the view and size of the moment, on plot.
+    TimeScale CurrentScale() const;
+    TimeScale ScaleFor(const QRect& plot) const;
+    DateLabels DateLabelsFor(const TimeScale& scale) const;
     QRect LabelRectUnder(const QRect& plot, const TimeLabel& label) const;
+    int StripWidth(End end) const;  // 0 without the strip
+    BarRange StripBars(End end) const;
+    // Where bars are narrower than a pixel (BarsNarrowerThanAPixel), the
+    // bars of the time axis that the pixel column column of the plot (0 at
+    // its left edge) shows: [first, last).
+    std::pair<int, int> BarsInColumn(const TimeScale& scale, int column) const;
+    bool BarsNarrowerThanAPixel(const TimeScale& scale) const;
+    double FewestDaysInView() const;
     std::int64_t HighestInView() const;
     std::int64_t ValueOf(int index) const;  // 0 for -1
-    void PaintBars(QPainter& painter, const QRect& plot, const BarScale& scale, std::int64_t top) const;
-    void PaintBreaks(QPainter& painter, const QRect& plot, const BarScale& scale) const;
+    void PaintBars(QPainter& painter, const QRect& plot, const TimeScale& scale, std::int64_t top) const;
+    void PaintStrip(QPainter& painter, End end, const QRect& plot, std::int64_t top) const;
 
     std::vector<ChartBar> bars_;
     BarPeaks peaks_;                // over bars_
-    std::vector<int> breaks_;       // BarBreaks(bars_)
+    BarRange main_;                 // the bars of the time axis; those before and after are set apart
     std::int64_t highest_ = 0;      // the highest value of all bars
     int longestBar_ = 1;            // in days, of all bars
-    double viewStart_ = 0;          // in slots; one slot per bar
+    double spanStart_ = 0;          // the days the view may show: the main bars' days, widened to
+    double spanEnd_ = 0;            // at least FewestDaysInView()
+    double viewStart_ = 0;          // in days
     double viewSpan_ = 0;
     int selected_ = -1;
     int hovered_ = -1;

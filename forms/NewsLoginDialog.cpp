@@ -33,8 +33,12 @@ NewsLoginDialog::NewsLoginDialog(QWidget* parent) : QDialog(parent)
     buttons_->setObjectName(QStringLiteral("Buttons"));
     connect(buttons_, &QDialogButtonBox::accepted, this, &NewsLoginDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &NewsLoginDialog::reject);
-    connect(user_, &QLineEdit::textChanged, this,
-            [this](const QString& user) { buttons_->button(QDialogButtonBox::Ok)->setEnabled(!user.isEmpty()); });
+    // Nothing to send before both are typed: a server takes no empty password.
+    const auto filled = [this] {
+        buttons_->button(QDialogButtonBox::Ok)->setEnabled(!user_->text().isEmpty() && !password_->text().isEmpty());
+    };
+    connect(user_, &QLineEdit::textChanged, this, filled);
+    connect(password_, &QLineEdit::textChanged, this, filled);
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(false);
 
     auto* form = new QFormLayout;

@@ -10,7 +10,7 @@ class QLineEdit;
 
 // Asks for the user name and password that a news server wants, or wants
 // again after refusing those it was given. The password is hidden as it is
-// typed.
+// typed; OK waits until both are typed.
 class NewsLoginDialog : public QDialog {
     Q_OBJECT
 

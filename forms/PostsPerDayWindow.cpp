@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,11 +20,14 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QShortcut>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "BarTotals.h"
 #include "Calendar.h"
+#include "CountProgress.h"
+#include "CountRunner.h"
 #include "DaysChart.h"
 #include "DaysCsv.h"
 #include "DaysModel.h"
@@ -97,7 +101,12 @@ PostsPerDayWindow::PostsPerDayWindow(ErrorBox& errorBox, QWidget* parent)
     resize(sizeHint());
     PlaceOnScreen(this, QPoint(200, 60));
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (runner_ && runner_->Busy())
+            runner_->CancelByPerson();
+        else
+            close();
+    });
 
     daysModel_ = new DaysModel(this);
 
@@ -126,7 +135,7 @@ void PostsPerDayWindow::BuildClockChoice()
     zoneBox_->setObjectName(QStringLiteral("ZoneBox"));
     zoneBox_->setEditable(true);
     zoneBox_->setInsertPolicy(QComboBox::NoInsert);
-    zoneBox_->setMinimumContentsLength(18);
+    zoneBox_->setMinimumContentsLength(14);
     zoneBox_->setAccessibleName(QStringLiteral("Time zone"));
     // On Linux a combo box is named by its text; its box says what it is.
     zoneBox_->lineEdit()->setAccessibleName(QStringLiteral("Time zone"));
@@ -144,10 +153,14 @@ void PostsPerDayWindow::BuildClockChoice()
     }
     chosenZoneText_ = zoneBox_->currentText();
     // A zone from the list takes effect when chosen, a typed one on Enter or
-    // on leaving the box.
+    // on leaving the box; passing through the box changes nothing.
     connect(zoneBox_, &QComboBox::activated, this, [this] { errorBox_.Run(this, [this] { ZoneBoxChanged(); }); });
-    connect(zoneBox_->lineEdit(), &QLineEdit::editingFinished, this,
-            [this] { errorBox_.Run(this, [this] { ZoneBoxChanged(); }); });
+    connect(zoneBox_->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (!zoneBox_->lineEdit()->isModified())
+            return;
+        zoneBox_->lineEdit()->setModified(false);
+        errorBox_.Run(this, [this] { ZoneBoxChanged(); });
+    });
 }
 
 void PostsPerDayWindow::BuildChartControls()
@@ -183,7 +196,7 @@ void PostsPerDayWindow::BuildChartAndTable()
 {
     chart_ = new DaysChart(this);
     chart_->setObjectName(QStringLiteral("Chart"));
-    chart_->setMinimumHeight(160);
+    chart_->setMinimumHeight(120);
     connect(chart_, &DaysChart::BarClicked, this,
             [this](int index) { errorBox_.Run(this, [this, index] { BarClicked(index); }); });
 
@@ -191,17 +204,24 @@ void PostsPerDayWindow::BuildChartAndTable()
     dayTable_->setObjectName(QStringLiteral("DayTable"));
     dayTable_->setModel(daysModel_);
     dayTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dayTable_->setSelectionMode(QAbstractItemView::SingleSelection);
+    dayTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Tab moves on out of the table, as out of any other part of the window.
+    dayTable_->setTabKeyNavigation(false);
+    dayTable_->installEventFilter(this);
+    dayTable_->viewport()->installEventFilter(this);
     dayTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dayTable_->verticalHeader()->hide();
-    // Whole headers, however narrow the window: it scrolls sideways instead.
-    dayTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    dayTable_->horizontalHeader()->setStretchLastSection(true);
+    // Columns of one width, set by EvenColumns.
+    dayTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    connect(daysModel_, &QAbstractItemModel::modelReset, this, &PostsPerDayWindow::EvenColumns);
     dayTable_->setAccessibleName(QStringLiteral("Posts per day table"));
-    connect(dayTable_, &QTableView::clicked, this,
-            [this](const QModelIndex& index) { errorBox_.Run(this, [this, index] { SelectRow(index.row()); }); });
+    // A click picks a day; one with Shift or Ctrl only selects, for copying.
+    connect(dayTable_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (QApplication::keyboardModifiers() == Qt::NoModifier)
+            errorBox_.Run(this, [this, index] { PickDay(index.row()); });
+    });
     connect(dayTable_, &QTableView::activated, this,
-            [this](const QModelIndex& index) { errorBox_.Run(this, [this, index] { SelectRow(index.row()); }); });
+            [this](const QModelIndex& index) { errorBox_.Run(this, [this, index] { PickDay(index.row()); }); });
 }
 
 void PostsPerDayWindow::BuildNotes()
@@ -221,46 +241,96 @@ void PostsPerDayWindow::BuildNotes()
 
 void PostsPerDayWindow::LayOut()
 {
-    // Rows that stay narrow enough for a small screen at a large scale.
-    auto* countByRows = new QGridLayout;
-    countByRows->addWidget(new QLabel(QStringLiteral("Count by:"), this), 0, 0);
-    countByRows->addWidget(byNamedDay_, 0, 1, 1, 2);
-    countByRows->addWidget(byZone_, 1, 1);
-    countByRows->addWidget(zoneBox_, 1, 2);
-    countByRows->setColumnStretch(3, 1);
+    // Rows that stay narrow enough for a small screen at a large scale:
+    // Posts per Day opens whole beside the main window on 1920x1080 at 2.
+    auto* byZoneRow = new QHBoxLayout;
+    byZoneRow->addWidget(byZone_);
+    byZoneRow->addWidget(zoneBox_);
+    byZoneRow->addStretch();
+    auto* periods = new QHBoxLayout;
+    periods->addWidget(new QLabel(QStringLiteral("Chart:"), this));
+    periods->addWidget(midnightBars_);
+    periods->addWidget(elevenBars_);
+    periods->addStretch();
+    auto* chartCommands = new QHBoxLayout;
+    chartCommands->addWidget(totalsBox_);
+    chartCommands->addWidget(wholeSpanButton_);
+    chartCommands->addStretch();
+    chartCommands->addWidget(copyButton_);
+    auto* controls = new QVBoxLayout;
+    controls->addWidget(new QLabel(QStringLiteral("Count by:"), this));
+    controls->addWidget(byNamedDay_);
+    controls->addLayout(byZoneRow);
+    controls->addLayout(periods);
+    controls->addLayout(chartCommands);
 
-    auto* chartRow = new QHBoxLayout;
-    chartRow->addWidget(midnightBars_);
-    chartRow->addWidget(elevenBars_);
-    chartRow->addWidget(totalsBox_);
-    chartRow->addWidget(wholeSpanButton_);
-    chartRow->addStretch();
-    chartRow->addWidget(copyButton_);
+    // The table under its clock, in the splitter's lower part.
+    auto* tablePart = new QWidget(this);
+    auto* tableLayout = new QVBoxLayout(tablePart);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->addWidget(tableClock_);
+    tableLayout->addWidget(dayTable_);
+    dayTable_->setMinimumHeight(dayTable_->horizontalHeader()->sizeHint().height() +
+                                dayTable_->verticalHeader()->defaultSectionSize() * 3);
+
+    // The chart and the table share the height: a splitter that the person
+    // moves, half each of what is more than their least at first.
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName(QStringLiteral("ChartAndTable"));
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(chart_);
+    splitter_->addWidget(tablePart);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 1);
+    // It takes what height there is, none beyond its least asked for: the
+    // window scrolls only where that least does not fit.
+    splitter_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    splitter_->setMinimumHeight(splitter_->minimumSizeHint().height());
 
     // On a screen too small for all of it, the window scrolls.
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
+    content_ = new QWidget;
+    auto* layout = new QVBoxLayout(content_);
     layout->addWidget(title_);
-    layout->addLayout(countByRows);
-    layout->addLayout(chartRow);
+    layout->addLayout(controls);
     layout->addWidget(message_);
-    layout->addWidget(chart_, 3);
-    layout->addWidget(tableClock_);
-    layout->addWidget(dayTable_, 2);
+    progressPlace_ = new QVBoxLayout;
+    progressPlace_->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(progressPlace_);
+    layout->addWidget(splitter_, 1);
     layout->addWidget(note_);
-    // The chart and the table share what height there is, each kept to its
-    // least; only below that does the window scroll.
-    chart_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    dayTable_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    dayTable_->setMinimumHeight(dayTable_->verticalHeader()->defaultSectionSize() * 4);
     auto* scroller = new QScrollArea(this);
     scroller->setObjectName(QStringLiteral("Scroller"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
-    scroller->setWidget(content);
+    scroller->setWidget(content_);
     auto* window = new QVBoxLayout(this);
     window->setContentsMargins(0, 0, 0, 0);
     window->addWidget(scroller);
+    setMinimumSize(320, 240);
+}
+
+QSize PostsPerDayWindow::WholeSize() const
+{
+    // As narrow as it goes, where the note's lines wrap the most.
+    const int width = content_->minimumSizeHint().width();
+    return {width, content_->layout()->totalMinimumHeightForWidth(width)};
+}
+
+void PostsPerDayWindow::EvenColumns()
+{
+    // As wide as the widest needs, whole headers included, and as wide as
+    // the table makes them: it scrolls sideways rather than cut a header.
+    QHeaderView* header = dayTable_->horizontalHeader();
+    const int columns = header->count();
+    if (columns == 0)
+        return;
+    const QAbstractItemView* view = dayTable_;
+    int widest = 0;
+    for (int column = 0; column < columns; ++column)
+        widest = std::max({widest, header->sectionSizeHint(column), view->sizeHintForColumn(column)});
+    const int width = std::max(widest, dayTable_->viewport()->width() / columns);
+    for (int column = 0; column < columns; ++column)
+        header->resizeSection(column, width);
 }
 
 PostsPerDayWindow::~PostsPerDayWindow()
@@ -289,6 +359,22 @@ void PostsPerDayWindow::Clear()
     fileRemark_.clear();
     overview_ = DaysOverview{};
     ShowNothing(QStringLiteral("No export counted"));
+}
+
+void PostsPerDayWindow::ShowProgressOf(CountRunner& runner)
+{
+    runner_ = &runner;
+    progressPlace_->addWidget(new CountProgress(runner, this));
+}
+
+void PostsPerDayWindow::ShowCounting(const QString& fileName)
+{
+    fileName_ = fileName;
+    fileRemark_.clear();
+    overview_ = DaysOverview{};
+    const std::optional<ClockZone> zone = Zone();
+    ShowNothing(zone ? QStringLiteral("%1: counting by %2 ...").arg(fileName, QString::fromStdString(zone->Name()))
+                     : QStringLiteral("%1: counting ...").arg(fileName));
 }
 
 std::optional<ClockZone> PostsPerDayWindow::Zone() const
@@ -337,7 +423,8 @@ void PostsPerDayWindow::Show(const DaysOverview& overview, bool byClock)
     title_->setText(days.empty() ? QStringLiteral("%1: no day found").arg(fileName_)
                                  : QStringLiteral("%1: %2 to %3").arg(fileName_, DayText(days.front().day),
                                                                        DayText(days.back().day)));
-    copyButton_->setEnabled(true);
+    // Nothing to copy without a day.
+    copyButton_->setEnabled(!days.empty());
     tableClock_->setVisible(daysModel_->ByClock());
     if (daysModel_->ByClock())
         tableClock_->setText(QStringLiteral("By the clock in %1, then as written:")
@@ -352,6 +439,8 @@ void PostsPerDayWindow::ShowNothing(const QString& title)
     daysModel_->SetOverview(DaysOverview{}, false);
     title_->setText(title);
     note_->clear();
+    // What was said of the figures shown goes with them.
+    message_->clear();
     copyButton_->setEnabled(false);
     tableClock_->hide();
     FillChart();
@@ -359,12 +448,28 @@ void PostsPerDayWindow::ShowNothing(const QString& title)
 
 void PostsPerDayWindow::FillChart()
 {
-    TotalledBars totalled = TotalBars(daysModel_->Overview().days, ChosenTotals(),
-                                      daysModel_->ByClock() ? &DayRow::byClock : &DayRow::asWritten,
+    const auto& days = daysModel_->Overview().days;
+    const auto figures = daysModel_->ByClock() ? &DayRow::byClock : &DayRow::asWritten;
+    TotalledBars totalled = TotalBars(days, ChosenTotals(), figures,
                                       elevenBars_->isChecked() ? &DayFigures::elevenToEleven
                                                                 : &DayFigures::midnightToMidnight);
     barRows_ = std::move(totalled.rows);
-    chart_->SetBars(std::move(totalled.bars));
+    // The days far outside the rest are those of the days' own figures,
+    // whichever period and totals the chart shows.
+    const BarRange main = MainDays();
+    if (main.Empty())
+        chart_->SetBars(std::move(totalled.bars), 0, -1);
+    else
+        chart_->SetBars(std::move(totalled.bars), DayNumberOf(days[std::size_t(main.first)].day),
+                        DayNumberOf(days[std::size_t(main.last)].day));
+}
+
+BarRange PostsPerDayWindow::MainDays() const
+{
+    const TotalledBars days = TotalBars(daysModel_->Overview().days, Totals::ByDay,
+                                        daysModel_->ByClock() ? &DayRow::byClock : &DayRow::asWritten,
+                                        &DayFigures::midnightToMidnight);
+    return TimeAxisBars(days.bars);
 }
 
 void PostsPerDayWindow::FillNote()
@@ -384,6 +489,9 @@ void PostsPerDayWindow::FillNote()
     else
         note += QStringLiteral(" %1 name no day as the buttons read it and are not in the figures as written:%2")
                     .arg(Number(unmatched), GroupLines(overview.unmatched));
+    const QString apart = SetApartDays();
+    if (!apart.isEmpty())
+        note += QStringLiteral("\nSet apart at the ends of the chart, far from the rest: %1.").arg(apart);
     if (daysModel_->ByClock()) {
         const QString zone = QString::fromStdString(overview.zone->Name());
         const std::int64_t unreadable = overview.UnreadableLines();
@@ -397,6 +505,32 @@ void PostsPerDayWindow::FillNote()
                         .arg(Number(overview.readAsUtc));
     }
     note_->setText(remark + note);
+}
+
+QString PostsPerDayWindow::SetApartDays() const
+{
+    const auto& days = daysModel_->Overview().days;
+    const BarRange main = MainDays();
+    if (main.Empty())
+        return {};
+    const auto figures = daysModel_->ByClock() ? &DayRow::byClock : &DayRow::asWritten;
+    // "Mon, 01 Jan 1945 (1 post)", or "Sat, 01 Jan 1944 to Mon, 01 Jan 1945 (3 posts)".
+    const auto named = [&](int first, int last) {
+        std::int64_t posts = 0;
+        for (int row = first; row <= last; ++row)
+            posts += (days[std::size_t(row)].*figures).midnightToMidnight;
+        const QString span = first == last ? DayText(days[std::size_t(first)].day)
+                                           : QStringLiteral("%1 to %2").arg(DayText(days[std::size_t(first)].day),
+                                                                            DayText(days[std::size_t(last)].day));
+        return QStringLiteral("%1 (%2 %3)").arg(span, Number(posts), posts == 1 ? QStringLiteral("post")
+                                                                                 : QStringLiteral("posts"));
+    };
+    QStringList apart;
+    if (main.first > 0)
+        apart << named(0, main.first - 1);
+    if (main.last + 1 < static_cast<int>(days.size()))
+        apart << named(main.last + 1, static_cast<int>(days.size()) - 1);
+    return apart.join(QStringLiteral("; "));
 }
 
 void PostsPerDayWindow::ClockChosen()
@@ -414,10 +548,11 @@ void PostsPerDayWindow::ZoneBoxChanged()
 {
     const std::optional<ClockZone> typed = ZoneInBox();
     if (!typed) {
-        // Told at once, and the figures stay with the name of their zone.
-        message_->setText(QStringLiteral("Unknown zone \"%1\": give UTC, an offset such as +0100, or a name such as "
-                                       "Europe/Amsterdam.")
-                            .arg(zoneBox_->currentText()));
+        // Told at once, in the counter's words, and the figures stay with the
+        // name of their zone.
+        QString told = QString::fromStdString(UnknownZoneMessage(zoneBox_->currentText().toStdString()));
+        told[0] = told[0].toUpper();
+        message_->setText(told + QLatin1Char('.'));
         zoneBox_->setEditText(chosenZoneText_);
         zoneBox_->lineEdit()->selectAll();
         return;
@@ -442,13 +577,44 @@ void PostsPerDayWindow::ZoneBoxChanged()
 
 void PostsPerDayWindow::CopyAsCsv()
 {
+    CopyDays(daysModel_->Overview().days);
+}
+
+void PostsPerDayWindow::CopySelectedDays()
+{
+    QModelIndexList rows = dayTable_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    const auto& days = daysModel_->Overview().days;
+    std::vector<DayRow> selected;
+    for (const QModelIndex& row : rows)
+        selected.push_back(days[static_cast<std::size_t>(row.row())]);
+    CopyDays(selected);
+}
+
+void PostsPerDayWindow::CopyDays(const std::vector<DayRow>& days)
+{
     DaysOverview shown = daysModel_->Overview();
+    shown.days = days;
     if (!daysModel_->ByClock())
         shown.zone.reset();
     QApplication::clipboard()->setText(QString::fromStdString(DaysCsv(shown)));
     const std::size_t rows = shown.days.size();
     message_->setText(rows == 1 ? QStringLiteral("1 day copied.")
                               : QStringLiteral("%1 days copied.").arg(Number(static_cast<std::int64_t>(rows))));
+}
+
+bool PostsPerDayWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == dayTable_->viewport() && event->type() == QEvent::Resize)
+        EvenColumns();
+    // Ctrl+C in the table copies the rows selected, as Copy as CSV copies
+    // them all, rather than one cell.
+    if (watched == dayTable_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        errorBox_.Run(this, [this] { CopySelectedDays(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PostsPerDayWindow::ShowWholeSpan()
@@ -462,7 +628,9 @@ void PostsPerDayWindow::BarClicked(int index)
         return;
     const auto [first, last] = barRows_[static_cast<std::size_t>(index)];
     if (ChosenTotals() == Totals::ByDay) {
-        SelectRow(first);
+        if (first < daysModel_->rowCount())
+            dayTable_->selectRow(first);
+        PickDay(first);
         return;
     }
     // A week or a month opens into its days.
@@ -470,12 +638,11 @@ void PostsPerDayWindow::BarClicked(int index)
     chart_->ShowBars(first, last);
 }
 
-void PostsPerDayWindow::SelectRow(int row)
+void PostsPerDayWindow::PickDay(int row)
 {
     const auto& rows = daysModel_->Overview().days;
     if (row < 0 || static_cast<std::size_t>(row) >= rows.size())
         return;
-    dayTable_->selectRow(row);
     if (ChosenTotals() == Totals::ByDay)
         chart_->SetSelectedBar(row);
     const sys_days day = rows[static_cast<std::size_t>(row)].day;

@@ -10,6 +10,7 @@
 #include "ClockZone.h"
 #include "DaysTally.h"
 
+class CountRunner;
 class DaysChart;
 class DaysModel;
 class ErrorBox;
@@ -17,7 +18,9 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 class QTableView;
+class QVBoxLayout;
 
 // "Posts per Day": every day of the open export at a glance, as a bar chart
 // for either period and as a table, counted as the buttons count (the day each
@@ -37,6 +40,8 @@ public:
 
     // The size it opens in where the screen has room.
     QSize sizeHint() const override { return {840, 640}; }
+    // The least size in which nothing of it scrolls.
+    QSize WholeSize() const;
 
     // Shows overview, the days of the export named fileName, from the top, by
     // the clock chosen: as written from any overview, by a zone only from an
@@ -51,6 +56,14 @@ public:
     // Shows nothing: no file's days rather than an older file's.
     void Clear();
 
+    // Shows nothing but that the days of the export named fileName are being
+    // counted, by the clock chosen, until ShowOverview shows them.
+    void ShowCounting(const QString& fileName);
+
+    // Shows the progress of runner's counts inside this window, where Escape
+    // cancels a count that runs rather than closing the window.
+    void ShowProgressOf(CountRunner& runner);
+
     // The clock the person chose: a zone, or none for the day each line names.
     std::optional<ClockZone> Zone() const;
 
@@ -61,13 +74,18 @@ signals:
     // shows none until an overview by that zone comes.
     void ZoneChosen(const std::optional<ClockZone>& zone);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The constructor's steps, in the order it takes them.
     void BuildClockChoice();    // byNamedDay_, byZone_ and zoneBox_
     void BuildChartControls();  // the period, the totals, "Whole span" and "Copy as CSV"
     void BuildChartAndTable();
-    void BuildNotes();          // note_, message_ and tableClock_
+    void BuildNotes();          // note_, message_ and tableClock_; progress_'s place
     void LayOut();
+    // The table's columns of one width: the widest one's, or a share of the table's.
+    void EvenColumns();
 
     // The person chose to count by the day each line names, or by a zone.
     void ClockChosen();
@@ -75,12 +93,17 @@ private:
     void ZoneBoxChanged();
     // "Copy as CSV": the figures shown, as the counter writes them.
     void CopyAsCsv();
+    // Ctrl+C in the table: the rows selected there, the same way.
+    void CopySelectedDays();
+    void CopyDays(const std::vector<DayRow>& days);
     // "Whole span": the chart shows every bar.
     void ShowWholeSpan();
     // A click on the chart's bar index: a day selects its row, a week or a
     // month opens into its days.
     void BarClicked(int index);
-    void SelectRow(int row);
+    // The day of the table's row is picked: the chart marks it, the main
+    // window is told.
+    void PickDay(int row);
 
     std::optional<ClockZone> ZoneInBox() const;
     bool ShowChosenClock();
@@ -88,9 +111,15 @@ private:
     void ShowNothing(const QString& title);
     void FillChart();
     void FillNote();
+    // The rows of the days the chart draws on its time axis; those before
+    // and after are far outside the rest, and set apart.
+    BarRange MainDays() const;
+    // The days set apart, as the note names them; empty for none.
+    QString SetApartDays() const;
     Totals ChosenTotals() const;
 
     ErrorBox& errorBox_;
+    CountRunner* runner_ = nullptr;  // whose counts' progress is shown; none until ShowProgressOf
     QString fileName_;
     DaysOverview overview_;  // the last overview of fileName_, by whichever clock
     // The zone the box names, and the text it names it by: what the box goes
@@ -112,8 +141,11 @@ private:
     QPushButton* wholeSpanButton_;      // "Whole span"
     QPushButton* copyButton_;           // "Copy as CSV"
     DaysChart* chart_;
+    QSplitter* splitter_;               // the chart over the table
+    QWidget* content_;                  // everything, in a scroll area
     QTableView* dayTable_;              // a row per day, both counts
     QLabel* note_;                      // below the table: the date lines and what was not counted
     QLabel* message_;                   // above the chart: what a command just did or could not do
     QLabel* tableClock_;                // above the table: the clock its first figures are by
+    QVBoxLayout* progressPlace_;        // above the chart: the progress of a count, once shown
 };

@@ -21,14 +21,16 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
 #include <QTreeView>
 #include <QUrl>
 
 #include "ClockZone.h"
+#include "CountProgress.h"
 #include "CountRunner.h"
-#include "DaysTally.h"
 #include "FileChooser.h"
-#include "Look.h"
+#include "FontsAndColours.h"
 #include "MessageFolder.h"
 #include "MessagePresenter.h"
 #include "NewsGroupChooser.h"
@@ -36,6 +38,7 @@
 #include "NewsGroupSource.h"
 #include "NewsLoginAsker.h"
 #include "NewsLogins.h"
+#include "OverviewCounts.h"
 #include "PeriodCounts.h"
 #include "PostsPerDayWindow.h"
 #include "PrintableText.h"
@@ -122,23 +125,6 @@ QString GroupName(const NewsAddress& address)
     return QString::fromStdString(PrintableText(address.group) + " on " + PrintableText(address.ServerAsShown()));
 }
 
-// What Posts per Day tells of what was counted, besides its date lines.
-std::string SourceRemark(const SourceNotes& notes)
-{
-    if (notes.plainTextDespiteName)
-        return PlainTextRemark(notes.plainTextDespiteName);
-    if (notes.withoutDate == 0)
-        return {};
-    return std::to_string(notes.withoutDate) + (notes.withoutDate == 1 ? " article has no Date field and counts nowhere"
-                                                                       : " articles have no Date field and count nowhere");
-}
-
-// Posts per Day's figures, and what it tells of what was counted.
-struct CountedDays {
-    DaysOverview overview;
-    std::string remark;
-};
-
 // The first local file among what is dragged, if any.
 QString DraggedFile(const QMimeData* data)
 {
@@ -178,23 +164,29 @@ TForm1::TForm1(Collaborators collaborators, QWidget* parent)
     BuildButtons(client);
     BuildResult(client);
     OrderTabs();
+    BuildProgress();
     // The day is what a person types first.
     Edit2->setFocus();
-    setFixedSize(client->width(), client->height() + menuBar()->sizeHint().height());
+    setFixedSize(client->width(),
+                 client->height() + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     PlaceOnScreen(this, QPoint(389, 112));
 }
 
 void TForm1::ConnectRunner()
 {
     connect(runner_, &CountRunner::Finished, this, [this] {
-        countingOverview_ = false;
-        if (!nextOverview_)
-            return;
-        const std::optional<ClockZone> zone = *nextOverview_;
-        nextOverview_.reset();
-        errorBox_.Run(this, [this, zone] { CountOverview(zone); });
+        if (waiting_ && !runner_->Busy()) {
+            const auto command = std::exchange(waiting_, nullptr);
+            errorBox_.Run(this, [this, command] { (this->*command)(); });
+        }
+        emit CountFinished();
     });
-    connect(runner_, &CountRunner::Finished, this, &TForm1::CountFinished);
+    // Nothing that was to follow a count the person cancelled follows it.
+    connect(runner_, &CountRunner::CancelledByPerson, this, [this] {
+        waiting_ = nullptr;
+        if (overviews_)
+            overviews_->ForgetWaiting();
+    });
     connect(logins_, &NewsLogins::Asking, runner_, &CountRunner::HoldProgress);
 }
 
@@ -215,31 +207,33 @@ QWidget* TForm1::BuildClientArea()
 void TForm1::BuildMenus()
 {
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
-    File1 = menuBar()->addMenu(QStringLiteral("File"));
+    File1 = menuBar()->addMenu(QStringLiteral("&File"));
     File1->setObjectName(QStringLiteral("File1"));
-    OpenFile1 = File1->addAction(QStringLiteral("Open File"));
+    OpenFile1 = File1->addAction(QStringLiteral("&Open File..."));
     OpenFile1->setObjectName(QStringLiteral("OpenFile1"));
     OpenFile1->setShortcut(QKeySequence::Open);
-    // Ctrl+O, F1 and Ctrl+Q from every window of the program.
+    // Ctrl+O, Ctrl+D, F1 and Ctrl+Q from every window of the program.
     OpenFile1->setShortcutContext(Qt::ApplicationShortcut);
     connect(OpenFile1, &QAction::triggered, this, [this] { Run(&TForm1::Button3Click); });
-    openFolderEntry_ = File1->addAction(QStringLiteral("Open Folder..."));
+    openFolderEntry_ = File1->addAction(QStringLiteral("Open F&older..."));
     openFolderEntry_->setObjectName(QStringLiteral("OpenFolderEntry"));
     connect(openFolderEntry_, &QAction::triggered, this, [this] { Run(&TForm1::OpenFolder); });
-    openNewsgroupEntry_ = File1->addAction(QStringLiteral("Open Newsgroup..."));
+    openNewsgroupEntry_ = File1->addAction(QStringLiteral("Open &Newsgroup..."));
     openNewsgroupEntry_->setObjectName(QStringLiteral("OpenNewsgroupEntry"));
     connect(openNewsgroupEntry_, &QAction::triggered, this, [this] { Run(&TForm1::OpenNewsgroup); });
-    postsPerDayEntry_ = File1->addAction(QStringLiteral("Posts per Day"));
+    postsPerDayEntry_ = File1->addAction(QStringLiteral("&Posts per Day"));
     postsPerDayEntry_->setObjectName(QStringLiteral("PostsPerDayEntry"));
+    postsPerDayEntry_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    postsPerDayEntry_->setShortcutContext(Qt::ApplicationShortcut);
     // It has nothing to show before a file is chosen.
     postsPerDayEntry_->setEnabled(false);
     connect(postsPerDayEntry_, &QAction::triggered, this, [this] { Run(&TForm1::ShowPostsPerDay); });
-    Exit1 = File1->addAction(QStringLiteral("Exit"));
+    Exit1 = File1->addAction(QStringLiteral("E&xit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
     Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     Exit1->setShortcutContext(Qt::ApplicationShortcut);
     connect(Exit1, &QAction::triggered, this, [this] { errorBox_.Run(this, [this] { Button2Click(); }); });
-    Help1 = menuBar()->addAction(QStringLiteral("Help"));
+    Help1 = menuBar()->addAction(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
     Help1->setShortcut(QKeySequence::HelpContents);
     Help1->setShortcutContext(Qt::ApplicationShortcut);
@@ -280,17 +274,21 @@ void TForm1::BuildDayBoxes(QWidget* client)
                    QRect(48, 9, 369, 27), 13, Panel1);
     Edit1->setReadOnly(true);
     Edit1->setAccessibleName(QStringLiteral("Export file"));
+    // A newcomer's first question: what this box is for.
+    Edit1->setPlaceholderText(QStringLiteral("No file open: File, Open File... (Ctrl+O)"));
     SetTextColour(Edit1, kWindowText);
 
     Edit2 = NewBox(QStringLiteral("Edit2"), QStringLiteral("The day to count, written as the export writes it"),
                    QRect(264, 40, 153, 27), 13, Panel1);
     SetTextColour(Edit2, kNavy);
     connect(Edit2, &QLineEdit::returnPressed, this, [this] { Button1->click(); });
+    connect(Edit2, &QLineEdit::textChanged, this, [this] { typedWhileOpening_.first |= opening_; });
 
     Edit3 = NewBox(QStringLiteral("Edit3"), QStringLiteral("The day before, for the count from 23.00 to 23.00"),
                    QRect(264, 75, 153, 27), 13, Panel1);
     SetTextColour(Edit3, kNavy);
     connect(Edit3, &QLineEdit::returnPressed, this, [this] { Button4->click(); });
+    connect(Edit3, &QLineEdit::textChanged, this, [this] { typedWhileOpening_.second |= opening_; });
 
     Label2 = NewLabel(QStringLiteral("Label2"), QStringLiteral("Day (Format= e.g. Fri, 06 Apr 2001)"),
                       QRect(16, 48, 242, 19), 13, true, Edit2, Panel1);
@@ -334,16 +332,30 @@ void TForm1::BuildResult(QWidget* client)
     SetTextColour(dayNote_, kNavy);
 }
 
+void TForm1::BuildProgress()
+{
+    // Inside the window, where it takes no key from the boxes.
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->setSizeGripEnabled(false);
+    auto* progress = new CountProgress(*runner_, statusBar());
+    statusBar()->addWidget(progress, 1);
+    progress->hide();
+    // The bar comes and goes without moving the window's edge.
+    statusBar()->setFixedHeight(statusBar()->sizeHint().expandedTo(progress->sizeHint()).height());
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, runner_, &CountRunner::CancelByPerson);
+}
+
 void TForm1::OrderTabs()
 {
-    // Panel1's boxes, then Panel2's buttons in the order they were made (so
-    // "Close" comes before "23.00 - 23.00"), then the result.
-    setTabOrder(Edit1, Edit2);
+    // As a count is made: the day, the day before, a count button, then
+    // Close; then the result and the name of what is counted.
     setTabOrder(Edit2, Edit3);
     setTabOrder(Edit3, Button1);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, Button4);
-    setTabOrder(Button4, Edit4);
+    setTabOrder(Button1, Button4);
+    setTabOrder(Button4, Button2);
+    setTabOrder(Button2, Edit4);
+    setTabOrder(Edit4, Edit1);
 }
 
 TForm1::~TForm1()
@@ -364,15 +376,18 @@ void TForm1::SetWarningWindow(TForm2* form)
 
 bool TForm1::IsCounting() const
 {
-    return runner_->Busy();
+    return runner_->Busy() || waiting_ || (overviews_ && overviews_->Waiting());
 }
 
 void TForm1::Run(void (TForm1::*command)())
 {
-    // One command at a time. Once a count has run for a second its progress
-    // dialog takes the windows' input; before that a click is let go.
-    if (runner_->Busy())
+    // One count at a time: a count asked for meanwhile (a day typed and
+    // Enter) follows the one that runs; any other command is let go.
+    if (runner_->Busy()) {
+        if (command == &TForm1::ReadOld || command == &TForm1::Button4Click)
+            waiting_ = command;
         return;
+    }
     errorBox_.Run(this, [this, command] { (this->*command)(); });
 }
 
@@ -429,18 +444,47 @@ void TForm1::ChooseFile(const QString& path)
     const QString full = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     NewsFileName = QFile::encodeName(full).toStdString();
     newsGroup_.reset();
-    Chosen(full.mid(full.lastIndexOf(QLatin1Char('/')) + 1));
+    SwitchToSource(full.mid(full.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 void TForm1::ChooseNewsGroup(const NewsAddress& address)
 {
-    NewsFileName.clear();
-    newsGroup_ = address;
-    groupDialog_->Offer(address);
-    Chosen(GroupName(address));
+    if (runner_->Busy())
+        return;
+    // A group replaces what the window counts once its server has taken it:
+    // one that cannot be reached leaves what was open as it was.
+    SourceOpener* opener = collaborators_.opener;
+    const NewsSettings settings = GroupSettings();
+    typedWhileOpening_ = {false, false};
+    opening_ = true;
+    runner_->Start<bool>(
+        QStringLiteral("Opening %1 ...").arg(GroupName(address)),
+        [opener, address, settings](const ScanControl& control) {
+            opener->ReachGroup(address, settings, control);
+            return true;
+        },
+        [this, address](const bool&) {
+            opening_ = false;
+            NewsFileName.clear();
+            newsGroup_ = address;
+            groupDialog_->Offer(address);
+            // What was typed while the group opened stays, and so does what
+            // a count asked for meanwhile is to count; the days typed for
+            // what was open before go, as they go on every open.
+            const QString day = typedWhileOpening_.first || waiting_ ? Edit2->text() : QString();
+            const QString previous = typedWhileOpening_.second || waiting_ ? Edit3->text() : QString();
+            SwitchToSource(GroupName(address));
+            Edit2->setText(day);
+            Edit3->setText(previous);
+        },
+        [this](std::exception_ptr failure) {
+            opening_ = false;
+            errorBox_.Report(this, failure);
+        },
+        [this] { opening_ = false; });
 }
 
-void TForm1::Chosen(const QString& shown)
+void TForm1::SwitchToSource(const QString& shown)
 {
     Edit1->setText(shown);
     Edit2->clear();
@@ -452,20 +496,24 @@ void TForm1::Chosen(const QString& shown)
     if (postsPerDay_) {
         // Never the days of the file before.
         if (postsPerDay_->isVisible())
-            errorBox_.Run(this, [this] { CountOverview(postsPerDay_->Zone()); });
+            errorBox_.Run(this, [this] { Overviews().Count(postsPerDay_->Zone()); });
         else
             postsPerDay_->Clear();
     }
 }
 
+NewsSettings TForm1::GroupSettings() const
+{
+    NewsSettings settings = DefaultNewsSettings();
+    // Asked of the person, never read from ~/.netrc.
+    settings.credentials = logins_->Source();
+    return settings;
+}
+
 std::shared_ptr<DateSource> TForm1::OpenSource()
 {
-    if (newsGroup_) {
-        NewsSettings settings = DefaultNewsSettings();
-        // Asked of the person, never read from ~/.netrc.
-        settings.credentials = logins_->Source();
-        return collaborators_.opener->OpenGroup(*newsGroup_, settings);
-    }
+    if (newsGroup_)
+        return collaborators_.opener->OpenGroup(*newsGroup_, GroupSettings());
     return collaborators_.opener->Open(NewsFileName);
 }
 
@@ -475,11 +523,9 @@ void TForm1::ReadOld()
     const DateKeys day = MakeDateKeys(TextOf(Edit2));
     Edit4->clear();
     ShowDayNote(day, nullptr);
-    runner_->Start<std::int64_t>(
-        Edit1->text(),
-        [source, day](const ScanControl& control) { return CountMidnightToMidnight(*source, day, control); },
-        [this](const std::int64_t& count) { Edit4->setText(QString::number(count)); },
-        [this](std::exception_ptr failure) { errorBox_.Report(this, failure); }, [] {});
+    CountIntoResult(source, [day](DateSource& counted, const ScanControl& control) {
+        return CountMidnightToMidnight(counted, day, control);
+    });
 }
 
 void TForm1::Button4Click()
@@ -494,16 +540,31 @@ void TForm1::Button4Click()
         dayNote_->clear();
         if (warningWindow_)
             collaborators_.presenter->ShowModal(*warningWindow_);
+        // Where the day that was missing is typed.
+        Edit3->setFocus();
         return;
     }
     ShowDayNote(day, &previous);
+    CountIntoResult(source, [day, previous](DateSource& counted, const ScanControl& control) {
+        return CountElevenToEleven(counted, day, previous, control);
+    });
+}
+
+void TForm1::CountIntoResult(std::shared_ptr<DateSource> source,
+                             std::function<std::int64_t(DateSource&, const ScanControl&)> count)
+{
     runner_->Start<std::int64_t>(
-        Edit1->text(),
-        [source, day, previous](const ScanControl& control) {
-            return CountElevenToEleven(*source, day, previous, control);
+        CountRunner::CountingText(Edit1->text()),
+        [source = std::move(source), count = std::move(count)](const ScanControl& control) {
+            return count(*source, control);
         },
-        [this](const std::int64_t& count) { Edit4->setText(QString::number(count)); },
-        [this](std::exception_ptr failure) { errorBox_.Report(this, failure); }, [] {});
+        [this](const std::int64_t& posts) { Edit4->setText(QString::number(posts)); },
+        // The note of a count that gives no figure goes with it.
+        [this](std::exception_ptr failure) {
+            dayNote_->clear();
+            errorBox_.Report(this, failure);
+        },
+        [this] { dayNote_->clear(); });
 }
 
 void TForm1::Button2Click()
@@ -514,76 +575,44 @@ void TForm1::Button2Click()
 void TForm1::ShowPostsPerDay()
 {
     // Enabled once a file, a folder or a group has been chosen.
-    CountOverview(postsPerDay_ ? postsPerDay_->Zone() : std::nullopt, true);
+    Overviews().Count(postsPerDay_ ? postsPerDay_->Zone() : std::nullopt, true);
 }
 
-void TForm1::CountOverview(const std::optional<ClockZone>& zone, bool bringForward)
+OverviewCounts& TForm1::Overviews()
 {
-    if (!postsPerDay_) {
-        postsPerDay_ = new PostsPerDayWindow(errorBox_, this);
-        connect(postsPerDay_, &PostsPerDayWindow::DaySelected, this,
-                [this](const QString& day, const QString& previousDay) {
-                    Edit2->setText(day);
-                    Edit3->setText(previousDay);
-                    // The count beside the boxes was of other days.
-                    Edit4->clear();
-                    dayNote_->clear();
-                    // The boxes just filled are to be seen, whatever lies over them.
-                    setWindowState(windowState() & ~Qt::WindowMinimized);
-                    raise();
-                    activateWindow();
-                });
-        connect(postsPerDay_, &PostsPerDayWindow::ZoneChosen, this, [this](const std::optional<ClockZone>& chosen) {
-            if (!runner_->Busy()) {
-                errorBox_.Run(this, [this, chosen] { CountOverview(chosen); });
-                return;
-            }
-            // Counted once the count that runs has ended; one of Posts per
-            // Day's own is of a clock no longer chosen, and ends now.
-            nextOverview_ = chosen;
-            if (countingOverview_)
-                runner_->Cancel();
-        });
-    }
-    std::shared_ptr<DateSource> source;
-    try {
-        source = OpenSource();
-    } catch (...) {
-        postsPerDay_->Clear();
-        throw;
-    }
-    runner_->Start<CountedDays>(
-        Edit1->text(),
-        [source, zone](const ScanControl& control) {
-            CountedDays days;
-            SourceNotes notes;
-            days.overview = zone ? CountDays(*source, *zone, control, &notes) : CountDays(*source, control, &notes);
-            days.remark = SourceRemark(notes);
-            return days;
-        },
-        [this, bringForward](const CountedDays& days) {
-            postsPerDay_->SetFileRemark(QString::fromStdString(days.remark));
-            postsPerDay_->ShowOverview(Edit1->text(), days.overview);
-            // Refreshed for another file or clock, it stays where it is.
-            if (!bringForward)
-                return;
-            if (!postsPerDay_->isVisible())
-                PlaceBeside(postsPerDay_, this, postsPerDay_->sizeHint());
-            postsPerDay_->setWindowState(postsPerDay_->windowState() & ~Qt::WindowMinimized);
-            postsPerDay_->show();
-            postsPerDay_->raise();
-            postsPerDay_->activateWindow();
-        },
-        [this](std::exception_ptr failure) {
-            errorBox_.Run(this, [this] { postsPerDay_->Clear(); });
-            errorBox_.Report(this, failure);
-        },
-        [this] {
-            // Unless another clock's count follows at once.
-            if (!nextOverview_)
-                postsPerDay_->Clear();
-        });
-    countingOverview_ = true;
+    if (overviews_)
+        return *overviews_;
+    postsPerDay_ = new PostsPerDayWindow(errorBox_, this);
+    connect(postsPerDay_, &PostsPerDayWindow::DaySelected, this,
+            [this](const QString& day, const QString& previousDay) {
+                Edit2->setText(day);
+                Edit3->setText(previousDay);
+                // The count beside the boxes was of other days.
+                Edit4->clear();
+                dayNote_->clear();
+                // The boxes just filled are to be seen, whatever lies over them.
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                raise();
+                activateWindow();
+            });
+    postsPerDay_->ShowProgressOf(*runner_);
+    overviews_ = new OverviewCounts(
+        *runner_, errorBox_, *postsPerDay_, [this] { return OpenSource(); }, [this] { return Edit1->text(); }, this);
+    connect(postsPerDay_, &PostsPerDayWindow::ZoneChosen, this, [this](const std::optional<ClockZone>& chosen) {
+        errorBox_.Run(this, [this, chosen] { overviews_->Count(chosen); });
+    });
+    connect(overviews_, &OverviewCounts::Counted, this, [this](bool bringForward) {
+        // Refreshed for another file or clock, it stays where it is.
+        if (!bringForward)
+            return;
+        if (!postsPerDay_->isVisible())
+            PlaceBeside(postsPerDay_, this, postsPerDay_->sizeHint(), postsPerDay_->WholeSize());
+        postsPerDay_->setWindowState(postsPerDay_->windowState() & ~Qt::WindowMinimized);
+        postsPerDay_->show();
+        postsPerDay_->raise();
+        postsPerDay_->activateWindow();
+    });
+    return *overviews_;
 }
 
 void TForm1::ShowDayNote(const DateKeys& day, const DateKeys* previous)

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <QMainWindow>
 #include <QString>
 
-#include "ClockZone.h"
 #include "ErrorBox.h"
 #include "NewsAddress.h"
 
@@ -20,6 +21,7 @@ class NewsGroupChooser;
 class NewsGroupDialog;
 class NewsLoginAsker;
 class NewsLogins;
+class OverviewCounts;
 class QAction;
 class QFileDialog;
 class QFrame;
@@ -29,6 +31,7 @@ class QMenu;
 class QPushButton;
 class SourceOpener;
 struct DateKeys;
+struct NewsSettings;
 struct ScanControl;
 class TForm2;
 class TForm3;
@@ -54,9 +57,10 @@ struct Collaborators {
 // result.
 //
 // Commands run on the window's thread; a count runs on a worker (CountRunner)
-// while the windows stay alive, and its result or failure comes back to the
-// window's thread. Every failure is shown in the error box (ErrorBox), after
-// which the window waits for the next command. No exception leaves the window.
+// while the windows stay alive, its progress shown in the status bar, and its
+// result or failure comes back to the window's thread; Escape cancels it.
+// Every failure is shown in the error box (ErrorBox), after which the window
+// waits for the next command. No exception leaves the window.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
@@ -85,23 +89,27 @@ public:
 
     // Chooses the group at address as Open Newsgroup does, without a user
     // name and password: the window asks for them if the server wants them.
+    // The group replaces what the window counts once its server has taken
+    // it (CountFinished says when); one that cannot be reached is reported
+    // and leaves what was open as it was. Does nothing while a count runs.
     void ChooseNewsGroup(const NewsAddress& address);
 
-    // Whether a count is running on the worker.
+    // Whether a count is running on the worker, or waits for the one that does.
     bool IsCounting() const;
 
     // The commands. Each throws what it meets; the buttons and menu entries run
     // them through the error box.
 
-    // Opens a file ("Open File"): asks for the export file, stores its path
+    // Opens a file ("Open File..."): asks for the export file, stores its path
     // and shows its name in Edit1, and blanks the other boxes. A cancelled
     // dialog changes nothing.
     void Button3Click();
     // "Open Folder...": the same for a folder of messages (a Maildir, an MH
     // or a news spool folder), counted as the export of its messages.
     void OpenFolder();
-    // "Open Newsgroup...": the same for a group on a news server; the user
-    // name and password given with it are kept, in memory, for its server.
+    // "Open Newsgroup...": the same for a group on a news server, once its
+    // server has taken it; the user name and password given with it are kept,
+    // in memory, for its server.
     void OpenNewsgroup();
     // "00.00 - 00.00": the posts of the day in Edit2, midnight to midnight.
     void ReadOld();
@@ -134,18 +142,25 @@ private:
     void BuildButtons(QWidget* client);   // Panel2
     void BuildResult(QWidget* client);    // Edit4, Label1 and the day note
     void OrderTabs();
+    void BuildProgress();  // the progress of a count, in the status bar
 
-    // Runs a command through the error box, unless a count is still running.
+    // Runs a command through the error box; while a count runs, a count
+    // command waits for it to end, and any other is let go.
     void Run(void (TForm1::*command)());
-    // Shows shown in Edit1 as what the counts now read, and blanks the rest.
-    void Chosen(const QString& shown);
+    // Makes what was just chosen what the counts read: shows it in Edit1 as
+    // shown, blanks the other boxes and refreshes an open Posts per Day.
+    void SwitchToSource(const QString& shown);
     // What the counts read, opened on the window's thread, so that a failure
     // to open a file or folder leaves the boxes as they are; a group sends
     // nothing until the count scans it, on the count's thread.
     std::shared_ptr<DateSource> OpenSource();
-    // bringForward: the person asked for Posts per Day, which comes up beside
-    // this window; otherwise it only shows the new figures.
-    void CountOverview(const std::optional<ClockZone>& zone, bool bringForward = false);
+    // How the window's counts reach a news server.
+    NewsSettings GroupSettings() const;
+    // Counts with count, on the worker, what source holds into the result box.
+    void CountIntoResult(std::shared_ptr<DateSource> source,
+                         std::function<std::int64_t(DateSource&, const ScanControl&)> count);
+    // Posts per Day's counts, and Posts per Day with them: made on first use.
+    OverviewCounts& Overviews();
     void ShowHelp();
     // Says which of the day boxes name no day, and so are compared as typed.
     void ShowDayNote(const DateKeys& day, const DateKeys* previous);
@@ -158,14 +173,17 @@ private:
     std::optional<NewsAddress> newsGroup_;  // set while a group is what the counts read; then NewsFileName is empty
     TForm3* helpWindow_ = nullptr;              // Form3; not owned
     TForm2* warningWindow_ = nullptr;           // Form2; not owned
-    PostsPerDayWindow* postsPerDay_ = nullptr;  // made on first use; a child window
-    bool countingOverview_ = false;             // whether the count that runs is Posts per Day's
-    // The clock Posts per Day asked for while a count ran: counted when it ends.
-    std::optional<std::optional<ClockZone>> nextOverview_;
+    PostsPerDayWindow* postsPerDay_ = nullptr;  // made with overviews_; a child window
+    OverviewCounts* overviews_ = nullptr;       // made on first use
+    // The count command asked for while a count ran: run when it ends.
+    void (TForm1::*waiting_)() = nullptr;
+    bool opening_ = false;  // a group is being reached, to replace what the window counts
+    // Whether Edit2 and Edit3 were written in while opening_.
+    std::pair<bool, bool> typedWhileOpening_{false, false};
 
     // The menu bar (MainMenu1) holds File1 and Help1.
     QMenu* File1;                     // "File"
-    QAction* OpenFile1;               // "Open File": Button3Click
+    QAction* OpenFile1;               // "Open File...": Button3Click
     QAction* openFolderEntry_;        // "Open Folder...": OpenFolder
     QAction* openNewsgroupEntry_;     // "Open Newsgroup...": OpenNewsgroup
     QAction* postsPerDayEntry_;       // "Posts per Day": ShowPostsPerDay; off until something is chosen

@@ -1,8 +1,9 @@
 #include "Unit2.h"
 
+#include <QFrame>
 #include <QLabel>
 
-#include "Look.h"
+#include "FontsAndColours.h"
 #include "WindowPlacement.h"
 
 namespace {
@@ -30,6 +31,16 @@ TForm2::TForm2(QWidget* parent)
     SetBackground(this, kButtonFace);
     resize(197, 73);
     PlaceOnScreen(this, QPoint(319, 124));
+
+    // Yellow on the button face cannot be read (1.07:1): the lines stand on a
+    // navy face of their own, where it reads at 14.9:1.
+    auto* face = new QFrame(this);
+    face->setObjectName(QStringLiteral("Face"));
+    face->setGeometry(4, 4, 189, 65);
+    QPalette navy = face->palette();
+    navy.setColor(QPalette::Window, kNavy);
+    face->setPalette(navy);
+    face->setAutoFillBackground(true);
 
     Label1 = WarningLine(QStringLiteral("Please Enter"), QRect(40, 8, 116, 27), this);
     Label1->setObjectName(QStringLiteral("Label1"));

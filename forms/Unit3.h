@@ -5,8 +5,9 @@
 class QPlainTextEdit;
 
 // The help window: one editable text area holding what the program counts,
-// which exports it reads and how to use it. Edits last until the program ends
-// and are never saved.
+// what it reads (exports, compressed or not, folders of messages, groups on a
+// news server), what it keeps and how to use it. Edits last until the program
+// ends and are never saved.
 class TForm3 : public QWidget {
     Q_OBJECT
 

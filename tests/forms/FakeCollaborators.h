@@ -11,13 +11,19 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QString>
+#include <QUrl>
 
 #include "ByteSource.h"
+#include "CountProgress.h"
 #include "DateSource.h"
 #include "FileChooser.h"
 #include "MessagePresenter.h"
@@ -116,7 +122,8 @@ public:
     std::function<void(NewsLoginDialog&)> whileAsked;
 };
 
-// Opens files and groups for real, unless the test hands over a source of its own.
+// Opens files and groups for real, unless the test hands over a source of its
+// own, or a way to reach a group.
 class FakeOpener : public SourceOpener {
 public:
     std::unique_ptr<DateSource> Open(const std::string& path) override
@@ -130,6 +137,15 @@ public:
         return openGroup ? openGroup(address, settings) : SourceOpener::OpenGroup(address, settings);
     }
 
+    // A group the test hands over of its own is reached at once.
+    void ReachGroup(const NewsAddress& address, const NewsSettings& settings, const ScanControl& control) override
+    {
+        if (reachGroup)
+            reachGroup(address, settings, control);
+        else if (!openGroup)
+            SourceOpener::ReachGroup(address, settings, control);
+    }
+
     // A test's stream of bytes, as the window's sources read one.
     static std::unique_ptr<DateSource> Bytes(std::unique_ptr<ByteSource> bytes)
     {
@@ -138,8 +154,47 @@ public:
 
     std::function<std::unique_ptr<DateSource>(const std::string& path)> open;
     std::function<std::unique_ptr<DateSource>(const NewsAddress&, const NewsSettings&)> openGroup;
+    std::function<void(const NewsAddress&, const NewsSettings&, const ScanControl&)> reachGroup;
     std::vector<std::string> opened;
 };
+
+// Drags data over window and drops it there, as a person does with the mouse:
+// whether the window took it.
+inline bool DropOn(QWidget& window, const QMimeData& data)
+{
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    return drop.isAccepted();
+}
+
+// The same for the files (or folders) at paths.
+inline bool DropOn(QWidget& window, const QStringList& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    return DropOn(window, data);
+}
+
+// The progress of a count in window (the main window's status bar, or Posts
+// per Day) while it is shown there.
+inline CountProgress* ShownProgress(const QWidget& window)
+{
+    auto* progress = window.findChild<CountProgress*>(QStringLiteral("CountProgress"), Qt::FindDirectChildrenOnly);
+    if (!progress) {
+        for (const QWidget* part : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!part->isWindow() && (progress = part->findChild<CountProgress*>(QStringLiteral("CountProgress"))))
+                break;
+        }
+    }
+    return progress && !progress->isHidden() ? progress : nullptr;
+}
 
 struct Fakes {
     FakeChooser chooser;

@@ -3,6 +3,7 @@
 // What the main window's tests share: an export to count, the three windows
 // as the program makes them, a folder to write exports in.
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "CountRunner.h"
 #include "FakeCollaborators.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -77,12 +79,15 @@ struct Windows {
         fakes.chooser.answers.push_back(std::nullopt);
         action("OpenFile1")->trigger();
     }
-    // Counts run on a worker; this waits for the one started, if any.
+    // A long count shows its progress at once rather than after a second.
+    void showProgressAtOnce() { form1.findChild<CountRunner*>()->SetProgressDelay(std::chrono::milliseconds(0)); }
+    // Counts run on a worker; this waits for the one started, if any, and
+    // those that follow it.
     void waitForCount()
     {
         QSignalSpy finished(&form1, &TForm1::CountFinished);
-        if (form1.IsCounting())
-            finished.wait(30000);
+        while (form1.IsCounting() && finished.wait(30000)) {
+        }
     }
     void press(const char* name)
     {

@@ -6,10 +6,12 @@
 
 #include "BarPeaks.h"
 #include "BarTotals.h"
+#include "ChartBar.h"
 #include "Calendar.h"
 #include "ValueTicks.h"
 
 Q_DECLARE_METATYPE(Totals)
+Q_DECLARE_METATYPE(std::vector<ChartBar>)
 
 namespace {
 
@@ -24,12 +26,30 @@ DayRow Row(const char* day, std::int64_t midnight, std::int64_t eleven = 0, std:
 }
 
 using Bars = std::vector<ChartBar>;
+
+// A bar a day from first to last, posts on each.
+Bars Days(const char* first, const char* last, std::int64_t posts = 10)
+{
+    Bars bars;
+    for (std::int32_t day = Day(first); day <= Day(last); ++day)
+        bars.push_back({day, day, posts});
+    return bars;
+}
+
+Bars Joined(std::initializer_list<Bars> parts)
+{
+    Bars bars;
+    for (const Bars& part : parts)
+        bars.insert(bars.end(), part.begin(), part.end());
+    return bars;
+}
 using Rows = std::vector<std::pair<int, int>>;
 
 }  // namespace
 
 // The parts of the posts chart that need no widget: the value axis, the
-// highest bar of a run, and the week and month totals.
+// highest bar of a run, the week and month totals, and the dates set apart
+// from the time axis.
 class TestChartParts : public QObject {
     Q_OBJECT
 
@@ -42,6 +62,8 @@ private slots:
     void totalsByDayWeekAndMonth_data();
     void totalsByDayWeekAndMonth();
     void totalsReadTheChosenFigure();
+    void farOffDatesAreSetApart_data();
+    void farOffDatesAreSetApart();
 };
 
 void TestChartParts::valueTicksAreWholeNumbers_data()
@@ -183,6 +205,58 @@ void TestChartParts::totalsReadTheChosenFigure()
     const std::vector<DayRow> days{Row("02 Apr 2001", 1, 10, 100), Row("03 Apr 2001", 2, 20, 200)};
     QCOMPARE(TotalBars(days, Totals::ByWeek, &DayRow::asWritten, &DayFigures::elevenToEleven).bars[0].value, 30);
     QCOMPARE(TotalBars(days, Totals::ByWeek, &DayRow::byClock, &DayFigures::midnightToMidnight).bars[0].value, 300);
+}
+
+void TestChartParts::farOffDatesAreSetApart_data()
+{
+    QTest::addColumn<Bars>("bars");
+    QTest::addColumn<QString>("firstDay");  // of the time axis
+    QTest::addColumn<QString>("lastDay");
+
+    const Bars list = Days("12 Mar 2003", "31 Dec 2003");
+    const Bars later = Days("01 Jan 2020", "02 Feb 2021");
+    QTest::newRow("none") << Joined({list, later}) << "12 Mar 2003" << "02 Feb 2021";
+    QTest::newRow("a post dated 9999 after a year") << Joined({list, Days("31 Dec 9999", "31 Dec 9999", 1)})
+                                                     << "12 Mar 2003" << "31 Dec 2003";
+    QTest::newRow("a post dated 1945 before a year") << Joined({Days("08 May 1945", "08 May 1945", 1), list})
+                                                      << "12 Mar 2003" << "31 Dec 2003";
+    QTest::newRow("far off at both ends")
+        << Joined({Days("08 May 1945", "08 May 1945", 1), list, Days("31 Dec 9999", "31 Dec 9999", 1)})
+        << "12 Mar 2003" << "31 Dec 2003";
+    QTest::newRow("two far off before, years apart")
+        << Joined({Days("08 May 1945", "08 May 1945", 1), Days("01 Jan 1960", "01 Jan 1960", 2), list, later})
+        << "12 Mar 2003" << "02 Feb 2021";
+    // A silence in the middle, however long, is time like any other.
+    QTest::newRow("a light tail after years of silence")
+        << Joined({Days("12 Mar 2003", "31 Dec 2012"), Days("01 Jan 2015", "03 Jan 2015", 1)}) << "12 Mar 2003"
+        << "03 Jan 2015";
+    QTest::newRow("a light tail after a silence far longer than the rest")
+        << Joined({list, Days("01 Jan 2015", "03 Jan 2015", 1)}) << "12 Mar 2003" << "31 Dec 2003";
+    QTest::newRow("a few posts a year later") << Joined({Days("01 Apr 2001", "07 Apr 2001"),
+                                                         Days("01 Jun 2002", "01 Jun 2002", 1)})
+                                              << "01 Apr 2001" << "07 Apr 2001";
+    QTest::newRow("a few posts half a year later") << Joined({Days("01 Apr 2001", "07 Apr 2001"),
+                                                              Days("01 Oct 2001", "01 Oct 2001", 1)})
+                                                   << "01 Apr 2001" << "01 Oct 2001";
+    // Far off, but a twentieth of the posts and more.
+    QTest::newRow("many posts far off") << Joined({Days("01 Jan 1990", "01 Jan 1990", 200), list})
+                                        << "01 Jan 1990" << "31 Dec 2003";
+    QTest::newRow("two days far apart, a post each")
+        << Joined({Days("06 Apr 2001", "06 Apr 2001", 1), Days("31 Dec 9999", "31 Dec 9999", 1)})
+        << "06 Apr 2001" << "31 Dec 9999";
+    QTest::newRow("one day") << Days("06 Apr 2001", "06 Apr 2001") << "06 Apr 2001" << "06 Apr 2001";
+}
+
+void TestChartParts::farOffDatesAreSetApart()
+{
+    QFETCH(Bars, bars);
+    QFETCH(QString, firstDay);
+    QFETCH(QString, lastDay);
+    const BarRange main = TimeAxisBars(bars);
+    QVERIFY(!main.Empty());
+    QCOMPARE(bars[std::size_t(main.first)].firstDay, Day(qPrintable(firstDay)));
+    QCOMPARE(bars[std::size_t(main.last)].lastDay, Day(qPrintable(lastDay)));
+    QVERIFY(TimeAxisBars(Bars{}).Empty());
 }
 
 QTEST_GUILESS_MAIN(TestChartParts)

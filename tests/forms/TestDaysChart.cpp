@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 
 #include <QApplication>
@@ -106,7 +107,7 @@ void Wheel(DaysChart& chart, QPoint position, int notches)
     QApplication::sendEvent(&chart, &event);
 }
 
-// Makes the mouse rest for a second before Qt asks for a tooltip, and every
+// Makes the mouse rest a tenth of a second before Qt asks for a tooltip, and every
 // rest count as the first (no quick follow-up tips).
 class RestingStyle : public QProxyStyle {
 public:
@@ -114,7 +115,7 @@ public:
                   QStyleHintReturn* returnData) const override
     {
         if (hint == SH_ToolTip_WakeUpDelay)
-            return 1000;
+            return 100;
         if (hint == SH_ToolTip_FallAsleepDelay)
             return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
@@ -158,8 +159,9 @@ private slots:
     void labelsFollowTheSpan();
     void valueTicksAreWholeNumbers_data();
     void valueTicksAreWholeNumbers();
-    void breakStandsForTheYearsLeftOut_data();
-    void breakStandsForTheYearsLeftOut();
+    void silenceIsAnEmptyStretch();
+    void farOffDatesStandApart_data();
+    void farOffDatesStandApart();
     void narrowBarsShowTheHighest();
     void wheelZoomKeepsTheBarUnderTheCursor_data();
     void wheelZoomKeepsTheBarUnderTheCursor();
@@ -218,22 +220,17 @@ void TestDaysChart::labelsFollowTheSpan()
     }
     QVERIFY2(texts.contains(oneLabel), qPrintable(texts.join(", ")));
 
-    // Each label stands at the first bar of the step it names (checked where
-    // bars are a pixel or wider, so that the bar under a tick is that bar).
-    const QRect plot = chart.PlotRect();
-    if (plot.width() < static_cast<int>(bars.size()))
-        return;
+    // Each label's tick stands where the step it names begins: at the left
+    // edge of a bar that begins there.
     for (const TimeLabel& label : labels) {
-        const int index = chart.BarAt(QPoint(label.tick, plot.bottom()));
-        QVERIFY2(index >= 0, qPrintable(label.text));
-        const DayNumber day = bars[static_cast<std::size_t>(index)].firstDay;
-        QVERIFY2(label.text == StepOf(unit, day) || label.text.startsWith(StepOf(unit, day) + " "),
+        QVERIFY2(label.text == StepOf(unit, label.day) || label.text.startsWith(StepOf(unit, label.day) + " "),
                  qPrintable(label.text));
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            if (bars[i].firstDay == label.day && chart.BarRect(int(i)).width() > 1)
+                QVERIFY2(std::abs(chart.BarRect(int(i)).left() - label.tick) <= 1, qPrintable(label.text));
+        }
         if (unit == TimeUnit::Weeks)
-            QVERIFY2(DayText(day).startsWith("Mon"), qPrintable(DayText(day)));
-        if (index > 0)
-            QVERIFY2(StepOf(unit, bars[static_cast<std::size_t>(index) - 1].firstDay) != label.text,
-                     qPrintable(label.text + " is not at the first bar of its step"));
+            QVERIFY2(DayText(label.day).startsWith("Mon"), qPrintable(DayText(label.day)));
     }
 }
 
@@ -260,58 +257,100 @@ void TestDaysChart::valueTicksAreWholeNumbers()
     QCOMPARE(chart.ValueTicks(), ticks);
 }
 
-void TestDaysChart::breakStandsForTheYearsLeftOut_data()
+void TestDaysChart::silenceIsAnEmptyStretch()
+{
+    // Two fortnights four years apart: the years between take their room,
+    // and show nothing but the value grid.
+    std::vector<ChartBar> bars = Days("02 Apr 2001", 14);
+    const std::vector<ChartBar> later = Days("13 Mar 2005", 14);
+    bars.insert(bars.end(), later.begin(), later.end());
+    ShownChart shown(bars);
+    QVERIFY(shown.exposed);
+    DaysChart& chart = shown.chart;
+    const QRect plot = chart.PlotRect();
+    QCOMPARE(chart.MainBars().first, 0);
+    QCOMPARE(chart.MainBars().last, 27);
+    const double perDay = plot.width() / double(bars.back().lastDay + 1 - bars.front().firstDay);
+    for (const int i : {0, 13, 14, 27})
+        QVERIFY2(std::abs(chart.BarRect(i).left() - (plot.left() + (bars[std::size_t(i)].firstDay -
+                                                                     bars.front().firstDay) * perDay)) <= 1,
+                 qPrintable(QString::number(i)));
+    const QImage image = chart.grab().toImage();
+    const QColor base = chart.palette().color(QPalette::Base);
+    const int y = plot.top() + plot.height() / 2 + 3;
+    int marked = 0;
+    for (int x = chart.BarRect(13).right() + 2; x < chart.BarRect(14).left() - 1; ++x)
+        marked += image.pixelColor(x, y) != base ? 1 : 0;
+    QCOMPARE(marked, 0);
+    // Every year between has its label.
+    QStringList texts;
+    for (const TimeLabel& label : chart.TimeLabels())
+        texts << label.text;
+    for (const char* year : {"2002", "2003", "2004", "2005"})
+        QVERIFY2(texts.contains(year), qPrintable(texts.join(", ")));
+}
+
+void TestDaysChart::farOffDatesStandApart_data()
 {
     QTest::addColumn<std::vector<ChartBar>>("bars");
-    QTest::addColumn<int>("after");  // the first bar after the break
-    QTest::addColumn<QString>("breakLabel");
+    QTest::addColumn<int>("first");  // of the bars on the time axis
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QString>("before");  // what the strips say
+    QTest::addColumn<QString>("after");
 
     std::vector<ChartBar> spam = Days("01 Jan 2001", 365);
     spam.push_back({Day("31 Dec 9999"), Day("31 Dec 9999"), 1});
-    QTest::newRow("an export of 2001 and a post dated 9999") << spam << 365 << "Dec 9999";
-
-    std::vector<ChartBar> weeks = Days("02 Apr 2001", 14);
-    const std::vector<ChartBar> later = Days("13 Mar 2005", 14);  // a Sunday: a week begins the next day
-    weeks.insert(weeks.end(), later.begin(), later.end());
-    QTest::newRow("two fortnights four years apart") << weeks << 14 << "13 Mar 2005";
+    QTest::newRow("a post dated 9999 after a year") << spam << 0 << 364 << QString() << "9999";
+    std::vector<ChartBar> both{{Day("08 May 1945"), Day("08 May 1945"), 1},
+                               {Day("01 Jan 1960"), Day("01 Jan 1960"), 1}};
+    const std::vector<ChartBar> list = Days("12 Mar 2003", 700);
+    both.insert(both.end(), list.begin(), list.end());
+    both.push_back({Day("31 Dec 9999"), Day("31 Dec 9999"), 2});
+    QTest::newRow("posts dated 1945, 1960 and 9999 around two years") << both << 2 << 701 << "1945\u20131960"
+                                                                       << "9999";
 }
 
-void TestDaysChart::breakStandsForTheYearsLeftOut()
+void TestDaysChart::farOffDatesStandApart()
 {
     QFETCH(std::vector<ChartBar>, bars);
-    QFETCH(int, after);
-    QFETCH(QString, breakLabel);
-    DaysChart chart;
-    chart.resize(760, 320);
-    chart.SetBars(bars);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    ShownChart shown(bars);
+    QVERIFY(shown.exposed);
+    DaysChart& chart = shown.chart;
+    QCOMPARE(chart.MainBars().first, first);
+    QCOMPARE(chart.MainBars().last, last);
+    QCOMPARE(chart.StripText(DaysChart::End::Before), before);
+    QCOMPARE(chart.StripText(DaysChart::End::After), after);
+
+    // The time axis spans the rest, end to end.
     const QRect plot = chart.PlotRect();
-
-    // Every bar gets an equal share of the plot, however many years lie between.
-    const double share = static_cast<double>(plot.width()) / static_cast<double>(bars.size());
-    QVERIFY(chart.BarRect(0).width() >= static_cast<int>(share));
-    QVERIFY(chart.BarRect(after - 1).right() - chart.BarRect(0).left() + 1 >= static_cast<int>(after * share) - 1);
-
-    const std::vector<TimeLabel> labels = chart.TimeLabels();
-    std::vector<TimeLabel> breakLabels;
-    for (const TimeLabel& label : labels) {
-        if (label.afterBreak)
-            breakLabels.push_back(label);
-        for (const TimeLabel& other : labels)
-            QVERIFY2(&label == &other || !chart.LabelRect(label).intersects(chart.LabelRect(other)),
-                     qPrintable(label.text + " runs into " + other.text));
-    }
-    QCOMPARE(breakLabels.size(), std::size_t{1});
-    QCOMPARE(breakLabels[0].text, breakLabel);
-    const int line = chart.BarRect(after).left();
-    QCOMPARE(breakLabels[0].tick, line);
-
-    // The dashed line runs up the plot, above the bars.
+    QVERIFY(std::abs(chart.BarRect(first).left() - plot.left()) <= 1);
+    QVERIFY(std::abs(chart.BarRect(last).right() - plot.right()) <= 1);
+    QCOMPARE(chart.VisibleBars(), std::make_pair(first, last));
+    // The dates set apart stand in their strips, beside the plot, drawn and
+    // picked by a click there.
     const QImage image = chart.grab().toImage();
     const QColor base = chart.palette().color(QPalette::Base);
-    int marked = 0;
-    for (int y = plot.top(); y < plot.top() + plot.height() / 3; ++y)
-        marked += image.pixelColor(line, y) != base ? 1 : 0;
-    QVERIFY2(marked > plot.height() / 12, qPrintable(QString::number(marked)));
+    QSignalSpy clicked(&chart, &DaysChart::BarClicked);
+    for (int i = 0; i < int(bars.size()); ++i) {
+        if (i >= first && i <= last)
+            continue;
+        const DaysChart::End end = i < first ? DaysChart::End::Before : DaysChart::End::After;
+        const QRect strip = chart.StripRect(end);
+        QVERIFY(!strip.isEmpty() && !strip.intersects(plot));
+        const QRect bar = chart.BarRect(i);
+        QVERIFY(strip.contains(bar));
+        QVERIFY(image.pixelColor(bar.center().x(), bar.bottom()) != base);
+        QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(bar.center().x(), bar.bottom() - 1));
+        QCOMPARE(clicked.takeLast().at(0).toInt(), i);
+    }
+    // Zoomed in, the strips stay.
+    chart.ShowBars(first + 10, first + 20);
+    QVERIFY(chart.VisibleBars().first >= first + 9);
+    QCOMPARE(chart.StripText(DaysChart::End::After), after);
 }
 
 void TestDaysChart::narrowBarsShowTheHighest()
@@ -448,13 +487,15 @@ void TestDaysChart::scrollBarShowsAndMovesTheView()
     QVERIFY(scrollBar);
     QVERIFY(!scrollBar->isEnabled());
 
+    // In days.
+    const DayNumber first = Day("01 Jan 2001");
     chart.ShowBars(100, 199);
     QVERIFY(scrollBar->isEnabled());
-    QCOMPARE(scrollBar->value(), 100);
+    QCOMPARE(scrollBar->value(), first + 100);
     QCOMPARE(scrollBar->pageStep(), 100);
-    QCOMPARE(scrollBar->maximum(), 900);
+    QCOMPARE(scrollBar->maximum(), first + 900);
 
-    scrollBar->setValue(600);
+    scrollBar->setValue(first + 600);
     QCOMPARE(chart.VisibleBars(), std::make_pair(600, 699));
 }
 

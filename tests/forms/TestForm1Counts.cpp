@@ -24,44 +24,40 @@ private slots:
 
 void TestForm1Counts::counts_data()
 {
-    QTest::addColumn<QByteArray>("lineEnd");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("day");
     QTest::addColumn<QString>("previous");
     QTest::addColumn<QString>("result");
 
-    for (const auto& [eolName, eol] : {std::pair{"CRLF", QByteArray("\r\n")}, std::pair{"LF", QByteArray("\n")},
-                                       std::pair{"CR", QByteArray("\r")}}) {
-        const auto row = [&](const char* what) -> QTestData& { return QTest::addRow("%s, %s", what, eolName); };
-        row("day") << eol << "Button1" << kFri << QString() << "4";
-        row("previous day") << eol << "Button1" << kThu << QString() << "3";
-        row("day, previous box ignored") << eol << "Button1" << kFri << kSat << "4";
-        row("day with blanks around") << eol << "Button1" << " " + kFri + "  " << QString() << "4";
-        row("empty day") << eol << "Button1" << QString() << QString() << "0";
-        row("no such day") << eol << "Button1" << "Mon, 09 Apr 2001" << QString() << "0";
-        row("23 to 23") << eol << "Button4" << kFri << kThu << "5";
-        row("23 to 23, next day") << eol << "Button4" << kSat << kFri << "2";
-        row("23 to 23, blank previous") << eol << "Button4" << kFri << "   " << "3";
-        row("23 to 23, empty day") << eol << "Button4" << QString() << kThu << "2";
-    }
+    QTest::newRow("day") << "Button1" << kFri << QString() << "4";
+    QTest::newRow("previous day") << "Button1" << kThu << QString() << "3";
+    QTest::newRow("day, previous box ignored") << "Button1" << kFri << kSat << "4";
+    QTest::newRow("day with blanks around") << "Button1" << " " + kFri + "  " << QString() << "4";
+    QTest::newRow("empty day") << "Button1" << QString() << QString() << "0";
+    QTest::newRow("no such day") << "Button1" << "Mon, 09 Apr 2001" << QString() << "0";
+    QTest::newRow("23 to 23") << "Button4" << kFri << kThu << "5";
+    QTest::newRow("23 to 23, next day") << "Button4" << kSat << kFri << "2";
+    QTest::newRow("23 to 23, blank previous") << "Button4" << kFri << "   " << "3";
+    QTest::newRow("23 to 23, empty day") << "Button4" << QString() << kThu << "2";
 }
 
 void TestForm1Counts::counts()
 {
-    QFETCH(QByteArray, lineEnd);
     QFETCH(QString, button);
     QFETCH(QString, day);
     QFETCH(QString, previous);
     QFETCH(QString, result);
 
+    // The same export with each line end an export may have.
     Windows w;
-    QByteArray content = kExport;
-    content.replace("\n", lineEnd);
-    w.open(write(QStringLiteral("counted.txt"), content));
-
-    QCOMPARE(w.count(button.toLatin1().constData(), day, previous), result);
-    QCOMPARE(w.box("Edit2")->text(), day);
-    QCOMPARE(w.box("Edit3")->text(), previous);
+    for (const auto& [name, lineEnd] : {std::pair{"CRLF", "\r\n"}, std::pair{"LF", "\n"}, std::pair{"CR", "\r"}}) {
+        QByteArray content = kExport;
+        content.replace("\n", lineEnd);
+        w.open(write(QStringLiteral("counted-%1.txt").arg(QLatin1String(name)), content));
+        QVERIFY2(w.count(button.toLatin1().constData(), day, previous) == result, name);
+        QCOMPARE(w.box("Edit2")->text(), day);
+        QCOMPARE(w.box("Edit3")->text(), previous);
+    }
     QVERIFY(w.errorBoxes().empty());
     QCOMPARE(w.fakes.presenter.othersShown, 0);
 }
@@ -154,17 +150,32 @@ void TestForm1Counts::realWarningWindowIsModal()
 {
     Windows w(false);
     w.form1.show();
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
     bool sawWarning = false;
     WhenModal([&](QWidget* modal) {
         sawWarning = modal == &w.form2 && w.form2.isVisible();
-        modal->close();
+        QTest::keyClick(modal, Qt::Key_Escape);
     });
-
-    QCOMPARE(w.count("Button4", kFri, QString()), QString());
+    w.box("Edit2")->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), kFri);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.button("Button4"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
 
     QVERIFY(sawWarning);
     QVERIFY(w.form2.isHidden());
     QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(w.box("Edit4")->text(), QString());
+    // Then the keys go where the day before is typed, once the window is
+    // active again (a window manager makes it so as the warning goes).
+    QCOMPARE(w.form1.focusWidget(), w.box("Edit3"));
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    QTest::keyClicks(QApplication::focusWidget(), kThu);
+    QCOMPARE(w.box("Edit3")->text(), kThu);
 }
 
 QTEST_MAIN(TestForm1Counts)

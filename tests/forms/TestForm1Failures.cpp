@@ -8,9 +8,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,12 +29,6 @@ std::unique_ptr<FakeSource> Endless()
     FakeSource::Options options;
     options.endless = true;
     return std::make_unique<FakeSource>("Date: Fri, 06 Apr 2001 10:00:00 +0100\r\n", options);
-}
-
-QProgressDialog* ShownProgress(const TForm1& form)
-{
-    auto* dialog = form.findChild<QProgressDialog*>(QStringLiteral("CountProgress"));
-    return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
 }  // namespace
@@ -236,9 +230,11 @@ void TestForm1Failures::longCountCanBeCancelled()
     Windows w;
     w.open(write(QStringLiteral("endless.txt"), kExport));
     w.fakes.opener.open = [](const std::string&) { return FakeOpener::Bytes(Endless()); };
-    w.box("Edit2")->setText(kFri);
-    w.box("Edit3")->setText(kThu);
+    // Days that name no date, which the window notes beside the count.
+    w.box("Edit2")->setText(QStringLiteral("Friday"));
+    w.box("Edit3")->setText(QStringLiteral("Thursday"));
     w.box("Edit4")->setText(QStringLiteral("7"));
+    w.showProgressAtOnce();
     QSignalSpy finished(&w.form1, &TForm1::CountFinished);
 
     if (command.startsWith(QLatin1String("Button")))
@@ -246,16 +242,18 @@ void TestForm1Failures::longCountCanBeCancelled()
     else
         w.action(command.toLatin1().constData())->trigger();
 
-    // The window thread is free while the count runs: the progress dialog
-    // comes up after a second, and its Cancel ends the count.
+    // The window thread is free while the count runs: its progress comes up
+    // in the window, and its Cancel ends the count.
     QVERIFY(w.form1.IsCounting());
-    QTRY_VERIFY_WITH_TIMEOUT(ShownProgress(w.form1), 10000);
-    QTest::mouseClick(ShownProgress(w.form1)->findChild<QPushButton*>(), Qt::LeftButton);
+    QTRY_VERIFY(ShownProgress(w.form1));
+    QTest::mouseClick(ShownProgress(w.form1)->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY(!w.form1.IsCounting());
     QVERIFY(w.errorBoxes().empty());
-    // A cancelled count shows no result, and never an older one.
+    // A cancelled count shows no result, and never an older one, nor a note of its days.
     QCOMPARE(w.box("Edit4")->text(), command == QLatin1String("PostsPerDayEntry") ? QStringLiteral("7") : QString());
+    if (command != QLatin1String("PostsPerDayEntry"))
+        QCOMPARE(w.form1.findChild<QLabel*>(QStringLiteral("DayNote"))->text(), QString());
     const auto* postsPerDay = w.form1.findChild<PostsPerDayWindow*>(QStringLiteral("PostsPerDay"));
     QVERIFY(!postsPerDay || !postsPerDay->isVisible());
     QTRY_VERIFY(!QApplication::activeModalWidget());
@@ -273,10 +271,11 @@ void TestForm1Failures::longCountShowsProgressAndFinishes()
         return FakeOpener::Bytes(std::make_unique<FakeSource>(kExport.toStdString(), options));
     };
     w.box("Edit2")->setText(kFri);
+    w.showProgressAtOnce();
     w.button("Button1")->click();
     // The gate opens once the progress is shown, from the event loop that
     // keeps the windows painted.
-    QTRY_VERIFY_WITH_TIMEOUT(ShownProgress(w.form1), 10000);
+    QTRY_VERIFY(ShownProgress(w.form1));
     gate.set_value();
     w.waitForCount();
 

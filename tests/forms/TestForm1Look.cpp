@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -9,10 +10,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "Contrast.h"
 #include "Form1Fixture.h"
 
 // How the main window looks before anything is done: its size and place, its
-// components' geometry, fonts and colours, texts, tab order and accessible names.
+// texts whole and beside their boxes, fonts and colours, tab order and
+// accessible names.
 
 class TestForm1Look : public Form1TestBase {
     Q_OBJECT
@@ -22,12 +25,14 @@ private slots:
 
     void startsEmpty();
     void windowIsFixedAndPlaced();
-    void componentGeometry_data();
-    void componentGeometry();
+    void everyTextShowsWhole();
+    void labelsStandBesideTheirBoxes_data();
+    void labelsStandBesideTheirBoxes();
     void componentLook_data();
     void componentLook();
     void texts();
-    void noMnemonics();
+    void menusByKeyboard_data();
+    void menusByKeyboard();
     void tabOrder();
     void accessibility_data();
     void accessibility();
@@ -47,6 +52,9 @@ void TestForm1Look::startsEmpty()
     QVERIFY(w.form2.isHidden());
     // Posts per Day has nothing to show before a file is chosen.
     QVERIFY(!w.action("PostsPerDayEntry")->isEnabled());
+    // The top box says what goes there, and how.
+    QVERIFY2(w.box("Edit1")->placeholderText().contains(QLatin1String("Open File")),
+             qPrintable(w.box("Edit1")->placeholderText()));
 }
 
 void TestForm1Look::windowIsFixedAndPlaced()
@@ -74,37 +82,73 @@ void TestForm1Look::windowIsFixedAndPlaced()
     }
 }
 
-void TestForm1Look::componentGeometry_data()
+void TestForm1Look::everyTextShowsWhole()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("geometry");
-
-    QTest::newRow("Panel1") << "Panel1" << "Form1Client" << QRect(0, 0, 432, 113);
-    QTest::newRow("Edit1") << "Edit1" << "Panel1" << QRect(48, 9, 369, 27);
-    QTest::newRow("Edit2") << "Edit2" << "Panel1" << QRect(264, 40, 153, 27);
-    QTest::newRow("Edit3") << "Edit3" << "Panel1" << QRect(264, 75, 153, 27);
-    QTest::newRow("Label2") << "Label2" << "Panel1" << QRect(16, 48, 242, 19);
-    QTest::newRow("Label3") << "Label3" << "Panel1" << QRect(81, 80, 177, 19);
-    QTest::newRow("Panel2") << "Panel2" << "Form1Client" << QRect(0, 153, 432, 41);
-    QTest::newRow("Button1") << "Button1" << "Panel2" << QRect(8, 8, 113, 25);
-    QTest::newRow("Button2") << "Button2" << "Panel2" << QRect(344, 8, 75, 25);
-    QTest::newRow("Button4") << "Button4" << "Panel2" << QRect(152, 8, 113, 25);
-    QTest::newRow("Edit4") << "Edit4" << "Form1Client" << QRect(296, 119, 121, 31);
-    QTest::newRow("Label1") << "Label1" << "Form1Client" << QRect(168, 121, 121, 23);
+    Windows w;
+    w.form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form1));
+    QWidget* client = w.form1.centralWidget();
+    const auto area = [client](const QWidget* widget) {
+        return QRect(widget->mapTo(client, QPoint(0, 0)), widget->size());
+    };
+    QList<QWidget*> parts;
+    for (QWidget* widget : client->findChildren<QWidget*>()) {
+        if (qobject_cast<QLabel*>(widget) || qobject_cast<QLineEdit*>(widget) || qobject_cast<QPushButton*>(widget))
+            parts << widget;
+    }
+    QVERIFY(parts.size() >= 10);
+    for (const QWidget* part : parts) {
+        const QString name = part->objectName();
+        QVERIFY2(client->rect().contains(area(part)), qPrintable(name));
+        // No part covers another.
+        for (const QWidget* other : parts)
+            QVERIFY2(part == other || !area(part).intersects(area(other)),
+                     qPrintable(name + " covers " + other->objectName()));
+        // Its text fits it, as its font draws it.
+        const QFontMetrics metrics(part->font());
+        if (const auto* label = qobject_cast<const QLabel*>(part); label && !label->wordWrap())
+            QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width(), qPrintable(name));
+        if (const auto* button = qobject_cast<const QPushButton*>(part))
+            QVERIFY2(metrics.horizontalAdvance(button->text()) < button->width(), qPrintable(name));
+    }
+    // So does what the top box says while it is empty.
+    QLineEdit* top = w.box("Edit1");
+    QVERIFY(QFontMetrics(top->font()).horizontalAdvance(top->placeholderText()) < top->width() - 8);
+    // A day as long as days are written shows whole in its box.
+    for (const char* box : {"Edit2", "Edit3"}) {
+        QLineEdit* edit = w.box(box);
+        edit->setText(QStringLiteral("Wed, 30 Sep 2009"));
+        QVERIFY2(QFontMetrics(edit->font()).horizontalAdvance(edit->text()) < edit->width() - 8, box);
+    }
 }
 
-void TestForm1Look::componentGeometry()
+void TestForm1Look::labelsStandBesideTheirBoxes_data()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, parent);
-    QFETCH(QRect, geometry);
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("day") << "Label2" << "Edit2";
+    QTest::newRow("previous day") << "Label3" << "Edit3";
+    QTest::newRow("number of posts") << "Label1" << "Edit4";
+}
 
+void TestForm1Look::labelsStandBesideTheirBoxes()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, box);
     Windows w;
-    auto* widget = w.form1.findChild<QWidget*>(name);
-    QVERIFY(widget);
-    QCOMPARE(widget->parentWidget()->objectName(), parent);
-    QCOMPARE(widget->geometry(), geometry);
+    w.form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form1));
+    const auto* text = w.form1.findChild<QLabel*>(label);
+    const QLineEdit* edit = w.box(box.toLatin1().constData());
+    QCOMPARE(text->buddy(), edit);
+    const QRect left(text->mapTo(&w.form1, QPoint(0, 0)), text->size());
+    const QRect right(edit->mapTo(&w.form1, QPoint(0, 0)), edit->size());
+    // On the box's row, its text flush against the box's left edge, however
+    // wide the font draws it.
+    QVERIFY(left.top() < right.bottom() && right.top() < left.bottom());
+    QVERIFY(text->alignment() & Qt::AlignRight);
+    const int gap = right.left() - (left.left() + text->contentsRect().right() + 1);
+    QVERIFY2(gap >= 0 && gap <= 12, qPrintable(QString::number(gap)));
 }
 
 void TestForm1Look::componentLook_data()
@@ -146,6 +190,12 @@ void TestForm1Look::componentLook()
     QCOMPARE(font.pixelSize(), pixelSize);
     QCOMPARE(font.bold(), bold);
     QCOMPARE(widget->palette().color(widget->foregroundRole()), colour);
+    // The text stands out from what it is drawn on.
+    const QPalette::ColorRole ground = qobject_cast<QLineEdit*>(widget)     ? QPalette::Base
+                                       : qobject_cast<QPushButton*>(widget) ? QPalette::Button
+                                                                            : QPalette::Window;
+    QVERIFY2(ContrastRatio(colour, widget->palette().color(ground)) >= 4.5,
+             qPrintable(QString::number(ContrastRatio(colour, widget->palette().color(ground)))));
     // Every window background is the palette's stand-in for the active border.
     QCOMPARE(w.form1.centralWidget()->palette().color(QPalette::Window),
              QApplication::palette().color(QPalette::Mid));
@@ -165,42 +215,56 @@ void TestForm1Look::texts()
     QVERIFY(bar);
     const QList<QAction*> top = bar->actions();
     QCOMPARE(top.size(), 2);
-    QCOMPARE(top[0]->text(), QStringLiteral("File"));
+    QCOMPARE(top[0]->text(), QStringLiteral("&File"));
     QCOMPARE(top[0]->menu()->objectName(), QStringLiteral("File1"));
     QCOMPARE(top[1], w.action("Help1"));
-    QCOMPARE(top[1]->text(), QStringLiteral("Help"));
+    QCOMPARE(top[1]->text(), QStringLiteral("&Help"));
     QVERIFY(!top[1]->menu());
     const QList<QAction*> file = top[0]->menu()->actions();
     QCOMPARE(file.size(), 5);
     QCOMPARE(file[0], w.action("OpenFile1"));
-    QCOMPARE(file[0]->text(), QStringLiteral("Open File"));
+    QCOMPARE(file[0]->text(), QStringLiteral("&Open File..."));
     QCOMPARE(file[1], w.action("OpenFolderEntry"));
-    QCOMPARE(file[1]->text(), QStringLiteral("Open Folder..."));
+    QCOMPARE(file[1]->text(), QStringLiteral("Open F&older..."));
     QCOMPARE(file[2], w.action("OpenNewsgroupEntry"));
-    QCOMPARE(file[2]->text(), QStringLiteral("Open Newsgroup..."));
+    QCOMPARE(file[2]->text(), QStringLiteral("Open &Newsgroup..."));
     QCOMPARE(file[3], w.action("PostsPerDayEntry"));
-    QCOMPARE(file[3]->text(), QStringLiteral("Posts per Day"));
+    QCOMPARE(file[3]->text(), QStringLiteral("&Posts per Day"));
     QCOMPARE(file[4], w.action("Exit1"));
-    QCOMPARE(file[4]->text(), QStringLiteral("Exit"));
+    QCOMPARE(file[4]->text(), QStringLiteral("E&xit"));
 }
 
-void TestForm1Look::noMnemonics()
+void TestForm1Look::menusByKeyboard_data()
 {
-    // The main window's own texts; the open dialog is Qt's and keeps its own.
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<QString>("shown");  // the window that comes up
+    QTest::newRow("Alt+F, P: Posts per Day") << QList<QKeyCombination>{Qt::AltModifier | Qt::Key_F, Qt::Key_P}
+                                             << "PostsPerDay";
+    QTest::newRow("Ctrl+D: Posts per Day") << QList<QKeyCombination>{Qt::ControlModifier | Qt::Key_D}
+                                           << "PostsPerDay";
+    QTest::newRow("Alt+H: Help") << QList<QKeyCombination>{Qt::AltModifier | Qt::Key_H} << "Form3";
+}
+
+void TestForm1Look::menusByKeyboard()
+{
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(QString, shown);
     Windows w;
-    const auto ownedByWindow = [&](const QWidget* widget) { return widget->window() == &w.form1; };
-    for (const auto* button : w.form1.findChildren<QPushButton*>())
-        if (ownedByWindow(button))
-            QVERIFY2(!button->text().contains(QLatin1Char('&')), qPrintable(button->text()));
-    for (const auto* label : w.form1.findChildren<QLabel*>())
-        if (ownedByWindow(label))
-            QVERIFY2(!label->text().contains(QLatin1Char('&')), qPrintable(label->text()));
-    for (const char* name :
-         {"OpenFile1", "OpenFolderEntry", "OpenNewsgroupEntry", "PostsPerDayEntry", "Exit1", "Help1"}) {
-        const QAction* action = w.action(name);
-        QVERIFY2(!action->text().contains(QLatin1Char('&')), name);
+    w.open(write(QStringLiteral("keys.txt"), kExport));
+    w.form1.show();
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    for (const QKeyCombination key : keys) {
+        // A menu that opened takes the next key.
+        QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                             : QApplication::focusWidget();
+        QTest::keyClick(target, key.key(), key.keyboardModifiers());
     }
-    QVERIFY(!w.form1.findChild<QMenu*>("File1")->title().contains(QLatin1Char('&')));
+    w.waitForCount();
+    const QWidget* window = shown == QLatin1String("Form3") ? static_cast<QWidget*>(&w.form3)
+                                                              : w.form1.findChild<QWidget*>(shown);
+    QVERIFY(window && window->isVisible());
+    QVERIFY(!QApplication::activePopupWidget());
 }
 
 void TestForm1Look::tabOrder()
@@ -212,12 +276,12 @@ void TestForm1Look::tabOrder()
     // The day is what a person types first.
     QCOMPARE(QApplication::focusWidget(), w.box("Edit2"));
 
-    const QList<QWidget*> expected = {w.box("Edit3"),   w.button("Button1"), w.button("Button2"),
-                                      w.button("Button4"), w.box("Edit4"),   w.box("Edit1"),
-                                      w.box("Edit2")};
-    for (QWidget* next : expected) {
+    // As a count is made: the day, the day before, a count, Close; then the
+    // result and the name of what is counted, and round again.
+    const QStringList expected = {"Edit3", "Button1", "Button4", "Button2", "Edit4", "Edit1", "Edit2"};
+    for (const QString& next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget()->objectName(), next->objectName());
+        QCOMPARE(QApplication::focusWidget()->objectName(), next);
     }
 }
 

@@ -1,3 +1,6 @@
+#include <future>
+#include <memory>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -7,6 +10,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "FakeSource.h"
 #include "Form1Fixture.h"
 
 // Choosing what the main window counts: Open File and its dialog, a file named
@@ -52,6 +56,8 @@ private slots:
     void reopenedDialogReplacesTheName();
     void fileFromOutside_data();
     void fileFromOutside();
+    void whatADropOpens_data();
+    void whatADropOpens();
     void compressedExportCountsAsThePlainOne();
 };
 
@@ -249,13 +255,7 @@ void TestForm1Open::fileFromOutside()
     const QString path = write(QStringLiteral("outside.txt"), kExport);
     w.box("Edit2")->setText(kSat);
     if (dropped) {
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(path)});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&w.form1, &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&w.form1, &drop);
+        QVERIFY(DropOn(w.form1, QStringList{path}));
     } else {
         // As the program's start-up passes it: maybe relative to where it started.
         QDir::setCurrent(dir_.path());
@@ -271,6 +271,62 @@ void TestForm1Open::fileFromOutside()
     QCOMPARE(w.count("Button1", kFri, QString()), QString());
     QCOMPARE(w.errorBoxes().size(), std::size_t{1});
     QCOMPARE(w.errorBoxes().front().text, dir_.filePath(QStringLiteral("missing.txt: File not found.")));
+}
+
+void TestForm1Open::whatADropOpens_data()
+{
+    QTest::addColumn<QStringList>("dragged");  // files of the folder; "http:..." for a link, "" for text alone
+    QTest::addColumn<bool>("duringACount");
+    QTest::addColumn<QString>("opened");  // what Edit1 shows then; empty: the drop is refused
+
+    QTest::newRow("a file") << QStringList{"dropped.txt"} << false << "dropped.txt";
+    QTest::newRow("several files: the first") << QStringList{"first.txt", "second.txt"} << false << "first.txt";
+    QTest::newRow("a link, then a file: the file") << QStringList{"http://example.com/x.txt", "second.txt"} << false
+                                                  << "second.txt";
+    QTest::newRow("a link alone") << QStringList{"http://example.com/x.txt"} << false << QString();
+    QTest::newRow("text alone") << QStringList{""} << false << QString();
+    QTest::newRow("a file during a count") << QStringList{"dropped.txt"} << true << QString();
+}
+
+void TestForm1Open::whatADropOpens()
+{
+    QFETCH(QStringList, dragged);
+    QFETCH(bool, duringACount);
+    QFETCH(QString, opened);
+    Windows w;
+    w.open(write(QStringLiteral("before.txt"), kExport));
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& name : dragged) {
+        if (name.isEmpty())
+            data.setText(QStringLiteral("Fri, 06 Apr 2001"));
+        else if (name.startsWith(QLatin1String("http:")))
+            urls << QUrl(name);
+        else
+            urls << QUrl::fromLocalFile(write(name, kExport));
+    }
+    if (!urls.isEmpty())
+        data.setUrls(urls);
+    std::promise<void> gate;
+    if (duringACount) {
+        const std::shared_future<void> reading = gate.get_future().share();
+        w.fakes.opener.open = [reading](const std::string&) {
+            FakeSource::Options options;
+            options.gate = reading;
+            return FakeOpener::Bytes(std::make_unique<FakeSource>(kExport.toStdString(), options));
+        };
+        w.button("Button1")->click();
+        QVERIFY(w.form1.IsCounting());
+    }
+
+    QCOMPARE(DropOn(w.form1, data), !opened.isEmpty());
+
+    QCOMPARE(w.box("Edit1")->text(), opened.isEmpty() ? QStringLiteral("before.txt") : opened);
+    if (duringACount) {
+        gate.set_value();
+        w.waitForCount();
+    }
+    QVERIFY(w.errorBoxes().empty());
 }
 
 void TestForm1Open::compressedExportCountsAsThePlainOne()

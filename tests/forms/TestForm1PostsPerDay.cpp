@@ -15,6 +15,7 @@
 #include "FakeSource.h"
 #include "Form1Fixture.h"
 #include "PostsPerDayWindow.h"
+#include "WindowPlacement.h"
 
 // Posts per Day as the main window opens and feeds it: every day of the open
 // file, never another file's, the same CSV as the counter, a zone chosen
@@ -241,14 +242,28 @@ void TestForm1PostsPerDay::postsPerDayBesideTheMainWindow()
     QVERIFY(QTest::qWaitForWindowExposed(postsPerDay));
     const QRect screen = w.form1.screen()->availableGeometry();
     QVERIFY(screen.contains(postsPerDay->frameGeometry()));
-    // The main window's boxes stay in view: beside it in full where the screen
-    // has room (at a scale of 1 on 1366x768 and larger), smaller and scrolling
-    // where it has not (at a scale of 2).
+    // The main window's boxes stay in view, and all of Posts per Day shows
+    // without scrolling where a side has room for that.
     QVERIFY2(!postsPerDay->frameGeometry().intersects(w.form1.frameGeometry()),
              qPrintable(QStringLiteral("%1x%2 at %3,%4").arg(postsPerDay->width()).arg(postsPerDay->height())
                             .arg(postsPerDay->x()).arg(postsPerDay->y())));
-    if (screen.width() >= 1366 && screen.height() >= 768)
-        QVERIFY(postsPerDay->width() >= postsPerDay->sizeHint().width() * 3 / 5);
+    const QSize whole = postsPerDay->WholeSize();
+    const QRect mainWindow = w.form1.frameGeometry();
+    if (std::max(screen.right() - mainWindow.right(), mainWindow.left() - screen.left()) - 8 >= whole.width())
+        QVERIFY2(postsPerDay->width() >= whole.width() && postsPerDay->height() >= whole.height(),
+                 qPrintable(QStringLiteral("%1x%2 for %3x%4").arg(postsPerDay->width()).arg(postsPerDay->height())
+                                .arg(whole.width()).arg(whole.height())));
+    // It is made small enough to open whole beside the main window on the
+    // smallest screen where that can be: 1920x1080 at a scale of 2, with a
+    // window manager's frame.
+    const QMargins frame(2, 24, 2, 2);
+    const QRect wideAtTwo(0, 0, 1920 / 2, 1080 / 2);
+    const QRect mainAtTwo(QPoint(389, 112), w.form1.size().grownBy(frame));
+    const QRect place = PlaceBeside(std::vector<QRect>{wideAtTwo}, mainAtTwo, postsPerDay->sizeHint().grownBy(frame),
+                                    whole.grownBy(frame), postsPerDay->minimumSize().grownBy(frame));
+    QVERIFY2(place.width() >= whole.grownBy(frame).width() && place.height() >= whole.grownBy(frame).height(),
+             qPrintable(QStringLiteral("%1x%2 for %3x%4").arg(place.width()).arg(place.height())
+                            .arg(whole.width()).arg(whole.height())));
 
     // Another file refreshes it where it is, and the keys stay with the main window.
     QApplication::setActiveWindow(&w.form1);

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -10,6 +11,7 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include "Contrast.h"
 #include "Unit2.h"
 #include "Unit3.h"
 
@@ -93,6 +95,11 @@ void TestHelpAndWarning::warningLines()
     QCOMPARE(font.pixelSize(), 19);
     QVERIFY(font.bold());
     QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::yellow));
+    // Drawn on a ground it can be read on.
+    const QImage image = form.grab().toImage();
+    const QPoint ground = label->geometry().topLeft() + QPoint(1, 1);
+    QVERIFY2(ContrastRatio(QColor(Qt::yellow), image.pixelColor(ground)) >= 4.5,
+             qPrintable(image.pixelColor(ground).name()));
 }
 
 void TestHelpAndWarning::warningShowsModallyUntilClosed()
@@ -138,34 +145,35 @@ void TestHelpAndWarning::helpWindow()
 
 void TestHelpAndWarning::helpText_data()
 {
-    QTest::addColumn<int>("line");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("says");  // a pattern of what the text says somewhere
 
-    QTest::newRow("heading") << 1 << "About The Tallywick";
-    QTest::newRow("first rule") << 12 << "1. They export the posts into a plain-text (*.txt) file, and";
-    QTest::newRow("second rule") << 13 << "2. The format in which they show the date of each post is similar.";
-    QTest::newRow("example") << 17 << "Fri, 06 Apr 2001 or Thu, 12 Apr 2001";
-    QTest::newRow("spelled out")
-        << 18
-        << "i.e. 3-letter abbreviation for the day - comma - 2-figure date - 3-letter abbreviation for month - "
-           "4-figure year.";
-    QTest::newRow("second heading") << 21 << "How to use your Tallywick.";
-    QTest::newRow("top box") << 27 << "The name of the open file will be displayed in the top box.";
-    QTest::newRow("cheers") << 39 << "Cheers!";
-    QTest::newRow("last line is one space") << 41 << " ";
-    for (const int empty : {2, 9, 14, 20, 28, 31, 33, 36, 38, 40})
-        QTest::addRow("line %d is empty", empty) << empty << "";
+    // What the program reads now, and what it keeps.
+    QTest::newRow("exports, plain or compressed") << "plain text, mbox, or either compressed with gzip, bzip2, xz "
+                                                     "or zstd";
+    QTest::newRow("folders of messages") << "a Maildir, an MH folder or a news spool folder";
+    QTest::newRow("groups on a news server") << "A group straight from its news server";
+    QTest::newRow("the news cache") << "keeps the dates in ~/.cache/tallywick/news";
+    QTest::newRow("passwords kept in memory only") << "kept in memory until the program ends, and never written";
+    QTest::newRow("where the file dialog starts") << "later in the folder of the last file you chose";
+    QTest::newRow("how to use it") << "\nHow to use your Tallywick.\n";
+    QTest::newRow("the date's form") << "\nFri, 06 Apr 2001 or Thu, 12 Apr 2001\n";
+    QTest::newRow("the keys") << "^(?=.*Ctrl\\+O)(?=.*Ctrl\\+D)(?=.*Escape)";
 }
 
 void TestHelpAndWarning::helpText()
 {
-    QFETCH(int, line);
-    QFETCH(QString, text);
+    QFETCH(QString, says);
 
     TForm3 form;
-    const QTextDocument* document = form.findChild<QPlainTextEdit*>("Memo1")->document();
-    QCOMPARE(document->blockCount(), 41);
-    QCOMPARE(document->findBlockByNumber(line - 1).text(), text);
+    const QString text = form.findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+    QVERIFY2(QRegularExpression(says, QRegularExpression::DotMatchesEverythingOption).match(text).hasMatch(),
+             qPrintable(says));
+    // Its own shape: a heading, and a last line of one blank.
+    QVERIFY(text.startsWith(QLatin1String("About The Tallywick\n\n")));
+    QVERIFY(text.endsWith(QLatin1String("\nCheers!\n\n ")));
+    // Nothing it no longer does.
+    for (const char* gone : {"*.txt", "keeps nothing"})
+        QVERIFY2(!text.contains(QLatin1String(gone)), gone);
 }
 
 void TestHelpAndWarning::helpTextNamesNoOneAndNoRealAddress()

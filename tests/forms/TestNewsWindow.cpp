@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -31,7 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -43,8 +44,10 @@
 #include <QUrl>
 
 #include "ByteSource.h"
+#include "CountRunner.h"
 #include "FakeCollaborators.h"
 #include "FakeSource.h"
+#include "NewsError.h"
 #include "NewsGroupDialog.h"
 #include "NewsGroupSource.h"
 #include "NewsLoginDialog.h"
@@ -105,24 +108,31 @@ struct Windows {
     }
 
     QLineEdit* box(const char* name) const { return form1.findChild<QLineEdit*>(name); }
+    // A long count shows its progress at once rather than after a second.
+    void showProgressAtOnce() { form1.findChild<CountRunner*>()->SetProgressDelay(std::chrono::milliseconds(0)); }
     QAction* action(const char* name) const { return form1.findChild<QAction*>(name); }
     const std::vector<FakePresenter::Box>& errorBoxes() const { return fakes.presenter.errorBoxes; }
 
+    // Opens the group as Open Newsgroup does, and waits until it is open, or
+    // has failed to open.
     void openGroup(const NewsAddress& address, std::optional<NewsCredentials> credentials = std::nullopt)
     {
         const std::string user = credentials ? credentials->user : std::string();
         fakes.groupChooser.answers.push_back(NewsGroupDialog::Choice{address, user, std::move(credentials)});
         action("OpenNewsgroupEntry")->trigger();
+        waitForCount();
     }
     void openFile(const QString& path)
     {
         fakes.chooser.answers.push_back(path);
         action("OpenFile1")->trigger();
     }
+    // Counts run on a worker; this waits for the one started, if any, and
+    // those that follow it.
     void waitForCount()
     {
         QSignalSpy finished(&form1, &TForm1::CountFinished);
-        if (form1.IsCounting())
+        while (form1.IsCounting())
             QVERIFY(finished.wait(120000));
     }
     QString count(const QString& day, const QString& previous = QString())
@@ -151,12 +161,6 @@ struct Windows {
         return postsPerDay ? postsPerDay->findChild<QLabel*>(QStringLiteral("Note"))->text() : QString();
     }
 };
-
-QProgressDialog* ShownProgress(const TForm1& form)
-{
-    auto* dialog = form.findChild<QProgressDialog*>(QStringLiteral("CountProgress"));
-    return dialog && dialog->isVisible() ? dialog : nullptr;
-}
 
 // A group that asks for a user name and password as a server does, in the
 // order of requests, before it gives its date lines: what it was given is
@@ -265,6 +269,7 @@ private slots:
     void groupDialogReadsTheBoxes();
     void groupDialogKeepsNoPassword();
     void loginDialogHidesThePassword();
+    void loginDialogWaitsForThePassword();
     void newDialogsFitTheScreen();
 
     void groupShownByNameAndServer_data();
@@ -278,6 +283,8 @@ private slots:
 
     void failingServersReachTheErrorBox_data();
     void failingServersReachTheErrorBox();
+    void openingAGroupLeavesWhatWasOpenUntilItIsOpen_data();
+    void openingAGroupLeavesWhatWasOpenUntilItIsOpen();
     void stalledServerIsCancelledAtOnce();
 
     void realServer_data();
@@ -458,8 +465,9 @@ void TestNewsWindow::loginDialogHidesThePassword()
     auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     QVERIFY(!ok->isEnabled());
     user->setText(QStringLiteral("ann"));
-    QVERIFY(ok->isEnabled());
+    QVERIFY(!ok->isEnabled());
     password->setText(QStringLiteral("secret"));
+    QVERIFY(ok->isEnabled());
     QCOMPARE(Shown(dialog.Credentials()), QStringLiteral("ann/secret"));
 
     dialog.Ask(QStringLiteral("news.example.com:563"), true, QStringLiteral("ann"));
@@ -469,16 +477,37 @@ void TestNewsWindow::loginDialogHidesThePassword()
     QVERIFY(password->text().isEmpty());
 }
 
+void TestNewsWindow::loginDialogWaitsForThePassword()
+{
+    // Asked again with the user name given before, the focus on the
+    // password: Enter does nothing until a password is typed.
+    NewsLoginDialog dialog;
+    dialog.Ask(QStringLiteral("news.example.com:563"), true, QStringLiteral("ann"));
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(QApplication::focusWidget(), dialog.findChild<QLineEdit*>(QStringLiteral("Password")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(Shown(dialog.Credentials()), QStringLiteral("ann/secret"));
+}
+
 void TestNewsWindow::newDialogsFitTheScreen()
 {
-    // At any scale, on the smallest screens the tests run on, each whole in
-    // the size it asks for, with room for a title bar that this platform
-    // does not draw.
+    // Each whole in the size it asks for, with room for a title bar that
+    // this platform does not draw, on the smallest screen the program is
+    // made for: 1366x768 at a scale of 2. A window's size in these pixels is
+    // the same at every scale.
     constexpr int kTitleBar = 40;
+    const QSize screen(1366 / 2, 768 / 2);
     Windows w;
     w.form1.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.form1));
-    const QRect screen = w.form1.screen()->availableGeometry();
     QList<QRect> shown;
     const auto look = [&](QDialog& dialog) {
         dialog.show();
@@ -533,6 +562,7 @@ void TestNewsWindow::groupShownByNameAndServer()
     QFETCH(QString, shown);
 
     Windows w;
+    w.fakes.opener.reachGroup = [](const NewsAddress&, const NewsSettings&, const ScanControl&) {};
     w.openFile(write(QStringLiteral("before.txt"), QByteArray::fromStdString(kDates)));
     w.box("Edit2")->setText(kFri);
     w.box("Edit3")->setText(kThu);
@@ -649,7 +679,7 @@ void TestNewsWindow::loginsAnswerTheServer()
     std::vector<NewsCredentialRequest> asked;
     for (const QString& request : requests)
         asked.push_back({group.host, group.port, group.Server(), request != QLatin1String("offer"),
-                         request == QLatin1String("refuse")});
+                         request == QLatin1String("refuse"), {}});
     auto got = std::make_shared<std::vector<std::optional<NewsCredentials>>>();
     w.fakes.opener.openGroup = [&](const NewsAddress&, const NewsSettings& settings) {
         return std::make_unique<AskingSource>(settings.credentials, asked, got, std::shared_future<void>());
@@ -684,8 +714,8 @@ void TestNewsWindow::loginIsKeptForTheRun()
     auto got = std::make_shared<std::vector<std::optional<NewsCredentials>>>();
     w.fakes.opener.openGroup = [&](const NewsAddress& address, const NewsSettings& settings) {
         const std::vector<NewsCredentialRequest> requests{
-            {address.host, address.port, address.Server(), false, false},
-            {address.host, address.port, address.Server(), true, false}};
+            {address.host, address.port, address.Server(), false, false, {}},
+            {address.host, address.port, address.Server(), true, false, {}}};
         return std::make_unique<AskingSource>(settings.credentials, requests, got, std::shared_future<void>());
     };
     w.fakes.loginAsker.answers = {NewsCredentials{"ann", "secret"}, NewsCredentials{"bob", "other"}};
@@ -728,16 +758,15 @@ void TestNewsWindow::progressCountsArticles()
     };
     w.openGroup(Address("news.example.com", 563, NewsAddress::Security::Tls, "comp.lang.c"));
     w.box("Edit2")->setText(kFri);
+    w.showProgressAtOnce();
     w.form1.findChild<QPushButton*>("Button1")->click();
 
-    QTRY_VERIFY_WITH_TIMEOUT(ShownProgress(w.form1), 10000);
-    QProgressDialog* progress = ShownProgress(w.form1);
-    QVERIFY(progress->labelText().startsWith(
-        QLatin1String("Counting the posts of comp.lang.c on news.example.com ...\n")));
-    QVERIFY2(QRegularExpression(QStringLiteral("\n[1-9][0-9]* of 100 articles read$"))
-                 .match(progress->labelText())
-                 .hasMatch(),
-             qPrintable(progress->labelText()));
+    // The articles read come with the progress after the count has begun.
+    const QRegularExpression articles(QStringLiteral("^[1-9][0-9]* of 100 articles read$"));
+    QTRY_VERIFY(ShownProgress(w.form1) &&
+                articles.match(ShownProgress(w.form1)->findChild<QProgressBar*>()->format()).hasMatch());
+    QCOMPARE(ShownProgress(w.form1)->findChild<QLabel*>(QStringLiteral("Doing"))->toolTip(),
+             QStringLiteral("Counting the posts of comp.lang.c on news.example.com ..."));
     gate.set_value();
     w.waitForCount();
     QCOMPARE(w.box("Edit4")->text(), QStringLiteral("100"));
@@ -754,14 +783,16 @@ void TestNewsWindow::progressStaysOutOfTheLoginsWay()
     w.fakes.opener.openGroup = [&](const NewsAddress&, const NewsSettings& settings) {
         return std::make_unique<AskingSource>(
             settings.credentials,
-            std::vector<NewsCredentialRequest>{{group.host, group.port, group.Server(), true, false}}, got, answered);
+            std::vector<NewsCredentialRequest>{{group.host, group.port, group.Server(), true, false, {}}}, got,
+            answered);
     };
     bool progressWhileAsked = true;
     w.fakes.loginAsker.whileAsked = [&](NewsLoginDialog&) {
-        // Longer than a count runs before its progress is shown.
-        QTest::qWait(1500);
+        // The progress is due while the person is asked.
+        QCoreApplication::processEvents();
         progressWhileAsked = ShownProgress(w.form1) != nullptr;
     };
+    w.showProgressAtOnce();
     w.fakes.loginAsker.answers.push_back(NewsCredentials{"ann", "secret"});
     w.openGroup(group);
     w.box("Edit2")->setText(kFri);
@@ -781,19 +812,20 @@ void TestNewsWindow::failingServersReachTheErrorBox_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
     QTest::addColumn<bool>("secure");
+    QTest::addColumn<bool>("opens");       // the server takes the group, and fails later
     QTest::addColumn<QString>("message");  // a pattern of the whole text
 
-    QTest::newRow("connection refused") << "127.0.0.1" << int(ClosedPort()) << false
+    QTest::newRow("connection refused") << "127.0.0.1" << int(ClosedPort()) << false << false
                                         << "127\\.0\\.0\\.1:%1: the connection was refused\\.";
     QTest::newRow("closes in the middle of a reply")
-        << "127.0.0.1" << int(PortFromTest("TALLYWICK_TEST_CUT_PORT")) << false
+        << "127.0.0.1" << int(PortFromTest("TALLYWICK_TEST_CUT_PORT")) << false << true
         << "127\\.0\\.0\\.1:%1: closed the connection before it finished its reply\\.";
     QTest::newRow("a password over a plain connection")
-        << "127.0.0.1" << int(PortFromTest("TALLYWICK_TEST_PLAIN_LOGIN_PORT")) << false
+        << "127.0.0.1" << int(PortFromTest("TALLYWICK_TEST_PLAIN_LOGIN_PORT")) << false << false
         << "127\\.0\\.0\\.1:%1: wants a user name and password, which go over TLS only: open it with a secure "
            "connection \\(TLS\\)";
     QTest::newRow("an untrusted certificate")
-        << "localhost" << int(PortFromTest("TALLYWICK_TEST_UNTRUSTED_PORT")) << true
+        << "localhost" << int(PortFromTest("TALLYWICK_TEST_UNTRUSTED_PORT")) << true << false
         << "localhost:%1: the server's certificate is not trusted \\(.+\\)";
 }
 
@@ -802,17 +834,39 @@ void TestNewsWindow::failingServersReachTheErrorBox()
     QFETCH(QString, host);
     QFETCH(int, port);
     QFETCH(bool, secure);
+    QFETCH(bool, opens);
     QFETCH(QString, message);
     if (port == 0)
         QSKIP("needs the servers of news_window_test.py");
     qunsetenv("TALLYWICK_CA_FILE");
 
     Windows w;
+    const QString file = write(QStringLiteral("open.txt"), QByteArray::fromStdString(kDates));
+    w.openFile(file);
+    w.box("Edit2")->setText(kFri);
+    w.box("Edit3")->setText(kThu);
+    w.box("Edit4")->setText(QStringLiteral("7"));
     w.openGroup(Address(host.toStdString(), static_cast<std::uint16_t>(port),
                         secure ? NewsAddress::Security::Tls : NewsAddress::Security::StartTlsWhereOffered,
                         "test.group"),
                 NewsCredentials{"ann", "secret"});
     const QRegularExpression expected(QRegularExpression::anchoredPattern(message.arg(port)));
+    if (!opens) {
+        // Reported as it is opened, and what was open stays open as it was.
+        QCOMPARE(w.errorBoxes().size(), std::size_t{1});
+        QVERIFY2(expected.match(w.errorBoxes().front().text).hasMatch(), qPrintable(w.errorBoxes().front().text));
+        QCOMPARE(w.box("Edit1")->text(), QStringLiteral("open.txt"));
+        QCOMPARE(w.form1.GetNewsFileName(), QFile::encodeName(file).toStdString());
+        QVERIFY(!w.form1.GetNewsGroup());
+        QCOMPARE(w.box("Edit2")->text(), kFri);
+        QCOMPARE(w.box("Edit3")->text(), kThu);
+        QCOMPARE(w.box("Edit4")->text(), QStringLiteral("7"));
+        QCOMPARE(w.count(kFri), QStringLiteral("4"));
+        QVERIFY(w.fakes.loginAsker.questions.empty());
+        return;
+    }
+    QVERIFY(w.errorBoxes().empty());
+    QCOMPARE(w.box("Edit1")->text(), QStringLiteral("test.group on 127.0.0.1:%1").arg(port));
     w.box("Edit4")->setText(QStringLiteral("7"));
     const QString text = w.count(kFri, kThu);
     // Posts per Day fails the same way, and shows no days.
@@ -830,23 +884,89 @@ void TestNewsWindow::failingServersReachTheErrorBox()
     QVERIFY(!w.form1.IsCounting());
 }
 
+void TestNewsWindow::openingAGroupLeavesWhatWasOpenUntilItIsOpen_data()
+{
+    QTest::addColumn<bool>("reached");
+    QTest::addColumn<QString>("typed");  // in the day box while the group opens
+    QTest::newRow("reached") << true << QString();
+    QTest::newRow("reached, a day typed meanwhile") << true << "Sat, 07 Apr 2001";
+    QTest::newRow("not reached") << false << QString();
+    QTest::newRow("not reached, a day typed meanwhile") << false << "Sat, 07 Apr 2001";
+}
+
+void TestNewsWindow::openingAGroupLeavesWhatWasOpenUntilItIsOpen()
+{
+    QFETCH(bool, reached);
+    QFETCH(QString, typed);
+    Windows w;
+    w.form1.show();
+    QApplication::setActiveWindow(&w.form1);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    w.openFile(write(QStringLiteral("open.txt"), QByteArray::fromStdString(kDates)));
+    w.box("Edit2")->setText(kFri);
+    w.box("Edit3")->setText(kThu);
+    std::promise<void> gate;
+    const std::shared_future<void> answered = gate.get_future().share();
+    w.fakes.opener.reachGroup = [answered, reached](const NewsAddress& address, const NewsSettings&,
+                                                    const ScanControl&) {
+        answered.wait();
+        if (!reached)
+            throw NewsError(address.Server(), "the server's certificate is not trusted (self-signed certificate)");
+    };
+    w.fakes.opener.openGroup = [](const NewsAddress&, const NewsSettings&) {
+        return FakeOpener::Bytes(std::make_unique<FakeSource>(kDates));
+    };
+    const NewsAddress group = Address("news.example.com", 563, NewsAddress::Security::Tls, "comp.lang.c");
+    w.fakes.groupChooser.answers.push_back(NewsGroupDialog::Choice{group, "", std::nullopt});
+    w.action("OpenNewsgroupEntry")->trigger();
+    QVERIFY(w.form1.IsCounting());
+    QCOMPARE(w.box("Edit1")->text(), QStringLiteral("open.txt"));
+    if (!typed.isEmpty()) {
+        w.box("Edit2")->setFocus();
+        w.box("Edit2")->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+    }
+    gate.set_value();
+    w.waitForCount();
+
+    if (reached) {
+        QCOMPARE(w.box("Edit1")->text(), QStringLiteral("comp.lang.c on news.example.com"));
+        QVERIFY(w.errorBoxes().empty());
+        // The days of the file go; a day typed while the group opened stays.
+        QCOMPARE(w.box("Edit2")->text(), typed);
+        QCOMPARE(w.box("Edit3")->text(), QString());
+        return;
+    }
+    QCOMPARE(w.errorBoxes().size(), std::size_t{1});
+    QCOMPARE(w.errorBoxes().front().text,
+             QStringLiteral("news.example.com:563: the server's certificate is not trusted (self-signed certificate)"));
+    QCOMPARE(w.box("Edit1")->text(), QStringLiteral("open.txt"));
+    QCOMPARE(w.box("Edit2")->text(), typed.isEmpty() ? kFri : typed);
+    QCOMPARE(w.box("Edit3")->text(), kThu);
+    QCOMPARE(w.count(kFri), QStringLiteral("4"));
+}
+
 void TestNewsWindow::stalledServerIsCancelledAtOnce()
 {
     const int port = PortFromTest("TALLYWICK_TEST_STALL_PORT");
     if (port == 0)
         QSKIP("needs the servers of news_window_test.py");
     Windows w;
-    w.openGroup(Address("127.0.0.1", static_cast<std::uint16_t>(port), NewsAddress::Security::StartTlsWhereOffered,
-                        "test.group"));
-    w.box("Edit2")->setText(kFri);
+    w.showProgressAtOnce();
     QSignalSpy finished(&w.form1, &TForm1::CountFinished);
-    w.form1.findChild<QPushButton*>("Button1")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(ShownProgress(w.form1), 10000);
-    QTest::mouseClick(ShownProgress(w.form1)->findChild<QPushButton*>(), Qt::LeftButton);
-    // Well before the server's 60 seconds are up.
+    const NewsAddress stalling = Address("127.0.0.1", static_cast<std::uint16_t>(port),
+                                         NewsAddress::Security::StartTlsWhereOffered, "test.group");
+    w.fakes.groupChooser.answers.push_back(NewsGroupDialog::Choice{stalling, "", std::nullopt});
+    w.action("OpenNewsgroupEntry")->trigger();
+    QTRY_VERIFY(ShownProgress(w.form1));
+    QCOMPARE(ShownProgress(w.form1)->findChild<QLabel*>(QStringLiteral("Doing"))->toolTip(),
+             QStringLiteral("Opening test.group on 127.0.0.1:%1 ...").arg(port));
+    QTest::mouseClick(ShownProgress(w.form1)->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
+    // Well before the server's 60 seconds are up, and nothing is opened.
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
     QVERIFY(w.errorBoxes().empty());
-    QVERIFY(w.box("Edit4")->text().isEmpty());
+    QVERIFY(!w.form1.GetNewsGroup());
+    QVERIFY(w.box("Edit1")->text().isEmpty());
 }
 
 void TestNewsWindow::realServer_data()
@@ -944,7 +1064,7 @@ void TestNewsWindow::realServerWithAnUntrustedCertificate()
     Windows w;
     w.openGroup(*address, NewsCredentials{qEnvironmentVariable("TALLYWICK_TEST_NEWS_USER").toStdString(),
                                           qEnvironmentVariable("TALLYWICK_TEST_NEWS_PASSWORD").toStdString()});
-    QCOMPARE(w.count(kFri), QString());
+    QVERIFY(!w.form1.GetNewsGroup());
     QCOMPARE(w.errorBoxes().size(), std::size_t{1});
     QVERIFY2(w.errorBoxes().front().text.startsWith(
                  QStringLiteral("localhost:%1: the server's certificate is not trusted (").arg(address->port)),
@@ -1004,13 +1124,7 @@ void TestNewsWindow::folderCountsAsTheExportOfItsMessages()
         w.action("OpenFolderEntry")->trigger();
         QCOMPARE(w.fakes.chooser.dialogs.back(), QStringLiteral("OpenFolderDialog"));
     } else if (how == QLatin1String("dropped")) {
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(folder)});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&w.form1, &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&w.form1, &drop);
+        QVERIFY(DropOn(w.form1, QStringList{folder}));
     } else {
         w.form1.ChooseFile(folder);
     }

@@ -105,6 +105,8 @@ private slots:
     void pickingADayNamesItAndTheDayBefore();
     void copyPutsTheCsvOnTheClipboardAndSaysSo();
     void periodSwitchKeepsTheTable();
+    void tableKeys_data();
+    void tableKeys();
     void chartFollowsPeriodAndTotals();
     void clickingABarPicksItsDay();
     void countingByAZone();
@@ -112,6 +114,8 @@ private slots:
     void typedZoneTakesEffect_data();
     void typedZoneTakesEffect();
     void figuresNeverShowAnotherZone();
+    void passingThroughTheZoneBoxChangesNothing_data();
+    void passingThroughTheZoneBoxChangesNothing();
     void asWrittenAfterAZoneIsAsWritten();
     void headersAreWhole_data();
     void headersAreWhole();
@@ -188,6 +192,51 @@ void TestPostsPerDay::periodSwitchKeepsTheTable()
     w.form.ShowOverview("export.txt", Overview(kSample));
     w.find<QRadioButton>("ElevenBars")->setChecked(true);
     QCOMPARE(w.table()->model()->rowCount(), 3);
+}
+
+void TestPostsPerDay::tableKeys_data()
+{
+    QTest::addColumn<QList<QKeyCombination>>("keys");  // pressed with the focus on the table's first row
+    QTest::addColumn<bool>("leaves");                  // the focus is no longer in the table
+    QTest::addColumn<QList<int>>("copied");            // the rows Ctrl+C copies then
+
+    QTest::newRow("Tab moves on") << QList<QKeyCombination>{Qt::Key_Tab} << true << QList<int>{};
+    QTest::newRow("Shift+Tab moves back") << QList<QKeyCombination>{Qt::ShiftModifier | Qt::Key_Backtab} << true
+                                          << QList<int>{};
+    QTest::newRow("Ctrl+C copies the row selected") << QList<QKeyCombination>{Qt::Key_Down} << false
+                                                    << QList<int>{1};
+    QTest::newRow("Ctrl+C copies the rows selected")
+        << QList<QKeyCombination>{Qt::ShiftModifier | Qt::Key_Down, Qt::ShiftModifier | Qt::Key_Down} << false
+        << QList<int>{0, 1, 2};
+}
+
+void TestPostsPerDay::tableKeys()
+{
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(bool, leaves);
+    QFETCH(QList<int>, copied);
+    Window w;
+    const DaysOverview overview = Overview(kSample);
+    w.form.ShowOverview("export.txt", overview);
+    w.showActive();
+    QTest::mouseClick(w.table()->viewport(), Qt::LeftButton, {},
+                      w.table()->visualRect(w.table()->model()->index(0, 1)).center());
+    QCOMPARE(QApplication::focusWidget(), w.table());
+
+    for (const QKeyCombination key : keys)
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+    QCOMPARE(QApplication::focusWidget() != w.table(), leaves);
+    if (leaves)
+        return;
+    QApplication::clipboard()->clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    DaysOverview rows = overview;
+    rows.days.clear();
+    for (const int row : copied)
+        rows.days.push_back(overview.days[static_cast<std::size_t>(row)]);
+    QCOMPARE(QApplication::clipboard()->text(), QString::fromStdString(DaysCsv(rows)));
+    QCOMPARE(w.find<QLabel>("Message")->text(),
+             copied.size() == 1 ? QString("1 day copied.") : QString("%1 days copied.").arg(copied.size()));
 }
 
 void TestPostsPerDay::chartFollowsPeriodAndTotals()
@@ -301,7 +350,8 @@ void TestPostsPerDay::unknownZoneIsNamedNotCounted()
     w.typeZone("Mars/Olympus", true);
     QCOMPARE(chosen.count(), 0);
     const QString told = w.find<QLabel>("Message")->text();
-    QVERIFY2(told.startsWith("Unknown zone \"Mars/Olympus\""), qPrintable(told));
+    QCOMPARE(told, QString("Unknown zone 'Mars/Olympus': give UTC, an offset such as +0100, a name such as "
+                           "Europe/Amsterdam, or local."));
     // The figures by UTC stay, and so does the box's name for them.
     QCOMPARE(w.zones()->currentText(), QString("UTC"));
     QCOMPARE(w.form.Zone()->Name(), "UTC");
@@ -372,6 +422,43 @@ void TestPostsPerDay::figuresNeverShowAnotherZone()
     QVERIFY(w.copied().startsWith("day,midnight_to_midnight_in_+0530,"));
 }
 
+void TestPostsPerDay::passingThroughTheZoneBoxChangesNothing_data()
+{
+    QTest::addColumn<QList<int>>("keys");  // pressed with the focus on "Count by"
+    QTest::addColumn<QString>("typed");    // then, in the zone box
+    QTest::addColumn<bool>("byZone");
+    QTest::newRow("Tab three times") << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab} << QString() << false;
+    QTest::newRow("Tab there and back")
+        << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab} << QString() << false;
+    QTest::newRow("Enter in the box untouched") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << QString() << false;
+    QTest::newRow("a zone typed, then Tab") << QList<int>{Qt::Key_Tab} << "+0100" << true;
+}
+
+void TestPostsPerDay::passingThroughTheZoneBoxChangesNothing()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, typed);
+    QFETCH(bool, byZone);
+    Window w;
+    w.form.ShowOverview("export.txt", Overview(kSample));
+    w.showActive();
+    QSignalSpy chosen(&w.form, &PostsPerDayWindow::ZoneChosen);
+    auto* byNamedDay = w.find<QRadioButton>("ByNamedDay");
+    byNamedDay->setFocus();
+    for (const int key : keys)
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+    if (!typed.isEmpty()) {
+        QCOMPARE(QApplication::focusWidget(), w.zones());
+        w.zones()->lineEdit()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(chosen.count(), byZone ? 1 : 0);
+    QCOMPARE(w.form.Zone().has_value(), byZone);
+    QCOMPARE(byNamedDay->isChecked(), !byZone);
+    QCOMPARE(w.table()->model()->rowCount(), byZone ? 0 : 3);
+}
+
 void TestPostsPerDay::asWrittenAfterAZoneIsAsWritten()
 {
     // As written the days run from 01 Jan to 15 Feb; by UTC the late post
@@ -421,6 +508,14 @@ void TestPostsPerDay::headersAreWhole()
                                 .arg(w.header(column))
                                 .arg(header->sectionSize(column))
                                 .arg(header->sectionSizeHint(column))));
+    }
+    // Even columns, narrow or wide, that fill a wide table.
+    for (const int width : {w.form.minimumSize().width(), 1200}) {
+        w.form.resize(width, 600);
+        QTRY_COMPARE(w.form.width(), width);
+        for (int column = 1; column < header->count(); ++column)
+            QCOMPARE(header->sectionSize(column), header->sectionSize(0));
+        QVERIFY(header->length() >= w.table()->viewport()->width() - header->count());
     }
     // The zone is named once, above the table.
     auto* named = w.find<QLabel>("TableClock");
@@ -502,6 +597,10 @@ void TestPostsPerDay::notes_data()
     QTest::newRow("empty file") << QByteArray() << "No date lines: no line of this file starts with \"Date:\".";
     QTest::newRow("all matched") << QByteArray("Date: Fri, 6 Apr 2001 10:00\n")
                                  << "1 date line(s). Each names a day as the buttons read it.";
+    QTest::newRow("a post far from the rest")
+        << QByteArray("Date: Fri, 06 Apr 2001 10:00\nDate: Sat, 07 Apr 2001 10:00\nDate: Fri, 31 Dec 9999 10:00\n")
+        << "3 date line(s). Each names a day as the buttons read it.\n"
+           "Set apart at the ends of the chart, far from the rest: Fri, 31 Dec 9999 (1 post).";
     QTest::newRow("control characters shown safely")
         << QByteArray("Date: \x1b[2J\xc2\x9b\n")
         << "1 date line(s). 1 name no day as the buttons read it and are not in the figures as written:\n"
@@ -513,8 +612,11 @@ void TestPostsPerDay::notes()
     QFETCH(QByteArray, data);
     QFETCH(QString, note);
     Window w;
-    w.form.ShowOverview("export.txt", Overview(data.toStdString()));
+    const DaysOverview overview = Overview(data.toStdString());
+    w.form.ShowOverview("export.txt", overview);
     QCOMPARE(w.find<QLabel>("Note")->text(), note);
+    // Copy as CSV is there when there is a day to copy.
+    QCOMPARE(w.find<QPushButton>("CopyButton")->isEnabled(), !overview.days.empty());
 }
 
 void TestPostsPerDay::clearedAndRefilled()
@@ -529,8 +631,14 @@ void TestPostsPerDay::clearedAndRefilled()
     w.table()->scrollToBottom();
     QVERIFY(w.table()->verticalScrollBar()->value() > 0);
 
+    QCOMPARE(w.copied(), QString::fromStdString(DaysCsv(Overview(many))));
+    QCOMPARE(w.find<QLabel>("Message")->text(), QString("28 days copied."));
+
     w.form.Clear();
     QCOMPARE(w.table()->model()->rowCount(), 0);
+    // Nothing said of the days that have gone, and nothing to copy.
+    QCOMPARE(w.find<QLabel>("Message")->text(), QString());
+    QVERIFY(!w.find<QPushButton>("CopyButton")->isEnabled());
     QVERIFY(w.find<DaysChart>("Chart")->Bars().empty());
     QCOMPARE(w.find<QLabel>("Title")->text(), QString("No export counted"));
 

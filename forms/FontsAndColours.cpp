@@ -1,4 +1,4 @@
-#include "Look.h"
+#include "FontsAndColours.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
