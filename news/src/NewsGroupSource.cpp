@@ -9,6 +9,7 @@
 #include "NewsCache.h"
 #include "NntpSession.h"
 #include "OverviewFetcher.h"
+#include "PostIds.h"
 
 NewsSettings DefaultNewsSettings()
 {
@@ -43,45 +44,61 @@ SourceNotes NewsGroupSource::Scan(DateLineAccumulator& accumulator, const ScanCo
     const GroupStatus group = session.SelectGroup();
     session.CompressWhereOffered();
     OverviewFetcher fetcher(session);
-    GroupCache cache(settings_.cacheFolder, address_.Server(), address_.group, settings_.refresh);
+    const bool posts = control.what == Counted::Posts;
+    GroupCache cache(settings_.cacheFolder, address_.Server(), address_.group, settings_.refresh, posts);
     if (cache.Refusal() && settings_.remark)
         settings_.remark(*cache.Refusal());
     cache.Fit(group, [&](const std::vector<std::uint64_t>& numbers) { return fetcher.DatesOf(numbers); });
-    fetcher.Start(cache.FetchFrom(), group);
+    fetcher.Start(cache.FetchFrom(), group, cache.Ids());
 
     const auto total = static_cast<std::int64_t>(group.count);
     const auto tell = [&] {
         if (control.progress)
             control.progress({tally_.articles, std::max(total, tally_.articles), ScanProgress::Unit::Articles});
     };
-    const auto add = [&](std::string_view date) {
+    // Counting posts, the articles counted so far in this count: a group is
+    // read on one thread, so those of this group go straight in.
+    PostIds ownPosts;
+    PostIds& counted = control.posts ? *control.posts : ownPosts;
+    std::int64_t copies = 0;
+    const auto add = [&](std::string_view date, std::uint64_t id) {
         ++tally_.articles;
-        if (!AddDateField(accumulator, date))
+        if (posts && id != 0 && !counted.Insert(id))
+            ++copies;  // crossposted, or the same message counted before from another source
+        else if (date.empty())
             ++tally_.withoutDate;
+        else if (posts)
+            accumulator.AddPost(date, id);
+        else
+            AddDateField(accumulator, date);
         if (tally_.articles % kProgressEvery == 0)
             tell();
     };
     tell();
     std::uint64_t number = 0;
     std::string_view date;
+    std::string_view messageId;
+    std::uint64_t id = 0;
     try {
-        while (cache.Next(number, date)) {
+        while (cache.Next(number, date, id)) {
             ++tally_.fromCache;
-            add(date);
+            add(date, id);
         }
     } catch (const std::runtime_error&) {
         session.Fail("the dates kept from an earlier count cannot be read; counting again fetches them anew");
     }
-    while (fetcher.Next(number, date)) {
+    while (fetcher.Next(number, date, messageId)) {
         // Counted as the cache keeps it, so that the next count is this one's.
         date = date.substr(0, NewsCache::kMaxDateBytes);
-        cache.Keep(number, date);
-        add(date);
+        id = MessageIdHash(messageId);
+        cache.Keep(number, date, id);
+        add(date, id);
     }
     cache.Commit(group);
     session.Close();
     tell();
     SourceNotes notes;
     notes.withoutDate = tally_.withoutDate;
+    notes.copies = copies;
     return notes;
 }
