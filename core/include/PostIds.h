@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
+#include <vector>
 
 // The Message-ID a Message-ID field gives: from its first '<' to the first
 // '>' after it, both included, where there are both; else the field without
@@ -43,6 +43,11 @@ public:
 
     // Adds every hash of other.
     void InsertAll(const PostIds& other);
+    // Adds every hash of ids, which are in increasing order and not 0.
+    void InsertSorted(const std::vector<std::uint64_t>& ids);
+
+    // Makes room for size hashes in all, so that adding them moves none.
+    void Reserve(std::size_t size);
 
     // Calls take(id) for every hash, in the table's order.
     template <class Take>
@@ -58,7 +63,11 @@ private:
     void Grow();
     std::size_t Home(std::uint64_t id) const noexcept { return static_cast<std::size_t>(id >> shift_); }
 
-    std::unique_ptr<std::uint64_t[]> slots_;  // capacity_ of them; 0 marks an empty one
+    // capacity slots, all 0; Release gives them back.
+    static std::uint64_t* Allocate(std::size_t capacity);
+    static void Release(std::uint64_t* slots, std::size_t capacity) noexcept;
+
+    std::uint64_t* slots_ = nullptr;          // capacity_ of them; 0 marks an empty one
     std::size_t capacity_ = 0;                // 0 or a power of two
     std::size_t size_ = 0;                    // slots in use; at most 3/4 of capacity_
     int shift_ = 64;                          // 64 - log2(capacity_): the top bits of a hash are its home

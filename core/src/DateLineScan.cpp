@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -288,61 +289,136 @@ private:
     DateLineAccumulator& into_;
 };
 
+// Counts every post a range finds, but those of before: copies within the
+// range and of earlier ranges are told once the range is read (see
+// PostRanges). Keeps the Message-IDs' hashes in a plain list, which costs a
+// range no table to grow.
+class RangePostCounter final : public PostSink {
+public:
+    RangePostCounter(DateLineAccumulator& into, const PostIds* before, std::vector<std::uint64_t>& ids) noexcept
+        : into_(into), before_(before), ids_(ids)
+    {
+    }
+
+    void Found(std::string_view date, std::string_view messageId) override
+    {
+        const std::uint64_t id = MessageIdHash(messageId);
+        if (id != 0 && before_ && before_->Contains(id)) {
+            ++notes.copies;
+            return;
+        }
+        if (id != 0)
+            ids_.push_back(id);
+        if (date.empty())
+            ++notes.withoutDate;
+        into_.AddPost(date, id);
+    }
+
+    SourceNotes notes;
+
+private:
+    DateLineAccumulator& into_;
+    const PostIds* before_;
+    std::vector<std::uint64_t>& ids_;
+};
+
 // The posts of each range: those whose message starts in it, each range with
-// an accumulator and a set of Message-IDs of its own, copies of posts counted
-// before the scan (before) left out. Taken in order, a range that holds a
-// copy of a post of an earlier range is read again, in order, to leave out
-// exactly the copies a reading in order leaves out; the first in file order
-// counts.
+// an accumulator and a list of Message-IDs of its own, copies of posts
+// counted before the scan (before) left out. Taken in order, a range that
+// holds a copy of a post of its own or of an earlier range (rare: its list,
+// sorted, holds a hash twice or one the earlier ranges' list holds) is read
+// again, in order, to leave out exactly the copies a reading in order leaves
+// out; the first in file order counts.
 class PostRanges {
 public:
     using Scan = RangeScan<PostRanges>;
 
     struct Result {
         std::unique_ptr<DateLineAccumulator> lines;
-        PostIds ids;  // of the posts counted
+        std::vector<std::uint64_t> ids;  // of the posts counted, sorted once read
+        bool copies = false;             // ids holds a hash twice
         SourceNotes notes;
     };
 
-    // ids: the posts counted before the scan, which the scan adds its own to
-    // once every range is read.
-    PostRanges(const DateLineAccumulator& model, DateLineAccumulator& into, PostIds& ids, MessageLayout layout)
-        : model_(model), into_(into), ids_(ids), layout_(layout)
+    // before: the posts counted before the scan, or null.
+    PostRanges(const DateLineAccumulator& model, DateLineAccumulator& into, const PostIds* before,
+               MessageLayout layout)
+        : model_(model), into_(into), before_(before), layout_(layout)
     {
     }
 
-    Result Fresh() const { return Result{model_.Fresh(), {}, {}}; }
+    Result Fresh() const { return Result{model_.Fresh(), {}, false, {}}; }
 
     RangeState Read(Scan& scan, ByteSource& source, const ScanRange& range, char* buffer, Result& result)
     {
-        PostCounter counter(*result.lines, &ids_, result.ids);
+        RangePostCounter counter(*result.lines, before_, result.ids);
         const RangeState state = ReadPosts(
             source, range, buffer, scan.BlockSize(), counter, [&] { return scan.Wanted(range.index); },
             [&](std::size_t got) { scan.ReportProgress(got); });
         result.notes = counter.notes;
+        std::sort(result.ids.begin(), result.ids.end());
+        result.copies = std::adjacent_find(result.ids.begin(), result.ids.end()) != result.ids.end();
         return state;
     }
 
     void Take(Result& result, const ScanRange& range, ByteSource& source)
     {
-        if (!ids_.SharesAny(result.ids)) {
-            ids_.InsertAll(result.ids);
+        const bool copies = result.copies || std::any_of(counted_.begin(), counted_.end(), [&](const auto& earlier) {
+                                return SharesAny(earlier, result.ids);
+                            });
+        if (!copies) {
+            counted_.push_back(std::move(result.ids));
             into_.Merge(*result.lines);
             Add(result.notes);
             return;
         }
+        PostIds seen;
+        InsertCounted(seen);
         const std::unique_ptr<DateLineAccumulator> again = model_.Fresh();
-        PostCounter counter(*again, nullptr, ids_);
+        PostCounter counter(*again, before_, seen);
         const std::unique_ptr<char[]> buffer(new char[kAgainBlockSize]);
         ReadPosts(source, range, buffer.get(), kAgainBlockSize, counter, [] { return true; }, [](std::size_t) {});
         into_.Merge(*again);
         Add(counter.notes);
+        std::vector<std::uint64_t> all;
+        all.reserve(seen.Size());
+        seen.ForEach([&](std::uint64_t id) { all.push_back(id); });
+        std::sort(all.begin(), all.end());
+        counted_.clear();
+        counted_.push_back(std::move(all));
     }
 
     const SourceNotes& Notes() const noexcept { return notes_; }
 
+    // Adds the Message-IDs' hashes of the posts of the ranges taken to ids.
+    void InsertCounted(PostIds& ids) const
+    {
+        std::size_t size = ids.Size();
+        for (const auto& range : counted_)
+            size += range.size();
+        ids.Reserve(size);
+        for (const auto& range : counted_)
+            ids.InsertSorted(range);
+    }
+
 private:
     static constexpr std::size_t kAgainBlockSize = ScanLayout::kDefaultBlockSize;
+
+    // Whether the sorted lists a and b share a hash.
+    static bool SharesAny(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) noexcept
+    {
+        auto i = a.begin();
+        auto j = b.begin();
+        while (i != a.end() && j != b.end()) {
+            if (*i < *j)
+                ++i;
+            else if (*j < *i)
+                ++j;
+            else
+                return true;
+        }
+        return false;
+    }
 
     // Hands the messages that start in range to sink, reading on past its end
     // to the end of the last one's header. NotRead when wanted() says the
@@ -396,8 +472,9 @@ private:
 
     const DateLineAccumulator& model_;
     DateLineAccumulator& into_;
-    PostIds& ids_;
+    const PostIds* before_;
     const MessageLayout layout_;
+    std::vector<std::vector<std::uint64_t>> counted_;  // the hashes of the ranges taken, each range's sorted
     SourceNotes notes_;  // of the ranges taken
 };
 
@@ -453,8 +530,10 @@ SourceNotes ScanPosts(ByteSource& source, DateLineAccumulator& accumulator, cons
         chosen.blockSize = blockSize;
         const RangePlan plan = PlanRanges(source.Size(), chosen);
         if (plan.ranges >= 2) {
-            PostRanges job(accumulator, accumulator, ids, LayoutOf(source));
+            PostRanges job(accumulator, accumulator, control.posts, LayoutOf(source));
             RangeScan<PostRanges>(source, job, control, plan, blockSize).Run();
+            if (control.posts)
+                job.InsertCounted(*control.posts);
             return job.Notes();
         }
     }

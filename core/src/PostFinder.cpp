@@ -341,6 +341,14 @@ void PostFinder::HeaderLine(std::string_view line, PostSink& sink)
         return;
     }
     field_ = Field::None;
+    if (haveDate_ && haveId_ && confirmed_) {
+        // Nothing further in the header counts, and its fields are whole: the
+        // empty line that ends it is sought as a body's are, far faster
+        // than its lines are read.
+        EndHeader(sink);
+        state_ = layout_ == MessageLayout::PerFile ? State::Skipping : State::Seeking;
+        return;
+    }
     if (!confirmed_) {
         // A block that turns out no header before it shows a transport field
         // is no message: a forwarded one quoted in a body, or text.

@@ -1,6 +1,10 @@
 #include "PostIds.h"
 
+#include <sys/mman.h>
+
 #include <bit>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <utility>
 
@@ -88,21 +92,63 @@ std::uint64_t MessageIdHash(std::string_view field) noexcept
 }
 
 PostIds::PostIds(PostIds&& other) noexcept
-    : slots_(std::move(other.slots_)), capacity_(std::exchange(other.capacity_, 0)),
+    : slots_(std::exchange(other.slots_, nullptr)), capacity_(std::exchange(other.capacity_, 0)),
       size_(std::exchange(other.size_, 0)), shift_(std::exchange(other.shift_, 64))
 {
 }
 
 PostIds& PostIds::operator=(PostIds&& other) noexcept
 {
-    slots_ = std::move(other.slots_);
-    capacity_ = std::exchange(other.capacity_, 0);
-    size_ = std::exchange(other.size_, 0);
-    shift_ = std::exchange(other.shift_, 64);
+    if (this != &other) {
+        Release(slots_, capacity_);
+        slots_ = std::exchange(other.slots_, nullptr);
+        capacity_ = std::exchange(other.capacity_, 0);
+        size_ = std::exchange(other.size_, 0);
+        shift_ = std::exchange(other.shift_, 64);
+    }
     return *this;
 }
 
-PostIds::~PostIds() = default;
+PostIds::~PostIds()
+{
+    Release(slots_, capacity_);
+}
+
+namespace {
+
+// Tables from this size on are mapped on their own, in huge pages where the
+// system gives them: a table's slots are touched all over, and a page fault
+// for every 4 KiB of a table of millions of posts costs more than filling it.
+constexpr std::size_t kMappedBytes = std::size_t{2} << 20;
+
+}  // namespace
+
+std::uint64_t* PostIds::Allocate(std::size_t capacity)
+{
+    const std::size_t bytes = capacity * sizeof(std::uint64_t);
+    if (bytes < kMappedBytes) {
+        void* slots = std::calloc(capacity, sizeof(std::uint64_t));
+        if (!slots)
+            throw std::bad_alloc();
+        return static_cast<std::uint64_t*>(slots);
+    }
+    void* slots = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (slots == MAP_FAILED)
+        throw std::bad_alloc();
+    ::madvise(slots, bytes, MADV_HUGEPAGE);  // a hint: without it, plain pages
+    return static_cast<std::uint64_t*>(slots);
+}
+
+void PostIds::Release(std::uint64_t* slots, std::size_t capacity) noexcept
+{
+    if (!slots)
+        return;
+    const std::size_t bytes = capacity * sizeof(std::uint64_t);
+    if (bytes < kMappedBytes)
+        std::free(slots);
+    else
+        ::munmap(slots, bytes);
+}
 
 bool PostIds::Insert(std::uint64_t id)
 {
@@ -150,7 +196,24 @@ void PostIds::InsertAll(const PostIds& other)
 {
     if (&other == this)
         return;
+    // other's hashes come in increasing order: in a table that grew while
+    // they came, the first would all have their homes in its first slots,
+    // one cluster that every later one walks. Room made first spreads them.
+    Reserve(size_ + other.size_);
     other.ForEach([this](std::uint64_t id) { Insert(id); });
+}
+
+void PostIds::InsertSorted(const std::vector<std::uint64_t>& ids)
+{
+    Reserve(size_ + ids.size());  // as InsertAll
+    for (const std::uint64_t id : ids)
+        Insert(id);
+}
+
+void PostIds::Reserve(std::size_t size)
+{
+    while (size * 4 > capacity_ * 3)
+        Grow();
 }
 
 void PostIds::Grow()
@@ -158,7 +221,7 @@ void PostIds::Grow()
     PostIds larger;
     larger.capacity_ = capacity_ == 0 ? kFirstCapacity : capacity_ * 2;
     larger.shift_ = 64 - std::countr_zero(larger.capacity_);
-    larger.slots_ = std::make_unique<std::uint64_t[]>(larger.capacity_);
+    larger.slots_ = Allocate(larger.capacity_);
     const std::size_t mask = larger.capacity_ - 1;
     ForEach([&](std::uint64_t id) {
         std::size_t i = larger.Home(id);
