@@ -351,6 +351,8 @@ public:
 
     RangeState Read(Scan& scan, ByteSource& source, const ScanRange& range, char* buffer, Result& result)
     {
+        // A post takes a kilobyte or more: room for them all, seldom moved.
+        result.ids.reserve(static_cast<std::size_t>((range.end - range.begin) / 1024));
         RangePostCounter counter(*result.lines, before_, result.ids);
         const RangeState state = ReadPosts(
             source, range, buffer, scan.BlockSize(), counter, [&] { return scan.Wanted(range.index); },

@@ -146,7 +146,7 @@ const char* PostFinder::Seek(const char* p, const char* blockBegin, const char* 
     for (;;) {
         while (hitsTaken_ < hitsFound_) {
             const char* hit = hits_[hitsTaken_++];
-            if (hit >= p)
+            if (hit >= p && !StartsNoMessage(hit, end))
                 return EnterLineStart(hit, end);
         }
         if (searchOver_) {
@@ -160,6 +160,28 @@ const char* PostFinder::Seek(const char* p, const char* blockBegin, const char* 
         searchOver_ = search.ctrlZ || search.resume == end;
         searchCtrlZ_ = search.ctrlZ;
     }
+}
+
+bool PostFinder::StartsNoMessage(const char* emptyLine, const char* end) const noexcept
+{
+    const char* line = emptyLine + 1;
+    if (*emptyLine == kCR && line != end && *line == kLF)
+        ++line;
+    if (line == end)
+        return false;
+    if (layout_ == MessageLayout::Mbox)
+        return *line != kFromLine.front();
+    if (layout_ != MessageLayout::Export)
+        return false;
+    // A header field's name, then ':'; the first byte that is neither tells.
+    const char* last = end - line > static_cast<std::ptrdiff_t>(kLongestName) ? line + kLongestName : end;
+    for (const char* q = line; q != last; ++q) {
+        if (*q == ':')
+            return q == line;
+        if (!IsNameByte(*q))
+            return true;
+    }
+    return false;
 }
 
 const char* PostFinder::EnterLineStart(const char* emptyLine, const char* end)

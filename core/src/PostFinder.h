@@ -109,6 +109,10 @@ private:
 
     // LineStart at the line after the empty one at emptyLine (a CR or LF).
     const char* EnterLineStart(const char* emptyLine, const char* end);
+    // Whether the line after the empty one at emptyLine surely starts no
+    // message, by what the block holds of it (Decide's NotMessage, quickly:
+    // most empty lines are a body's, followed by its text).
+    bool StartsNoMessage(const char* emptyLine, const char* end) const noexcept;
     // Whether the line at text (as much of it as there is, all of it when
     // whole) starts a message; Undecided when it needs more bytes.
     Decision Decide(std::string_view text, bool whole);
