@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -289,6 +290,37 @@ private:
     DateLineAccumulator& into_;
 };
 
+// Sorts Message-ID hashes. They are spread evenly over their values, so one
+// pass that places them by their top bits leaves each next to where it
+// belongs, and an insertion sort ends the work: a few times faster than
+// std::sort on a range's hundred thousand posts.
+void SortHashes(std::vector<std::uint64_t>& ids)
+{
+    const std::size_t size = ids.size();
+    if (size < 4096) {
+        std::sort(ids.begin(), ids.end());
+        return;
+    }
+    const int bits = std::min(16, static_cast<int>(std::bit_width(size)) - 1);
+    const int shift = 64 - bits;
+    std::vector<std::size_t> next((std::size_t{1} << bits) + 1);
+    for (const std::uint64_t id : ids)
+        ++next[(id >> shift) + 1];
+    for (std::size_t i = 1; i < next.size(); ++i)
+        next[i] += next[i - 1];
+    const std::unique_ptr<std::uint64_t[]> placed(new std::uint64_t[size]);
+    for (const std::uint64_t id : ids)
+        placed[next[id >> shift]++] = id;
+    for (std::size_t i = 1; i < size; ++i) {
+        const std::uint64_t id = placed[i];
+        std::size_t j = i;
+        for (; j > 0 && placed[j - 1] > id; --j)
+            placed[j] = placed[j - 1];
+        placed[j] = id;
+    }
+    std::copy(placed.get(), placed.get() + size, ids.begin());
+}
+
 // Counts every post a range finds, but those of before: copies within the
 // range and of earlier ranges are told once the range is read (see
 // PostRanges). Keeps the Message-IDs' hashes in a plain list, which costs a
@@ -358,7 +390,7 @@ public:
             source, range, buffer, scan.BlockSize(), counter, [&] { return scan.Wanted(range.index); },
             [&](std::size_t got) { scan.ReportProgress(got); });
         result.notes = counter.notes;
-        std::sort(result.ids.begin(), result.ids.end());
+        SortHashes(result.ids);
         result.copies = std::adjacent_find(result.ids.begin(), result.ids.end()) != result.ids.end();
         return state;
     }
