@@ -18,12 +18,17 @@ std::string_view MessageIdOf(std::string_view field) noexcept;
 // million posts, and then one post fewer is counted.
 std::uint64_t MessageIdHash(std::string_view field) noexcept;
 
+// Sorts hashes (MessageIdHash) in increasing order: a few times faster than
+// std::sort on the hundred thousand posts of a stretch of a file, since
+// hashes are spread evenly over their values.
+void SortHashes(std::vector<std::uint64_t>& ids);
+
 // The Message-IDs, as hashes (MessageIdHash), of the posts a count has
 // counted: 8 bytes a hash in a table kept between 3/8 and 3/4 full, so
-// 11 to 22 bytes a post. A hash's place in the table follows its value, so
-// that walking one set's hashes in order and looking them up in another (the
-// sets of stretches of a file counted apart, taken together in order) reads
-// both tables from start to end. Movable, not copyable.
+// 11 to 22 bytes a post. A hash's place in the table follows its value
+// scrambled by a number drawn when the program starts: Message-IDs chosen
+// so that their hashes crowd one part of the table (the hash is no secret)
+// cannot make every lookup walk a long run. Movable, not copyable.
 class PostIds {
 public:
     PostIds() noexcept = default;
@@ -61,7 +66,12 @@ public:
 
 private:
     void Grow();
-    std::size_t Home(std::uint64_t id) const noexcept { return static_cast<std::size_t>(id >> shift_); }
+    std::size_t Home(std::uint64_t id) const noexcept
+    {
+        return static_cast<std::size_t>((id * kScramble) >> shift_);
+    }
+
+    static const std::uint64_t kScramble;  // odd, drawn at random once
 
     // capacity slots, all 0; Release gives them back.
     static std::uint64_t* Allocate(std::size_t capacity);

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -289,37 +287,6 @@ private:
     const DateLineAccumulator& model_;  // what each range's accumulator is made from
     DateLineAccumulator& into_;
 };
-
-// Sorts Message-ID hashes. They are spread evenly over their values, so one
-// pass that places them by their top bits leaves each next to where it
-// belongs, and an insertion sort ends the work: a few times faster than
-// std::sort on a range's hundred thousand posts.
-void SortHashes(std::vector<std::uint64_t>& ids)
-{
-    const std::size_t size = ids.size();
-    if (size < 4096) {
-        std::sort(ids.begin(), ids.end());
-        return;
-    }
-    const int bits = std::min(16, static_cast<int>(std::bit_width(size)) - 1);
-    const int shift = 64 - bits;
-    std::vector<std::size_t> next((std::size_t{1} << bits) + 1);
-    for (const std::uint64_t id : ids)
-        ++next[(id >> shift) + 1];
-    for (std::size_t i = 1; i < next.size(); ++i)
-        next[i] += next[i - 1];
-    const std::unique_ptr<std::uint64_t[]> placed(new std::uint64_t[size]);
-    for (const std::uint64_t id : ids)
-        placed[next[id >> shift]++] = id;
-    for (std::size_t i = 1; i < size; ++i) {
-        const std::uint64_t id = placed[i];
-        std::size_t j = i;
-        for (; j > 0 && placed[j - 1] > id; --j)
-            placed[j] = placed[j - 1];
-        placed[j] = id;
-    }
-    std::copy(placed.get(), placed.get() + size, ids.begin());
-}
 
 // Counts every post a range finds, but those of before: copies within the
 // range and of earlier ranges are told once the range is read (see

@@ -2,9 +2,12 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <random>
 #include <cstring>
 #include <utility>
 
@@ -65,6 +68,12 @@ std::uint64_t HashBytes(std::string_view text) noexcept
 
 constexpr std::size_t kFirstCapacity = 1024;
 
+std::uint64_t DrawScramble()
+{
+    std::random_device device;
+    return (std::uint64_t{device()} << 32 | device()) | 1;
+}
+
 }  // namespace
 
 std::string_view MessageIdOf(std::string_view field) noexcept
@@ -90,6 +99,8 @@ std::uint64_t MessageIdHash(std::string_view field) noexcept
     const std::uint64_t hash = HashBytes(id);
     return hash != 0 ? hash : 1;
 }
+
+const std::uint64_t PostIds::kScramble = DrawScramble();
 
 PostIds::PostIds(PostIds&& other) noexcept
     : slots_(std::exchange(other.slots_, nullptr)), capacity_(std::exchange(other.capacity_, 0)),
@@ -196,16 +207,13 @@ void PostIds::InsertAll(const PostIds& other)
 {
     if (&other == this)
         return;
-    // other's hashes come in increasing order: in a table that grew while
-    // they came, the first would all have their homes in its first slots,
-    // one cluster that every later one walks. Room made first spreads them.
     Reserve(size_ + other.size_);
     other.ForEach([this](std::uint64_t id) { Insert(id); });
 }
 
 void PostIds::InsertSorted(const std::vector<std::uint64_t>& ids)
 {
-    Reserve(size_ + ids.size());  // as InsertAll
+    Reserve(size_ + ids.size());
     for (const std::uint64_t id : ids)
         Insert(id);
 }
@@ -231,4 +239,45 @@ void PostIds::Grow()
     });
     larger.size_ = size_;
     *this = std::move(larger);
+}
+
+void SortHashes(std::vector<std::uint64_t>& ids)
+{
+    // Hashes are spread evenly over their values: one pass that places them by
+    // their top bits leaves a few in each place, which a sort of each puts in
+    // order. Hashes made to share their top bits (Message-IDs chosen for it)
+    // only make the places larger: never worse than std::sort.
+    const std::size_t size = ids.size();
+    if (size < 4096) {
+        std::sort(ids.begin(), ids.end());
+        return;
+    }
+    const int bits = std::min(16, static_cast<int>(std::bit_width(size)) - 1);
+    const int shift = 64 - bits;
+    std::vector<std::size_t> next((std::size_t{1} << bits) + 1);
+    for (const std::uint64_t id : ids)
+        ++next[(id >> shift) + 1];
+    for (std::size_t i = 1; i < next.size(); ++i)
+        next[i] += next[i - 1];
+    const std::unique_ptr<std::uint64_t[]> placed(new std::uint64_t[size]);
+    for (const std::uint64_t id : ids)
+        placed[next[id >> shift]++] = id;
+    // next[b] is now where place b ends, and place b + 1 begins.
+    std::size_t begin = 0;
+    for (std::size_t place = 0; place + 1 < next.size(); ++place) {
+        const std::size_t end = next[place];
+        if (end - begin > 16) {
+            std::sort(placed.get() + begin, placed.get() + end);
+        } else {
+            for (std::size_t i = begin + 1; i < end; ++i) {
+                const std::uint64_t id = placed[i];
+                std::size_t j = i;
+                for (; j > begin && placed[j - 1] > id; --j)
+                    placed[j] = placed[j - 1];
+                placed[j] = id;
+            }
+        }
+        begin = end;
+    }
+    std::copy(placed.get(), placed.get() + size, ids.begin());
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -285,6 +286,55 @@ TEST(ScanPosts, ARealFileInRanges)
         EXPECT_EQ(ScanOf(*source, Layout(1 + round % 5, 1 + round % 7, 2)).posts,
                   AsHanded(reference::Counted(reference::Posts(data))))
             << testing::PrintToString(data);
+    }
+}
+
+TEST(ScanPosts, ManyPostsARangeWithCopiesWithinAndAcross)
+{
+    // Thousands of posts a range, as a large file has: a copy of a post of
+    // the same range, of the range before and of one far before, each found.
+    std::mt19937 random(11);
+    std::string data;
+    std::vector<int> ids;
+    for (int n = 0; n < 40000; ++n) {
+        int id = n;
+        if (n % 97 == 5)
+            id = ids[random() % ids.size()];
+        ids.push_back(id);
+        data += "From x\nDate: " + std::to_string(1 + n % 28) + " Apr 2001 10:00:00 +0000\nMessage-ID: <" +
+                std::to_string(id) + "@x>\n\nbody\n\n";
+    }
+    TempDir dir;
+    const auto source = FileSource::Open(dir.Write("copies.mbox", data));
+    const Scanned scanned = ScanOf(*source, Layout(4096, 1024 * 1024, 3));
+    std::int64_t copies = 0;
+    EXPECT_EQ(scanned.posts, AsHanded(reference::Counted(reference::Posts(data), &copies)));
+    EXPECT_EQ(scanned.notes.copies, copies);
+    EXPECT_GT(copies, 300);
+}
+
+TEST(SortHashes, SortsAsStdSortDoes)
+{
+    std::mt19937_64 random(3);
+    const struct {
+        const char* what;
+        std::function<std::uint64_t(std::size_t)> value;
+    } spreads[] = {
+        {"even, as hashes are", [&](std::size_t) { return random() | 1; }},
+        {"with copies", [&](std::size_t i) { return (random() % (i / 3 + 1) + 1) * 0x9E3779B97F4A7C15u; }},
+        {"all in one narrow band", [&](std::size_t) { return (random() >> 24) | 1; }},
+        {"in falling order", [&](std::size_t i) { return ~std::uint64_t{0} - i * 977; }},
+    };
+    for (const auto& spread : spreads) {
+        for (const std::size_t size : {0, 1, 4095, 4096, 60000}) {
+            std::vector<std::uint64_t> ids;
+            for (std::size_t i = 0; i < size; ++i)
+                ids.push_back(spread.value(i));
+            std::vector<std::uint64_t> sorted = ids;
+            std::sort(sorted.begin(), sorted.end());
+            SortHashes(ids);
+            EXPECT_EQ(ids, sorted) << spread.what << ", " << size;
+        }
     }
 }
 
