@@ -19,31 +19,34 @@ GroupCache::GroupCache(const std::filesystem::path& folder, std::string_view ser
     writer_.emplace(folder, server, group);
 }
 
+std::vector<std::uint64_t> GroupCache::NumbersToCheck(std::uint64_t low) const
+{
+    std::vector<std::uint64_t> held;
+    if (reader_) {
+        for (const NewsCache::Record& checkpoint : reader_->Checkpoints()) {
+            if (checkpoint.number >= low)
+                held.push_back(checkpoint.number);
+        }
+    }
+    if (held.size() <= 3)
+        return held;
+    return {held.front(), held[held.size() / 2], held.back()};
+}
+
 bool GroupCache::StillTheGroup(const GroupStatus& group, const AskDates& ask) const
 {
-    std::vector<const NewsCache::Record*> held;
-    for (const NewsCache::Record& checkpoint : reader_->Checkpoints()) {
-        if (checkpoint.number >= group.low)
-            held.push_back(&checkpoint);
-    }
-    if (held.empty())
+    const std::vector<std::uint64_t> numbers = NumbersToCheck(group.low);
+    if (numbers.empty())
         return true;  // all expired: nothing kept still counts
-    // The first, one between and the last.
-    std::vector<const NewsCache::Record*> checked{held.front()};
-    if (held.size() > 2)
-        checked.push_back(held[held.size() / 2]);
-    if (held.size() > 1)
-        checked.push_back(held.back());
-    std::vector<std::uint64_t> numbers;
-    for (const NewsCache::Record* checkpoint : checked)
-        numbers.push_back(checkpoint->number);
     const std::vector<std::optional<std::string>> dates = ask(numbers);
     bool anyHeld = false;
-    for (std::size_t i = 0; i < checked.size(); ++i) {
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
         if (!dates[i])
             continue;  // cancelled since, or the server does not say
         anyHeld = true;
-        if (std::string_view(*dates[i]).substr(0, NewsCache::kMaxDateBytes) != checked[i]->date)
+        const auto kept = std::find_if(reader_->Checkpoints().begin(), reader_->Checkpoints().end(),
+                                       [&](const NewsCache::Record& r) { return r.number == numbers[i]; });
+        if (std::string_view(*dates[i]).substr(0, NewsCache::kMaxDateBytes) != kept->date)
             return false;
     }
     return anyHeld;

@@ -31,6 +31,13 @@ public:
     // others may write.
     const std::optional<std::string>& Refusal() const noexcept { return refusal_; }
 
+    // The articles whose dates Fit asks the server for where the group's low
+    // mark is low: a few of those kept apart as checkpoints (the first, one
+    // between and the last that are not below it); none where nothing is
+    // kept. Known before the group is selected, so that they can be asked
+    // for in the same round trip.
+    std::vector<std::uint64_t> NumbersToCheck(std::uint64_t low) const;
+
     // Decides what the kept dates still give of the group, whose numbers the
     // server now gives as group: nothing when it is not the group they were
     // kept for (its numbers went back, its low mark too, or the articles kept
