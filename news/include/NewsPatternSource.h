@@ -32,8 +32,8 @@ class NewsPatternSource final : public DateSource {
 public:
     // Lines of the list of groups, whether they match or not.
     static constexpr std::size_t kMaxListedGroups = 1000000;
-    // Bytes of the list of groups.
-    static constexpr std::size_t kMaxListBytes = std::size_t{64} << 20;
+    // Bytes of the list of groups: the largest servers list a few MiB.
+    static constexpr std::size_t kMaxListBytes = std::size_t{16} << 20;
 
     NewsPatternSource(NewsAddress address, NewsSettings settings);
 

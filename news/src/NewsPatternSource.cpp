@@ -1,6 +1,7 @@
 #include "NewsPatternSource.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,7 @@ public:
 
     void Add(std::string_view name, std::uint64_t low)
     {
-        entries_.push_back({names_.size(), name.size(), low});
+        entries_.push_back({static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()), low});
         names_.append(name);
     }
 
@@ -45,9 +46,10 @@ public:
     Group operator[](std::size_t i) const { return {Name(entries_[i]), entries_[i].low}; }
 
 private:
+    // Names take at most NewsPatternSource::kMaxListBytes.
     struct Entry {
-        std::size_t at;
-        std::size_t size;
+        std::uint32_t at;
+        std::uint32_t size;
         std::uint64_t low;
     };
 

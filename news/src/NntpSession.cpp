@@ -38,9 +38,27 @@ NntpSession::NntpSession(const NewsAddress& address, const NewsSettings& setting
 {
 }
 
+void NntpSession::Send(std::string_view commands)
+{
+    if (held_.empty()) {
+        connection_.Send(commands);
+        return;
+    }
+    held_.append(commands);
+    connection_.Send(held_);
+    held_.clear();
+}
+
+std::string_view NntpSession::ReadLine()
+{
+    if (!held_.empty())
+        Send({});
+    return connection_.ReadLine();
+}
+
 NntpStatus NntpSession::ReadStatus()
 {
-    const std::string_view line = connection_.ReadLine();
+    const std::string_view line = ReadLine();
     const auto status = ParseStatus(line);
     if (!status)
         Fail("sent a reply that is not one: " + Shown(line));
@@ -189,7 +207,7 @@ GroupStatus NntpSession::SelectGroup(std::string_view group, bool listed)
 
 void NntpSession::SendGroup(std::string_view group)
 {
-    Send("GROUP " + std::string(group) + "\r\n");
+    held_.append("GROUP ").append(group).append("\r\n");
 }
 
 std::optional<GroupStatus> NntpSession::ReadGroupReply(std::string_view name, bool listed)

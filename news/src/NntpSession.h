@@ -38,6 +38,8 @@ public:
     // GROUP, then reads its reply. That gives nothing where the server
     // demands a login first: once the replies to the commands that followed
     // are read, AuthenticateOnDemand logs in, and GROUP is sent again.
+    // GROUP is held until the next Send or read, so that the commands that
+    // follow it go out with it, in one write.
     void SendGroup(std::string_view group);
     std::optional<GroupStatus> ReadGroupReply(std::string_view group, bool listed);
     // The server refuses to go on without credentials: asks for them and
@@ -60,10 +62,11 @@ public:
     const NntpCapabilities& Capabilities() const noexcept { return capabilities_; }
     bool CapabilitiesKnown() const noexcept { return capabilitiesKnown_; }
 
-    void Send(std::string_view commands) { connection_.Send(commands); }
+    // Sends commands, with those held before them.
+    void Send(std::string_view commands);
     // The next status line; its text is valid until the next call.
     NntpStatus ReadStatus();
-    std::string_view ReadLine() { return connection_.ReadLine(); }
+    std::string_view ReadLine();
 
     [[noreturn]] void Fail(const std::string& problem, NewsError::Hint hint = NewsError::Hint::None) const
     {
@@ -95,4 +98,5 @@ private:
     bool capabilitiesKnown_ = false;  // false: the server does not know CAPABILITIES
     bool demanded_ = false;           // the server has refused to go on without credentials
     std::string statusText_;          // the text of the last status line
+    std::string held_;                // commands not yet sent, to go out with the next ones
 };
