@@ -10,9 +10,10 @@ GroupCache::GroupCache(const std::filesystem::path& folder, std::string_view ser
     refusal_ = NewsCache::WhyNotUsable(folder);
     if (refusal_)
         return;
+    file_ = NewsCache::FileFor(folder, server, group);
     if (!refresh) {
         std::string refusal;
-        reader_ = NewsCache::Reader::Open(NewsCache::FileFor(folder, server, group), server, group, &refusal);
+        reader_ = NewsCache::Reader::Open(file_, server, group, &refusal);
         if (!refusal.empty())
             refusal_ = std::move(refusal);
     }
@@ -60,6 +61,7 @@ void GroupCache::Fit(const GroupStatus& group, const AskDates& ask)
         reader_.reset();
     low_ = group.low;
     fetchFrom_ = std::max(group.low, reader_ ? reader_->Through() + 1 : 0);
+    whole_ = reader_ && reader_->Through() >= group.high;
 }
 
 bool GroupCache::Next(std::uint64_t& number, std::string_view& date)
@@ -79,12 +81,22 @@ bool GroupCache::Next(std::uint64_t& number, std::string_view& date)
 
 void GroupCache::Keep(std::uint64_t number, std::string_view date)
 {
+    added_ = true;
     if (writer_)
         writer_->Add(number, date);
 }
 
 void GroupCache::Commit(const GroupStatus& group)
 {
-    if (writer_)
-        writer_->Commit(group.high, group.low);
+    if (!writer_)
+        return;
+    // Rewritten, it would be the same, less the articles expired since, which
+    // its reader leaves out anyway; a hierarchy counted again would sync
+    // every group's file to the disk.
+    if (whole_ && !added_) {
+        writer_.reset();
+        NewsCache::MarkUsed(file_);
+        return;
+    }
+    writer_->Commit(group.high, group.low);
 }

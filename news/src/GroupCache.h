@@ -58,7 +58,8 @@ public:
     void Keep(std::uint64_t number, std::string_view date);
 
     // Writes what was read as the group's file, complete through its high
-    // mark.
+    // mark; where the file already held all of it, and nothing was added,
+    // leaves the file as it was.
     void Commit(const GroupStatus& group);
 
 private:
@@ -71,4 +72,7 @@ private:
     std::uint64_t low_ = 1;                    // the group's low mark: records below it are not given
     std::uint64_t fetchFrom_ = 1;
     std::string date_;                         // the date of the record read last
+    std::filesystem::path file_;               // the group's; empty without a folder
+    bool whole_ = false;                       // the file kept holds the group through its high mark
+    bool added_ = false;                       // an article came from the server
 };

@@ -752,9 +752,13 @@ class PatternTest(unittest.TestCase):
         with ScriptedServer(lambda peer: serve_groups(peer, self.GROUPS, waiting_at_group=waiting)) as server:
             pattern = address(server, group="de.*")
             first = count("--days", pattern)
+            files = {name: os.stat(os.path.join(cache_folder(), name)).st_ino for name in os.listdir(cache_folder())}
             server.commands.clear()
             waiting.clear()
             self.assertEqual(count("--days", pattern), first)
+            # Nothing to add: the files stay as they were, not written anew.
+            self.assertEqual({name: os.stat(os.path.join(cache_folder(), name)).st_ino
+                              for name in os.listdir(cache_folder())}, files)
             self.assertEqual([c for c in server.commands if c.startswith("GROUP")],
                              [f"GROUP {name}" for name in sorted(self.GROUPS)])
             self.assertFalse([c for c in server.commands if re.fullmatch(r"HDR Date (\d+)-(?!\1\Z)\d+", c)],
