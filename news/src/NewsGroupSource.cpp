@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "GroupCache.h"
+#include "GroupCount.h"
 #include "NewsCache.h"
 #include "NntpSession.h"
 #include "OverviewFetcher.h"
@@ -34,53 +34,29 @@ NewsGroupSource::~NewsGroupSource() = default;
 
 SourceNotes NewsGroupSource::Scan(DateLineAccumulator& accumulator, const ScanControl& control)
 {
-    // Progress is told every so many articles: often enough to move a bar
-    // smoothly, seldom enough to cost nothing.
-    constexpr std::int64_t kProgressEvery = 256;
     tally_ = {};
+    ProgressTeller teller(settings_.progress);
+    teller.Progress().groups = 1;
     NntpSession session(address_, settings_, control.stop);
     session.Open();
-    const GroupStatus group = session.SelectGroup();
+    const GroupStatus group = session.SelectGroup(address_.group);
     session.CompressWhereOffered();
     OverviewFetcher fetcher(session);
-    GroupCache cache(settings_.cacheFolder, address_.Server(), address_.group, settings_.refresh);
-    if (cache.Refusal() && settings_.remark)
-        settings_.remark(*cache.Refusal());
-    cache.Fit(group, [&](const std::vector<std::uint64_t>& numbers) { return fetcher.DatesOf(numbers); });
-    fetcher.Start(cache.FetchFrom(), group);
+    GroupCount count(session, fetcher, settings_, address_.Server(), address_.group);
+    if (count.Refusal() && settings_.remark)
+        settings_.remark(*count.Refusal());
 
     const auto total = static_cast<std::int64_t>(group.count);
-    const auto tell = [&] {
+    const auto tell = [&](const Tally& tally) {
         if (control.progress)
-            control.progress({tally_.articles, std::max(total, tally_.articles), ScanProgress::Unit::Articles});
+            control.progress({tally.articles, std::max(total, tally.articles), ScanProgress::Unit::Articles});
+        teller.Progress().fetched = tally.articles - tally.fromCache;
+        teller.Tell();
     };
-    const auto add = [&](std::string_view date) {
-        ++tally_.articles;
-        if (!AddDateField(accumulator, date))
-            ++tally_.withoutDate;
-        if (tally_.articles % kProgressEvery == 0)
-            tell();
-    };
-    tell();
-    std::uint64_t number = 0;
-    std::string_view date;
-    try {
-        while (cache.Next(number, date)) {
-            ++tally_.fromCache;
-            add(date);
-        }
-    } catch (const std::runtime_error&) {
-        session.Fail("the dates kept from an earlier count cannot be read; counting again fetches them anew");
-    }
-    while (fetcher.Next(number, date)) {
-        // Counted as the cache keeps it, so that the next count is this one's.
-        date = date.substr(0, NewsCache::kMaxDateBytes);
-        cache.Keep(number, date);
-        add(date);
-    }
-    cache.Commit(group);
+    tell({});
+    tally_ = count.Read(group, accumulator, tell);
+    teller.Progress().groupsDone = 1;
     session.Close();
-    tell();
     SourceNotes notes;
     notes.withoutDate = tally_.withoutDate;
     return notes;
