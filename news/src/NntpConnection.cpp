@@ -1,5 +1,6 @@
 #include "NntpConnection.h"
 
+#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -62,6 +63,12 @@ NntpConnection::NntpConnection(const NewsAddress& address, Options options)
                             CloseSocket();
                         });
                     }));
+}
+
+NntpConnection::ThreadStateRelease::~ThreadStateRelease()
+{
+    // OpenSSL makes the state anew on the thread's next use.
+    OPENSSL_thread_stop();
 }
 
 NntpConnection::~NntpConnection()
