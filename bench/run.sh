@@ -55,7 +55,7 @@ source "$here/../scripts/common.sh"
 need_packages "${build_packages[@]}" libbenchmark-dev time python3 util-linux gzip xz-utils zstd
 cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALLYWICK_BUILD_DESKTOP=OFF \
     -DTALLYWICK_BUILD_TESTS=OFF -DTALLYWICK_BUILD_BENCH=ON >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)" --target tallywick-count tallywick-bench tallywick-floor
+cmake --build "$build_dir" --parallel "$(nproc)" --target tallywick-count tallywick-count-news tallywick-bench tallywick-floor
 counter=$build_dir/bin/tallywick-count
 floor=$build_dir/bin/tallywick-floor
 has_rg=false
@@ -308,3 +308,13 @@ fi
 # BENCH_COLLECTION_FILES files, 2000).
 need_packages unzip
 "$here/collection.sh" "$counter" "${BENCH_COLLECTION_SIZE:-2G}" "${BENCH_COLLECTION_FILES:-2000}"
+
+# A hierarchy of 200 groups on INN on loopback (the news tests' server), its
+# first and second counts: as root, where scripts/test has installed inn2.
+if [[ $(id -u) == 0 && -x /usr/lib/news/bin/nnrpd ]]; then
+    echo
+    python3 "$here/news_pattern_bench.py" "$counter"
+else
+    echo
+    echo "== A hierarchy of 200 groups: skipped (needs root and inn2, which scripts/test installs)"
+fi

@@ -66,6 +66,12 @@ constexpr const char* kHelp =
     "seen. A user name and password come from ~/.netrc and go over TLS only.\n"
     "The dates fetched are kept in $XDG_CACHE_HOME/tallywick (~/.cache/tallywick),\n"
     "so that counting the group again fetches only the articles that arrived since.\n"
+    "GROUP may be a wildmat (RFC 3977: * ? [...] and , with ! before what is left\n"
+    "out; a ? written %3F): news://HOST/'de.comp.*' counts every group it matches,\n"
+    "in the order of their names, over one connection, summed or, with\n"
+    "--per-source, a block each named news://HOST/GROUP. A crosspost counts once in\n"
+    "each group it was posted to. On a terminal, standard error shows the groups\n"
+    "and articles done so far.\n"
     "TALLYWICK_CA_FILE names a PEM file of certificate authorities to trust besides\n"
     "the system's.\n"
     "\n"
@@ -286,7 +292,7 @@ bool CheckOperands(const Options& options)
         if (!IsNewsAddress(operand))
             continue;
         try {
-            ParseNewsAddress(operand);
+            ParseNewsAddress(operand, NewsAddressKind::GroupOrPattern);
         } catch (const BadNewsAddress& error) {
             throw Stop{UsageError(BadAddressMessage(operand, error))};
         }
@@ -520,10 +526,10 @@ private:
 
     std::unique_ptr<DateSource> Open(const std::string& name) const
     {
-        GroupOpener openGroup;
-        if (parts_.openGroup)
-            openGroup = [this](const NewsAddress& address) { return parts_.openGroup(address, options_.news); };
-        return OpenNamed(name, openGroup, NamingRules::Counter());
+        // The counter alone counts the groups a pattern matches.
+        if (parts_.openGroup && KindOfName(name, NamingRules::Counter()) == NamedKind::NewsGroup)
+            return parts_.openGroup(ParseNewsAddress(name, NewsAddressKind::GroupOrPattern), options_.news);
+        return OpenNamed(name, {}, NamingRules::Counter());
     }
 
     const Options& options_;

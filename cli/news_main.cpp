@@ -13,10 +13,14 @@
 #include "CountCommand.h"
 #include "NewsError.h"
 #include "NewsGroupSource.h"
+#include "NewsPatternSource.h"
+#include "NewsProgressLine.h"
 #include "PrintableText.h"
 
 namespace {
 
+// A group, or the groups a pattern matches, with the progress line on
+// standard error where it is a terminal.
 std::unique_ptr<DateSource> OpenGroup(const NewsAddress& address, const NewsOptions& options)
 {
     NewsSettings settings = DefaultNewsSettings();
@@ -26,9 +30,18 @@ std::unique_ptr<DateSource> OpenGroup(const NewsAddress& address, const NewsOpti
     if (options.speedLimit)
         settings.lowSpeedBytes = *options.speedLimit;
     settings.lowSpeedTime = options.speedTime;
-    settings.remark = [](const std::string& remark) {
+    std::shared_ptr<NewsProgressLine> line;
+    if (NewsProgressLine::Wanted(stderr)) {
+        line = std::make_shared<NewsProgressLine>(stderr);
+        settings.progress = [line](const NewsProgress& progress) { line->Show(progress); };
+    }
+    settings.remark = [line](const std::string& remark) {
+        if (line)
+            line->Clear();
         std::fprintf(stderr, "tallywick-count: %s\n", PrintableText(remark).c_str());
     };
+    if (address.pattern)
+        return std::make_unique<NewsPatternSource>(address, std::move(settings));
     return std::make_unique<NewsGroupSource>(address, std::move(settings));
 }
 

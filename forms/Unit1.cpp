@@ -340,6 +340,12 @@ void TForm1::BuildProgress()
     auto* progress = new CountProgress(*runner_, statusBar());
     statusBar()->addWidget(progress, 1);
     progress->hide();
+    cacheNote_ = new QLabel(statusBar());
+    cacheNote_->setObjectName(QStringLiteral("CacheNote"));
+    cacheNote_->setTextFormat(Qt::PlainText);
+    cacheNote_->hide();
+    statusBar()->addPermanentWidget(cacheNote_);
+    connect(runner_, &CountRunner::Finished, this, &TForm1::ShowCacheNote);
     // The bar comes and goes without moving the window's edge.
     statusBar()->setFixedHeight(statusBar()->sizeHint().expandedTo(progress->sizeHint()).height());
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -491,6 +497,7 @@ void TForm1::SwitchToSource(const QString& shown)
     Edit3->clear();
     Edit4->clear();
     dayNote_->clear();
+    cacheNote_->hide();
     postsPerDayEntry_->setEnabled(true);
     Edit2->setFocus();
     if (postsPerDay_) {
@@ -507,7 +514,28 @@ NewsSettings TForm1::GroupSettings() const
     NewsSettings settings = DefaultNewsSettings();
     // Asked of the person, never read from ~/.netrc.
     settings.credentials = logins_->Source();
+    settings.remark = [remark = cacheRemark_](const std::string& text) {
+        const std::lock_guard lock(remark->mutex);
+        remark->text = text;
+    };
     return settings;
+}
+
+void TForm1::ShowCacheNote()
+{
+    std::string text;
+    {
+        const std::lock_guard lock(cacheRemark_->mutex);
+        text.swap(cacheRemark_->text);
+    }
+    if (text.empty())
+        return;
+    // Said in a few words where the bar has room, whole in the tooltip.
+    const QString whole = QString::fromStdString(PrintableText(text));
+    cacheNote_->setText(QStringLiteral("News cache not used"));
+    cacheNote_->setToolTip(whole + QLatin1Char('.'));
+    cacheNote_->setAccessibleDescription(whole);
+    cacheNote_->show();
 }
 
 std::shared_ptr<DateSource> TForm1::OpenSource()

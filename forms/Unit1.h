@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -164,6 +165,9 @@ private:
     void ShowHelp();
     // Says which of the day boxes name no day, and so are compared as typed.
     void ShowDayNote(const DateKeys& day, const DateKeys* previous);
+    // Shows, once a count has ended, why the news cache was not used, if a
+    // count of a group said so.
+    void ShowCacheNote();
 
     Collaborators collaborators_;
     ErrorBox errorBox_;
@@ -180,6 +184,13 @@ private:
     bool opening_ = false;  // a group is being reached, to replace what the window counts
     // Whether Edit2 and Edit3 were written in while opening_.
     std::pair<bool, bool> typedWhileOpening_{false, false};
+    // Why a group's count did not use the news cache, told from the count's
+    // thread and shown on the window's once the count ends.
+    struct CacheRemark {
+        std::mutex mutex;
+        std::string text;
+    };
+    std::shared_ptr<CacheRemark> cacheRemark_ = std::make_shared<CacheRemark>();
 
     // The menu bar (MainMenu1) holds File1 and Help1.
     QMenu* File1;                     // "File"
@@ -205,4 +216,5 @@ private:
     QLineEdit* Edit4;                 // the result; read-only
     QLabel* Label1;                   // Edit4's label, "Number of Posts"
     QLabel* dayNote_;                 // beside the result: a typed day that names no day
+    QLabel* cacheNote_;               // in the status bar: why the news cache is not used
 };

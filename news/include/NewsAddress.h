@@ -8,7 +8,8 @@
 // A group on a news server, as a news: URL names it:
 // news://HOST[:PORT]/GROUP (also nntp://, port 119, TLS through STARTTLS
 // where the server offers it) or nntps://HOST[:PORT]/GROUP (also snews://,
-// port 563, TLS from the first byte).
+// port 563, TLS from the first byte); or, where a pattern is asked for, the
+// groups a wildmat matches there (news://HOST/de.comp.*).
 struct NewsAddress {
     enum class Security {
         Tls,                  // TLS from the first byte
@@ -19,6 +20,9 @@ struct NewsAddress {
     std::uint16_t port = 119;
     std::string group;  // checked: no byte that could end or split a command
     Security security = Security::StartTlsWhereOffered;
+    // group is a wildmat (RFC 3977) of the groups to count, checked as one,
+    // rather than a group's name.
+    bool pattern = false;
 
     // The port a connection of this security is on unless the address says
     // otherwise: 119, or 563 for TLS from the first byte.
@@ -66,9 +70,28 @@ std::string BadAddressMessage(std::string_view text, const BadNewsAddress& why);
 // form without a server.
 bool IsNewsAddress(std::string_view text) noexcept;
 
+// Whether name could be a group's: not empty, and every byte one a group's
+// name may hold, so none that could end or split a command (CR, LF, NUL, a
+// blank) nor any that a wildmat gives a meaning to.
+bool IsGroupName(std::string_view name) noexcept;
+
+// What an address may name where it is read.
+enum class NewsAddressKind {
+    Group,           // one group
+    GroupOrPattern,  // or a wildmat of groups, which holds one of ! * , ? [ \ ]
+};
+
 // Reads a news address. The group may be percent-encoded; a user name or
 // password in the address, a message-ID, an article number, a query and a
 // fragment are refused. news:GROUP is the group on the server that
-// NNTPSERVER names (HOST or HOST:PORT), as other news clients take it.
+// NNTPSERVER names (HOST or HOST:PORT), as other news clients take it. With
+// NewsAddressKind::GroupOrPattern, a group part that holds a wildmat's
+// special characters is read as a wildmat (pattern true); else it is refused.
 // Throws BadNewsAddress.
-NewsAddress ParseNewsAddress(std::string_view text);
+NewsAddress ParseNewsAddress(std::string_view text, NewsAddressKind kind = NewsAddressKind::Group);
+
+// The address of one group that text, a news address of a pattern, matches:
+// text with group in the place of its pattern, as given otherwise ("news://h/
+// de.comp.*" and de.comp.lang: "news://h/de.comp.lang"). The bytes that
+// would read otherwise in an address (% / ? #) are percent-encoded.
+std::string GroupAddressText(std::string_view text, std::string_view group);

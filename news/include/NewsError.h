@@ -19,12 +19,18 @@ public:
     };
 
     NewsError(const std::string& server, const std::string& problem, Hint hint = Hint::None)
-        : std::runtime_error(server + ": " + problem), hint_(hint)
+        : std::runtime_error(server + ": " + problem), server_(server), problem_(problem), hint_(hint)
     {
     }
 
     Hint hint() const noexcept { return hint_; }
 
+    // The same failure, said of one group of several counted at once:
+    // "server: group: problem".
+    NewsError OfGroup(const std::string& group) const { return {server_, group + ": " + problem_, hint_}; }
+
 private:
+    std::string server_;
+    std::string problem_;
     Hint hint_;
 };

@@ -13,6 +13,14 @@
 #include "NewsAddress.h"
 #include "NewsCredentials.h"
 
+// How far a count of groups on a news server has come, for a person.
+struct NewsProgress {
+    std::int64_t groups = 0;      // to count: 1 for a group, a pattern's once listed (0 until then)
+    std::int64_t groupsDone = 0;  // counted whole
+    std::int64_t fetched = 0;     // articles fetched from the server so far, of all the groups
+    bool ended = false;           // the count has ended, whole or not: nothing follows
+};
+
 // How a count reaches a news server.
 struct NewsSettings {
     // Asked for a user name and password; without one, a server that wants
@@ -40,6 +48,10 @@ struct NewsSettings {
     // write, said once a count); the count goes on without it. Empty: nothing
     // is told.
     std::function<void(const std::string& remark)> remark;
+    // Told, from the thread that counts, how far it has come: as each group
+    // begins and ends, every few hundred articles, and once when it ends.
+    // Empty: nothing is told.
+    std::function<void(const NewsProgress&)> progress;
 };
 
 // The programs' settings: credentials from ~/.netrc, extra authorities from
@@ -71,6 +83,7 @@ public:
         std::int64_t articles = 0;     // with a Date field or without
         std::int64_t withoutDate = 0;  // gave no date line
         std::int64_t fromCache = 0;    // read from the cache rather than the server
+        std::int64_t copies = 0;       // counting posts: counted before in the count, by Message-ID
     };
 
     NewsGroupSource(NewsAddress address, NewsSettings settings);

@@ -37,6 +37,13 @@ public:
     // others may write.
     const std::optional<std::string>& Refusal() const noexcept { return refusal_; }
 
+    // The articles whose dates Fit asks the server for where the group's low
+    // mark is low: a few of those kept apart as checkpoints (the first, one
+    // between and the last that are not below it); none where nothing is
+    // kept. Known before the group is selected, so that they can be asked
+    // for in the same round trip.
+    std::vector<std::uint64_t> NumbersToCheck(std::uint64_t low) const;
+
     // Decides what the kept dates still give of the group, whose numbers the
     // server now gives as group: nothing when it is not the group they were
     // kept for (its numbers went back, its low mark too, or the articles kept
@@ -58,7 +65,8 @@ public:
     void Keep(std::uint64_t number, std::string_view date, std::uint64_t id = 0);
 
     // Writes what was read as the group's file, complete through its high
-    // mark.
+    // mark; where the file already held all of it, and nothing was added,
+    // leaves the file as it was.
     void Commit(const GroupStatus& group);
 
 private:
@@ -72,4 +80,7 @@ private:
     std::uint64_t fetchFrom_ = 1;
     bool ids_ = false;
     std::string date_;                         // the date of the record read last
+    std::filesystem::path file_;               // the group's; empty without a folder
+    bool whole_ = false;                       // the file kept holds the group through its high mark
+    bool added_ = false;                       // an article came from the server
 };

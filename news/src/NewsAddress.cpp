@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "PrintableText.h"
+#include "Wildmat.h"
 
 namespace {
 
@@ -93,6 +94,13 @@ bool IsGroupByte(unsigned char c) noexcept
     return std::string_view("!*,?[\\]").find(static_cast<char>(c)) == std::string_view::npos;
 }
 
+// The bytes a wildmat may hold besides a group's: its special characters,
+// never a blank or a control.
+bool IsPatternByte(unsigned char c) noexcept
+{
+    return IsGroupByte(c) || (c > 0x20 && c < 0x7F);
+}
+
 bool IsHostNameByte(char c) noexcept
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -162,6 +170,37 @@ bool IsNewsAddress(std::string_view text) noexcept
     return FindScheme(text).scheme != nullptr;
 }
 
+bool IsGroupName(std::string_view name) noexcept
+{
+    return !name.empty() &&
+           std::all_of(name.begin(), name.end(), [](char c) { return IsGroupByte(static_cast<unsigned char>(c)); });
+}
+
+std::string GroupAddressText(std::string_view text, std::string_view group)
+{
+    const SchemeAndRest found = FindScheme(text);
+    if (!found.scheme)
+        return std::string(group);
+    std::size_t pathAt = text.size() - found.rest.size();
+    if (found.withServer) {
+        const std::size_t slash = found.rest.find('/');
+        pathAt += slash == std::string_view::npos ? found.rest.size() : slash + 1;
+    }
+    std::string address(text.substr(0, pathAt));
+    if (found.withServer && address.back() != '/')
+        address += '/';
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : group) {
+        if (c == '%' || c == '/' || c == '?' || c == '#') {
+            const auto byte = static_cast<unsigned char>(c);
+            address.append({'%', kHex[byte >> 4], kHex[byte & 0xF]});
+        } else {
+            address += c;
+        }
+    }
+    return address;
+}
+
 namespace {
 
 // Reads HOST[:PORT] into address, whose port is the scheme's until then.
@@ -207,7 +246,7 @@ void ReadServer(std::string_view authority, NewsAddress& address)
 
 }  // namespace
 
-NewsAddress ParseNewsAddress(std::string_view text)
+NewsAddress ParseNewsAddress(std::string_view text, NewsAddressKind kind)
 {
     const SchemeAndRest found = FindScheme(text);
     if (!found.scheme)
@@ -236,13 +275,32 @@ NewsAddress ParseNewsAddress(std::string_view text)
 
     if (path.empty())
         throw BadNewsAddress("the address names no group: news://HOST/GROUP");
+    if (kind == NewsAddressKind::GroupOrPattern && path.find('?') != std::string_view::npos)
+        throw BadNewsAddress("a '?' in an address begins a query: a pattern's '?' is written %3F");
     if (path.find_first_of("/?#") != std::string_view::npos)
         throw BadNewsAddress("the address holds more than a group: news://HOST/GROUP");
     address.group = PercentDecoded(path);
     if (address.group.front() == '<' || address.group.find('@') != std::string::npos)
         throw BadNewsAddress("the address names an article, not a group");
-    if (!std::all_of(address.group.begin(), address.group.end(),
-                     [](char c) { return IsGroupByte(static_cast<unsigned char>(c)); }))
-        throw BadNewsAddress("the group's name holds a character that no group's name has");
+    const auto holdsOnly = [&](bool (*allowed)(unsigned char) noexcept) {
+        return std::all_of(address.group.begin(), address.group.end(),
+                           [allowed](char c) { return allowed(static_cast<unsigned char>(c)); });
+    };
+    if (holdsOnly(IsGroupByte))
+        return address;
+    const auto noGroup = [] { return BadNewsAddress("the group's name holds a character that no group's name has"); };
+    if (!holdsOnly(IsPatternByte))
+        throw noGroup();
+    try {
+        const Wildmat pattern(address.group);
+    } catch (const std::invalid_argument& why) {
+        if (kind != NewsAddressKind::GroupOrPattern)
+            throw noGroup();
+        throw BadNewsAddress(why.what());
+    }
+    if (kind != NewsAddressKind::GroupOrPattern)
+        throw BadNewsAddress("the group's name is a pattern of groups (a wildmat), which tallywick-count counts; "
+                             "here one group is counted");
+    address.pattern = true;
     return address;
 }

@@ -580,6 +580,11 @@ void Writer::Commit(std::uint64_t through, std::uint64_t low)
     Fail();
 }
 
+void MarkUsed(const fs::path& file) noexcept
+{
+    ::utimensat(AT_FDCWD, file.c_str(), nullptr, 0);
+}
+
 void RemoveUnfinished() noexcept
 {
     for (Unfinished& named : unfinished) {

@@ -153,6 +153,11 @@ private:
     bool ids_ = false;
 };
 
+// Marks file, a group's, as used now, for the folder's bound, which removes
+// the files used longest ago first: a count that had nothing to add to it
+// leaves it as it was rather than write it anew.
+void MarkUsed(const std::filesystem::path& file) noexcept;
+
 // Removes the files that writers of this process have not finished. Safe in
 // a signal handler, and so meant for one: a count stopped by a signal leaves
 // no half-written file behind.

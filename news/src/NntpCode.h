@@ -11,6 +11,7 @@ inline constexpr int PostingProhibited = 201;
 inline constexpr int ConnectionClosing = 205;
 inline constexpr int CompressionActive = 206;
 inline constexpr int GroupSelected = 211;
+inline constexpr int InformationFollows = 215;
 inline constexpr int XhdrFollows = 221;
 inline constexpr int OverviewFollows = 224;
 inline constexpr int HeadersFollow = 225;

@@ -1,5 +1,6 @@
 #include "NntpConnection.h"
 
+#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -9,6 +10,8 @@
 #include <boost/asio/write.hpp>
 
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <cstring>
@@ -60,6 +63,12 @@ NntpConnection::NntpConnection(const NewsAddress& address, Options options)
                             CloseSocket();
                         });
                     }));
+}
+
+NntpConnection::ThreadStateRelease::~ThreadStateRelease()
+{
+    // OpenSSL makes the state anew on the thread's next use.
+    OPENSSL_thread_stop();
 }
 
 NntpConnection::~NntpConnection()
@@ -310,6 +319,14 @@ void NntpConnection::StartCompression()
 
 std::size_t NntpConnection::ReadSome(char* into, std::size_t size)
 {
+    // A server that writes a reply in pieces (a status line, then its lines)
+    // with Nagle's algorithm waits for our ACK before the second piece, and
+    // Linux delays that ACK by 40 ms while we have nothing to send: a
+    // command of a few lines took 40 ms instead of 0.1 ms on loopback, each
+    // of hundreds of groups' checks. The option lapses, so it is set anew.
+    const int quickAck = 1;
+    ::setsockopt((tls_ ? tls_->next_layer() : *socket_).native_handle(), IPPROTO_TCP, TCP_QUICKACK, &quickAck,
+                 sizeof quickAck);
     return Await(
         [&](Completion done) {
             if (tls_)

@@ -103,6 +103,14 @@ private:
     void CloseSocket() noexcept;
     [[noreturn]] void FailOn(const boost::system::error_code& error);
 
+    // Frees OpenSSL's state of the thread the connection ends on (its error
+    // queue, its random generator) once everything below is gone: counts run
+    // on pooled threads that outlive them and may end after OpenSSL's own
+    // clean-up at exit, which then no longer frees it. Declared first, so it
+    // goes last.
+    struct ThreadStateRelease {
+        ~ThreadStateRelease();
+    } threadStateRelease_;
     NewsAddress address_;
     std::string server_;
     Options options_;

@@ -38,9 +38,27 @@ NntpSession::NntpSession(const NewsAddress& address, const NewsSettings& setting
 {
 }
 
+void NntpSession::Send(std::string_view commands)
+{
+    if (held_.empty()) {
+        connection_.Send(commands);
+        return;
+    }
+    held_.append(commands);
+    connection_.Send(held_);
+    held_.clear();
+}
+
+std::string_view NntpSession::ReadLine()
+{
+    if (!held_.empty())
+        Send({});
+    return connection_.ReadLine();
+}
+
 NntpStatus NntpSession::ReadStatus()
 {
-    const std::string_view line = connection_.ReadLine();
+    const std::string_view line = ReadLine();
     const auto status = ParseStatus(line);
     if (!status)
         Fail("sent a reply that is not one: " + Shown(line));
@@ -177,33 +195,74 @@ void NntpSession::AuthenticateOnDemand()
     Authenticate(*credentials);
 }
 
-GroupStatus NntpSession::SelectGroup()
+GroupStatus NntpSession::SelectGroup(std::string_view group, bool listed)
 {
     for (;;) {
-        Send("GROUP " + address_.group + "\r\n");
-        const NntpStatus status = ReadStatus();
-        if (status.code == NntpCode::GroupSelected) {
-            auto group = ParseGroupStatus(status.text);
-            if (!group)
-                Fail("sent a reply to GROUP that is not one: " + Shown(status.text));
-            if (!Consistent(*group))
-                Fail("sent a reply to GROUP whose numbers do not fit together: " + Shown(status.text));
-            // Article numbers begin at 1; an empty group's marks may be anything.
-            group->low = std::max<std::uint64_t>(group->low, 1);
-            if (group->count == 0 || group->high < group->low)
-                group = GroupStatus{0, 1, 0};
-            return *group;
-        }
-        if (status.code == NntpCode::NoSuchGroup)
-            Fail("has no group " + Shown(address_.group));
-        if (status.code == NntpCode::AuthenticationRequired) {
-            AuthenticateOnDemand();
-            continue;
-        }
-        if (status.code == NntpCode::EncryptionRequired)
-            Fail("serves this group over an encrypted connection only", NewsError::Hint::UseTls);
-        Unexpected("GROUP", status);
+        SendGroup(group);
+        if (const auto status = ReadGroupReply(group, listed))
+            return *status;
+        AuthenticateOnDemand();
     }
+}
+
+void NntpSession::SendGroup(std::string_view group)
+{
+    held_.append("GROUP ").append(group).append("\r\n");
+}
+
+std::optional<GroupStatus> NntpSession::ReadGroupReply(std::string_view name, bool listed)
+{
+    const NntpStatus status = ReadStatus();
+    if (status.code == NntpCode::GroupSelected) {
+        auto group = ParseGroupStatus(status.text);
+        if (!group)
+            Fail("sent a reply to GROUP that is not one: " + Shown(status.text));
+        if (!Consistent(*group))
+            Fail("sent a reply to GROUP whose numbers do not fit together: " + Shown(status.text));
+        // Article numbers begin at 1; an empty group's marks may be anything.
+        group->low = std::max<std::uint64_t>(group->low, 1);
+        if (group->count == 0 || group->high < group->low)
+            group = GroupStatus{0, 1, 0};
+        return group;
+    }
+    if (status.code == NntpCode::NoSuchGroup)
+        Fail(listed ? "listed the group, but has no group of that name" : "has no group " + Shown(name));
+    if (status.code == NntpCode::AuthenticationRequired)
+        return std::nullopt;
+    if (status.code == NntpCode::EncryptionRequired)
+        Fail("serves this group over an encrypted connection only", NewsError::Hint::UseTls);
+    Unexpected("GROUP", status);
+}
+
+NntpStatus NntpSession::Request(const std::string& command)
+{
+    for (;;) {
+        Send(command);
+        const NntpStatus status = ReadStatus();
+        if (status.code != NntpCode::AuthenticationRequired)
+            return status;
+        AuthenticateOnDemand();
+    }
+}
+
+void NntpSession::StartListing(std::string_view wildmat)
+{
+    NntpStatus status = Request("LIST ACTIVE " + std::string(wildmat) + "\r\n");
+    const auto refused = [&] {
+        return status.code == NntpCode::UnknownCommand || status.code == NntpCode::SyntaxError ||
+               status.code == NntpCode::FeatureNotSupported;
+    };
+    // A server may know LIST ACTIVE without a wildmat, or one older than RFC
+    // 3977 only LIST, which gives the same lines (RFC 977).
+    if (refused())
+        status = Request(capabilitiesKnown_ ? "LIST ACTIVE\r\n" : "LIST\r\n");
+    if (status.code == NntpCode::InformationFollows)
+        return;
+    if (status.code == NntpCode::EncryptionRequired)
+        Fail("lists its groups over an encrypted connection only", NewsError::Hint::UseTls);
+    if (refused() || status.code == NntpCode::CommandUnavailable)
+        Fail("does not list its groups: " + std::to_string(status.code) + " " + Shown(status.text));
+    Unexpected("LIST ACTIVE", status);
 }
 
 void NntpSession::CompressWhereOffered()

@@ -59,9 +59,24 @@ int OverviewFetcher::Expected(Command command) noexcept
 
 std::vector<std::optional<std::string>> OverviewFetcher::DatesOf(const std::vector<std::uint64_t>& numbers)
 {
-    std::vector<std::optional<std::string>> dates(numbers.size());
     for (const std::uint64_t number : numbers)
         pending_.push_back({number, number, true});
+    return Collect(numbers);
+}
+
+bool OverviewFetcher::Ask(const std::vector<std::uint64_t>& numbers)
+{
+    if (!commandKnown_)
+        return false;
+    for (const std::uint64_t number : numbers)
+        pending_.push_back({number, number, true});
+    SendRanges();
+    return true;
+}
+
+std::vector<std::optional<std::string>> OverviewFetcher::Collect(const std::vector<std::uint64_t>& numbers)
+{
+    std::vector<std::optional<std::string>> dates(numbers.size());
     std::uint64_t number = 0;
     std::string_view date;
     while (Next(number, date)) {
@@ -69,6 +84,17 @@ std::vector<std::optional<std::string>> OverviewFetcher::DatesOf(const std::vect
         dates[static_cast<std::size_t>(at - numbers.begin())] = std::string(date);
     }
     return dates;
+}
+
+void OverviewFetcher::Discard()
+{
+    for (; !inFlight_.empty(); inFlight_.pop_front()) {
+        if (session_.ReadStatus().code == Expected(command_)) {
+            while (Unstuffed(session_.ReadLine())) {
+            }
+        }
+    }
+    pending_.clear();
 }
 
 void OverviewFetcher::Start(std::uint64_t from, const GroupStatus& group, bool ids)

@@ -30,8 +30,19 @@ public:
     explicit OverviewFetcher(NntpSession& session);
 
     // The Date fields of single articles, in the order of numbers: nothing
-    // for one the server does not have. Before Start.
+    // for one the server does not have. Before Start, or once Next has
+    // given the last article.
     std::vector<std::optional<std::string>> DatesOf(const std::vector<std::uint64_t>& numbers);
+
+    // DatesOf in two steps, so that the commands can go out behind another
+    // (a GROUP) in the same round trip: Ask sends them, where the server has
+    // shown that it knows the command (else it sends nothing and returns
+    // false), and Collect reads their replies. Or Discard reads and throws
+    // away whatever replies to them come, however they are worded, where the
+    // command before them failed.
+    bool Ask(const std::vector<std::uint64_t>& numbers);
+    std::vector<std::optional<std::string>> Collect(const std::vector<std::uint64_t>& numbers);
+    void Discard();
 
     // Fetches the articles from..group.high, in ranges wide enough to hold
     // some thousands of articles by the group's count. With ids, their

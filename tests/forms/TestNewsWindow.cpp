@@ -35,6 +35,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -291,6 +292,7 @@ private slots:
     void realServer();
     void realServerPostsPerDay();
     void realServerWithAnUntrustedCertificate();
+    void cacheOthersMayWriteIsSaidAndLeftAlone();
 
     void folderCountsAsTheExportOfItsMessages_data();
     void folderCountsAsTheExportOfItsMessages();
@@ -1053,6 +1055,38 @@ void TestNewsWindow::realServerPostsPerDay()
                  .match(w.postsPerDayNote())
                  .hasMatch(),
              qPrintable(w.postsPerDayNote()));
+}
+
+void TestNewsWindow::cacheOthersMayWriteIsSaidAndLeftAlone()
+{
+    const std::optional<NewsAddress> address = realGroup("test.beta", true);
+    if (!address)
+        QSKIP("needs the news server of news_window_test.py");
+    // A cache folder anyone may write: what is in it may be anyone's.
+    const QString shared = dir_.filePath(QStringLiteral("shared-cache"));
+    QVERIFY(QDir().mkpath(shared + QStringLiteral("/tallywick/news")));
+    for (const QString& folder : {shared, shared + QStringLiteral("/tallywick"), shared + QStringLiteral("/tallywick/news")})
+        QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7777)));
+    const QByteArray before = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(shared));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", before); });
+
+    Windows w;
+    w.openFile(QDir(qEnvironmentVariable("TALLYWICK_TEST_NEWS_EXPORTS")).filePath(QStringLiteral("test.beta.txt")));
+    const QString fromFile = w.count(kFri);
+    auto* note = w.form1.findChild<QLabel*>(QStringLiteral("CacheNote"));
+    QVERIFY(note);
+    QVERIFY(note->isHidden());
+    w.openGroup(*address, NewsCredentials{qEnvironmentVariable("TALLYWICK_TEST_NEWS_USER").toStdString(),
+                                          qEnvironmentVariable("TALLYWICK_TEST_NEWS_PASSWORD").toStdString()});
+    QCOMPARE(w.count(kFri), fromFile);
+    QVERIFY(w.errorBoxes().empty());
+    QVERIFY(!note->isHidden());
+    QVERIFY2(note->toolTip().contains(shared), qPrintable(note->toolTip()));
+    QVERIFY(QDir(shared + QStringLiteral("/tallywick/news")).isEmpty());
+    // Another source, another note.
+    w.openFile(QDir(qEnvironmentVariable("TALLYWICK_TEST_NEWS_EXPORTS")).filePath(QStringLiteral("test.beta.txt")));
+    QVERIFY(note->isHidden());
 }
 
 void TestNewsWindow::realServerWithAnUntrustedCertificate()

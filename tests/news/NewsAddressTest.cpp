@@ -64,6 +64,51 @@ INSTANTIATE_TEST_SUITE_P(NewsAddress, BadAddressTest,
                                          "news://h%2F/g", "news://h h/g", "http://h/g", "news:/g", "news:g/1",
                                          "news:<id@example.com>"));
 
+struct PatternAddress {
+    const char* text;
+    const char* pattern;  // nullptr: a group's name
+};
+
+class PatternAddressTest : public testing::TestWithParam<PatternAddress> {};
+
+// A wildmat's characters are taken only where a pattern may be, and never a
+// byte that could end or split a command.
+TEST_P(PatternAddressTest, IsAPatternWhereOneIsAllowed)
+{
+    const PatternAddress& c = GetParam();
+    const NewsAddress address = ParseNewsAddress(c.text, NewsAddressKind::GroupOrPattern);
+    EXPECT_EQ(address.pattern, c.pattern != nullptr);
+    if (c.pattern) {
+        EXPECT_EQ(address.group, c.pattern);
+        EXPECT_THROW(ParseNewsAddress(c.text), BadNewsAddress);
+    } else {
+        EXPECT_EQ(ParseNewsAddress(c.text).group, address.group);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NewsAddress, PatternAddressTest,
+                         testing::Values(PatternAddress{"news://h/de.comp.*", "de.comp.*"},
+                                         PatternAddress{"nntps://h:5630/a.*,!a.b.*", "a.*,!a.b.*"},
+                                         PatternAddress{"news://h/comp.lang.%3F", "comp.lang.?"},
+                                         PatternAddress{"news://h/comp.[a-c]*", "comp.[a-c]*"},
+                                         PatternAddress{"news://h/a%5C%2A", "a\\*"},
+                                         PatternAddress{"news://h/de.comp.lang", nullptr}));
+
+TEST(NewsAddress, PatternsHoldNoByteThatEndsACommand)
+{
+    for (const char* text : {"news://h/a*%0D%0AQUIT", "news://h/a*%20b", "news://h/a*%09", "news://h/a*%00",
+                             "news://h/a*%7F", "news://h/a,,b", "news://h/a[b", "news://h/a*?x", "news://h/a*#x"})
+        EXPECT_THROW(ParseNewsAddress(text, NewsAddressKind::GroupOrPattern), BadNewsAddress) << text;
+}
+
+TEST(NewsAddress, AGroupOfAPatternIsNamedByItsOwnAddress)
+{
+    EXPECT_EQ(GroupAddressText("news://h/de.comp.*", "de.comp.lang"), "news://h/de.comp.lang");
+    EXPECT_EQ(GroupAddressText("NNTPS://[::1]:5630/a.%2A", "a.b"), "NNTPS://[::1]:5630/a.b");
+    EXPECT_EQ(GroupAddressText("news:de.*", "de.test"), "news:de.test");
+    EXPECT_EQ(GroupAddressText("news://h/*", "a%b/c?d#e"), "news://h/a%25b%2Fc%3Fd%23e");
+}
+
 TEST(NewsAddress, FilesAreNotAddresses)
 {
     EXPECT_FALSE(IsNewsAddress("export.txt"));
@@ -141,6 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
         AddressMessage{"news:local.test.5", nullptr,
                        "'news:local.test.5': the address names no server, and NNTPSERVER, which would name one, is "
                        "not set: news://HOST/GROUP"},
+        AddressMessage{"news://h/de.*", nullptr,
+                       "'news://h/de.*' names no group: the group's name is a pattern of groups (a wildmat), which "
+                       "tallywick-count counts; here one group is counted"},
         AddressMessage{"news:local.test.5", "h:99999",
                        "'news:local.test.5': NNTPSERVER is 'h:99999': the port is not a number from 1 to 65535"}));
 

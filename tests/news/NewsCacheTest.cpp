@@ -271,8 +271,9 @@ TEST(NewsCache, FoldersThatAreNotTheUsersAloneAreNotUsed)
         fs::permissions(c.path, c.perms);
         const auto why = NewsCache::WhyNotUsable(folder);
         EXPECT_EQ(!why, c.usable);
-        if (why)
+        if (why) {
             EXPECT_NE(why->find(c.path.string() + " may be changed by others"), std::string::npos) << *why;
+        }
         fs::permissions(c.path, fs::perms::owner_all);
     }
     if (::geteuid() == 0) {

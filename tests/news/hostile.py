@@ -158,3 +158,47 @@ def serve_group(peer, dates, reply_to_over=None, capabilities=CAPABILITIES):
             peer.reply("225 headers follow", *(f"{n} {dates[n - 1]}" for n in numbers), ".")
     serve(peer, {verb: overview for verb in ("OVER", "HDR") if verb in capabilities}, capabilities,
           group=f"211 {len(dates)} 1 {len(dates)} test.group")
+
+
+HIERARCHY_CAPABILITIES = ("VERSION 2", "READER", "HDR", "LIST ACTIVE NEWSGROUPS")
+
+
+def serve_groups(peer, groups, list_reply=None, capabilities=HIERARCHY_CAPABILITIES, handlers=None,
+                 waiting_at_group=None):
+    """A plain server with several groups, {name: [Date field, ...]}, whose
+    articles are numbered from 1: LIST ACTIVE, with a wildmat or without (or
+    LIST), lists them all in the order given (the counter matches them
+    itself) unless list_reply(peer, command) answers instead; GROUP selects
+    one, and HDR (XHDR) gives the Date fields of the group selected.
+    handlers as serve's come first. waiting_at_group, a list, gets how many
+    commands had come after each GROUP when it was read."""
+    selected = {}
+
+    def group(peer, command):
+        if waiting_at_group is not None:
+            waiting_at_group.append(peer.commands_waiting())
+        name = command.split(" ", 1)[1]
+        if name not in groups:
+            peer.reply("411 no such group")
+            return
+        selected["name"] = name
+        count = len(groups[name])
+        peer.reply(f"211 {count} {1 if count else 0} {count} {name}")
+
+    def headers(peer, command):
+        dates = groups[selected["name"]]
+        first, _, last = command.split(" ")[-1].partition("-")
+        numbers = range(int(first), min(int(last or first), len(dates)) + 1)
+        if not numbers:
+            peer.reply("423 no articles in that range")
+        else:
+            code = "221" if command.upper().startswith("XHDR") else "225"
+            peer.reply(f"{code} headers follow", *(f"{n} {dates[n - 1]}" for n in numbers), ".")
+
+    def listing(peer, command):
+        if list_reply:
+            list_reply(peer, command)
+        else:
+            peer.reply("215 list follows", *(f"{name} {len(dates)} 1 y" for name, dates in groups.items()), ".")
+    serve(peer, {"GROUP": group, "HDR": headers, "XHDR": headers, "LIST": listing, **(handlers or {})},
+          capabilities)

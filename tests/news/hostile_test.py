@@ -8,6 +8,7 @@ Usage: hostile_test.py PATH-TO-tallywick-count
 
 import hashlib
 import os
+import pty
 import re
 import shutil
 import signal
@@ -21,7 +22,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from hostile import ScriptedServer, serve, serve_group  # noqa: E402
+from hostile import HIERARCHY_CAPABILITIES, ScriptedServer, serve, serve_group, serve_groups  # noqa: E402
 from newsserver import make_certificate  # noqa: E402
 
 DATES = ["Fri, 06 Apr 2001 10:00:00 +0100", "Fri, 6 Apr 2001 23:30:00 -0400", "Thu, 05 Apr 2001 23:10:00 GMT",
@@ -96,6 +97,43 @@ def cache_file(server, group="test.group"):
     """Where the counter keeps the dates of a group of a server on 127.0.0.1."""
     key = f"127.0.0.1:{server.port}\n{group}".encode()
     return os.path.join(cache_folder(), hashlib.sha256(key).hexdigest() + ".cache")
+
+
+def count_on_a_terminal(*args):
+    """Runs the counter with standard error on a pseudo-terminal; returns its
+    status, standard output and all that reached the terminal."""
+    controller, terminal = pty.openpty()
+    child = subprocess.Popen([counter, *args], env=environment(), stdout=subprocess.PIPE, stderr=terminal)
+    os.close(terminal)
+    shown = b""
+    while True:
+        try:
+            data = os.read(controller, 65536)
+        except OSError:  # EIO: the terminal's last writer has gone
+            break
+        if not data:
+            break
+        shown += data
+    os.close(controller)
+    with child.stdout:
+        out = child.stdout.read()
+    return child.wait(60), out.decode(), shown.decode()
+
+
+def on_screen(text):
+    """What a terminal shows once text is written to it: a carriage return
+    goes back to the start of the line, which later text overwrites."""
+    lines, line, column = [], [], 0
+    for c in text:
+        if c == "\r":
+            column = 0
+        elif c == "\n":
+            lines.append("".join(line).rstrip() + "\r\n")
+            line, column = [], 0
+        else:
+            line[column:column + 1] = [c]
+            column += 1
+    return "".join(lines) + "".join(line).rstrip()
 
 
 def export_of(dates, name="export.txt"):
@@ -600,6 +638,196 @@ class ProtocolTest(unittest.TestCase):
             self.assertIn("COMPRESS DEFLATE", server.commands)
             self.assertGreater(max(in_flight), 1)
             self.assertTrue(all(c.startswith("HDR Date ") for c in server.commands if c.startswith("HDR")))
+
+
+class PatternTest(unittest.TestCase):
+    """The groups a wildmat matches, over one connection."""
+
+    assert_fails = BadServerTest.assert_fails
+    GROUPS = {"de.comp.lang.c": many_dates(300, seed=1), "de.comp.os": many_dates(20, seed=2),
+              "de.rec.music": many_dates(50, seed=3), "de.comp.lang.perl": DATES}
+
+    def setUp(self):
+        shutil.rmtree(os.path.join(work, "cache"), ignore_errors=True)
+
+    def exports(self, names):
+        return [export_of(self.GROUPS[name], name) for name in names]
+
+    def test_sum_and_blocks_in_the_order_of_the_names(self):
+        # Listed in another order; counted in the order of their names.
+        matched = ["de.comp.lang.c", "de.comp.lang.perl", "de.comp.os"]
+        with ScriptedServer(lambda peer: serve_groups(peer, self.GROUPS)) as server:
+            pattern = address(server, group="de.comp.*")
+            status, out, err = count("--days", *self.exports(matched))
+            self.assertEqual(count("--days", pattern), (status, out, "articles without a Date field: 1\n" + err))
+            status, out, err = count("--days", "--per-source", pattern)
+            want = count("--days", "--per-source", *self.exports(matched))[1]
+            for name, path in zip(matched, self.exports(matched)):
+                want = want.replace(path + ",", address(server, group=name) + ",")
+            self.assertEqual((status, out), (0, want), err)
+            self.assertIn("LIST ACTIVE de.comp.*", server.commands)
+            self.assertEqual(len(server.connections), 2)  # one a count
+
+    def test_pattern_that_matches_no_group(self):
+        with ScriptedServer(lambda peer: serve_groups(peer, self.GROUPS)) as server:
+            for pattern in ("de.sci.*", "de.comp.*,!de.*"):
+                with self.subTest(pattern=pattern):
+                    self.assert_fails(count("--days", address(server, group=pattern)), f"127.0.0.1:{server.port}",
+                                      "has no group that matches " + re.escape(pattern))
+
+    def test_servers_that_refuse_the_pattern(self):
+        # RFC 3977's LIST ACTIVE without the wildmat, or an old server's LIST:
+        # the counter matches what they list.
+        def refuse_pattern(peer, command):
+            if command in ("LIST ACTIVE", "LIST"):
+                peer.reply("215 list follows", *(f"{name} {len(d)} 1 y" for name, d in self.GROUPS.items()), ".")
+            else:
+                peer.reply("501 no wildmats here")
+        want = count("--days", *self.exports(["de.comp.lang.c", "de.comp.os"]))[1]
+        for capabilities, listed in ((("VERSION 2", "READER", "HDR", "LIST ACTIVE"), "LIST ACTIVE"), (None, "LIST")):
+            with self.subTest(listed=listed):
+                with ScriptedServer(lambda peer: serve_groups(peer, self.GROUPS, refuse_pattern, capabilities)) as server:
+                    self.assertEqual(count("--days", address(server, group="de.comp.[lo]*,!*perl"))[:2], (0, want))
+                    self.assertEqual([c for c in server.commands if c.startswith("LIST")],
+                                     ["LIST ACTIVE de.comp.[lo]*,!*perl", listed])
+
+    def test_server_that_refuses_to_list(self):
+        def script(peer):
+            serve_groups(peer, self.GROUPS, lambda peer, command: peer.reply("502 not for you"))
+        with ScriptedServer(script) as server:
+            self.assert_fails(count("--days", address(server, group="de.*")), f"127.0.0.1:{server.port}",
+                              "does not list its groups: 502 not for you")
+
+    def test_group_that_fails_is_named(self):
+        def script(peer):
+            serve_groups(peer, self.GROUPS, handlers={"HDR": lambda peer, command: peer.reply(
+                "225 headers follow", "x Fri, 06 Apr 2001 10:00:00 +0100", ".")})
+        with ScriptedServer(script) as server:
+            for pattern, named in (("de.comp.os", ""), ("de.*", "de.comp.lang.c: ")):
+                self.assert_fails(count("--days", "--per-source", address(server, group=pattern)),
+                                  f"127.0.0.1:{server.port}",
+                                  re.escape(named + "sent a malformed overview line: x Fri, 06 Apr 2001 10:00:00 +0100"))
+
+    def test_names_that_could_end_or_split_a_command_are_never_sent(self):
+        for name in ("de.x\rQUIT", "de.x\x00y", "de.x\ty", "de.x*", "de.\x1b[2J"):
+            with self.subTest(name=name):
+                def listing(peer, command, name=name):
+                    peer.send("215 list follows\r\nde.comp.os 20 1 y\r\n" + name + " 5 1 y\r\n.\r\n")
+                with ScriptedServer(lambda peer: serve_groups(peer, self.GROUPS, listing)) as server:
+                    status, out, err = count("--days", address(server, group="de.*"))
+                    self.assertEqual((status, out), (1, ""))
+                    self.assertTrue(err.startswith(f"tallywick-count: 127.0.0.1:{server.port}: lists a group whose "
+                                                   "name no group has: de."), err)
+                    self.assertNotIn("\x1b", err)
+                    self.assertFalse([c for c in server.commands if c.startswith("GROUP")])
+
+    def test_absurd_lists_end_in_bounded_memory(self):
+        def many_lines(peer, command):
+            peer.send("215 list follows\r\n")
+            block = "".join(f"g{n} 1 1 y\r\n" for n in range(100000))
+            for _ in range(30):
+                peer.send(block)
+
+        def long_lines(peer, command):
+            peer.send("215 list follows\r\n")
+            line = "x." + "y" * ((1 << 20) - 16) + " 1 1 y\r\n"
+            for _ in range(100):
+                peer.send(line)
+        for listing, message in ((many_lines, "lists more than 1000000 groups"),
+                                 (long_lines, "sent a list of groups longer than 16 MiB")):
+            with self.subTest(message=message):
+                with ScriptedServer(lambda peer: serve_groups(peer, self.GROUPS, listing)) as server:
+                    # Without AddressSanitizer's quarantine, which keeps the
+                    # list's outgrown buffers aside.
+                    asan = ":".join(filter(None, (os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0")))
+                    result = count("--days", address(server, group="*"), peak=True, ASAN_OPTIONS=asan)
+                    self.assert_fails(result, f"127.0.0.1:{server.port}", message)
+                    self.assertLess(result[3], 128 * 1024)  # KiB, sanitizers included
+
+    def test_second_count_takes_a_round_trip_a_group(self):
+        # GROUP and the check of the dates kept go out together; nothing else
+        # is asked for a group that has nothing new.
+        waiting = []
+        with ScriptedServer(lambda peer: serve_groups(peer, self.GROUPS, waiting_at_group=waiting)) as server:
+            pattern = address(server, group="de.*")
+            first = count("--days", pattern)
+            files = {name: os.stat(os.path.join(cache_folder(), name)).st_ino for name in os.listdir(cache_folder())}
+            server.commands.clear()
+            waiting.clear()
+            self.assertEqual(count("--days", pattern), first)
+            # Nothing to add: the files stay as they were, not written anew.
+            self.assertEqual({name: os.stat(os.path.join(cache_folder(), name)).st_ino
+                              for name in os.listdir(cache_folder())}, files)
+            self.assertEqual([c for c in server.commands if c.startswith("GROUP")],
+                             [f"GROUP {name}" for name in sorted(self.GROUPS)])
+            self.assertFalse([c for c in server.commands if re.fullmatch(r"HDR Date (\d+)-(?!\1\Z)\d+", c)],
+                             server.commands)
+            self.assertEqual(len(server.connections), 2)
+            # The first group's check waits for the server to show that it
+            # knows HDR; every later one goes out with its GROUP.
+            self.assertTrue(all(w > 0 for w in waiting[1:]), waiting)
+
+    def test_progress_on_a_terminal(self):
+        # Rewritten in place, a line per group at least, and gone at the end:
+        # the terminal shows what standard error would hold without it.
+        with ScriptedServer(lambda peer: serve_groups(peer, self.GROUPS)) as server:
+            want = count("--days", address(server, group="de.*"))
+            shutil.rmtree(os.path.join(work, "cache"), ignore_errors=True)
+            status, out, shown = count_on_a_terminal("--days", address(server, group="de.*"))
+            self.assertEqual((status, out), want[:2])
+            lines = re.findall(r"\rtallywick-count: ([^\r]*)", shown)
+            self.assertEqual([line.rstrip() for line in (lines[0], lines[-1])],
+                             ["0 of 4 groups, 0 articles fetched", "4 of 4 groups, 376 articles fetched"])
+            for done in range(4):
+                self.assertTrue(any(line.startswith(f"{done} of 4 groups") for line in lines), lines)
+            self.assertEqual(on_screen(shown), want[2].replace("\n", "\r\n"))
+            # From the cache: no article fetched.
+            self.assertIn("\rtallywick-count: 4 of 4 groups, 0 articles fetched",
+                          count_on_a_terminal("--days", address(server, group="de.*"))[2])
+
+    def test_login_demanded_at_a_group_after_others(self):
+        # The check of the dates kept went out behind GROUP; its replies are
+        # read and dropped before the login, and asked for again after it.
+        logged_in = []
+
+        def group_reply(peer, command, groups=self.GROUPS):
+            name = command.split(" ", 1)[1]
+            if name == "de.rec.music" and not logged_in:
+                peer.reply("480 log in first")
+                return
+            n = len(groups[name])
+            peer.reply(f"211 {n} 1 {n} {name}")
+        selected = {}
+
+        def group(peer, command):
+            selected["name"] = command.split(" ", 1)[1]
+            group_reply(peer, command)
+
+        def headers(peer, command):
+            if selected["name"] == "de.rec.music" and not logged_in:
+                peer.reply("480 log in first")
+                return
+            dates = self.GROUPS[selected["name"]]
+            first, _, last = command.split(" ")[-1].partition("-")
+            numbers = range(int(first), min(int(last or first), len(dates)) + 1)
+            peer.reply("225 headers follow", *(f"{n} {dates[n - 1]}" for n in numbers), ".")
+
+        def script(peer):
+            logged_in.clear()
+            serve_groups(peer, self.GROUPS, capabilities=HIERARCHY_CAPABILITIES + ("AUTHINFO USER",),
+                         handlers={"GROUP": group, "HDR": headers,
+                                   "AUTHINFO USER": lambda peer, _: peer.reply("381 password please"),
+                                   "AUTHINFO PASS": lambda peer, _: (logged_in.append(1), peer.reply("281 welcome"))})
+        netrc("default login ann password secret\n")
+        want = count("--days", "--per-source", *self.exports(sorted(self.GROUPS)))[1]
+        with ScriptedServer(script, tls_context()) as server:
+            pattern = f"nntps://localhost:{server.port}/de.*"
+            for name, path in zip(sorted(self.GROUPS), self.exports(sorted(self.GROUPS))):
+                want = want.replace(path + ",", f"nntps://localhost:{server.port}/{name},")
+            for _ in range(2):  # the second from the cache, the check pipelined
+                status, out, err = count("--days", "--per-source", pattern)
+                self.assertEqual((status, out), (0, want), err)
+            self.assertEqual(server.commands.count("AUTHINFO USER ann"), 2)
 
 
 if __name__ == "__main__":

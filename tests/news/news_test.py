@@ -22,6 +22,29 @@ GROUPS = {
     "test.beta": articles.test_articles("test.beta", 1200, seed=2),
 }
 
+
+def crosspost(groups, date):
+    """Adds one article posted to every group of groups, {name: articles},
+    at the end of each, as a server files a crosspost; returns groups."""
+    xref = " ".join(f"{name}:{len(group_articles) + 1}" for name, group_articles in groups.items())
+    article = (f"Path: news.test.invalid!not-for-mail\nFrom: Poster <poster@example.invalid>\n"
+               f"Newsgroups: {','.join(groups)}\nSubject: To all of them\n"
+               f"Message-ID: <crosspost@example.invalid>\nDate: {date}\nXref: news.test.invalid {xref}\n\n"
+               "Text.\n").encode()
+    for group_articles in groups.values():
+        group_articles.append(article)
+    return groups
+
+
+# A small hierarchy, listed and counted by a wildmat, with a crosspost to all
+# of it on a day of its own.
+CROSSPOSTED = "Sun, 01 Jan 2006"
+HIERARCHY = crosspost({
+    "test.h.one": articles.test_articles("test.h.one", 300, seed=11),
+    "test.h.two": articles.test_articles("test.h.two", 120, seed=12),
+    "test.h.two.sub": articles.test_articles("test.h.two.sub", 60, seed=13),
+}, CROSSPOSTED + " 12:00:00 +0000")
+
 # Set by setUpModule.
 server = None
 counter = None
@@ -34,11 +57,11 @@ def setUpModule():
     work = tempfile.mkdtemp(prefix="tallywick-news-test-")
     # Cleanups run even when setting up fails half-way, unlike tearDownModule.
     unittest.addModuleCleanup(shutil.rmtree, work, ignore_errors=True)
-    for group, group_articles in GROUPS.items():
+    for group, group_articles in {**GROUPS, **HIERARCHY}.items():
         exports[group] = os.path.join(work, group + ".txt")
         with open(exports[group], "wb") as f:
             f.write(articles.export(group_articles))
-    server = NewsServer(GROUPS).__enter__()
+    server = NewsServer({**GROUPS, **HIERARCHY}).__enter__()
     unittest.addModuleCleanup(server.__exit__, None, None, None)
     write_netrc(server.user, server.password)
 
@@ -234,6 +257,61 @@ class CacheTest(unittest.TestCase):
                 self.assertEqual(run(address), run(exports_of(anew)))
             finally:
                 write_netrc(server.user, server.password)
+
+
+class HierarchyTest(unittest.TestCase):
+    """The groups a wildmat matches count as the exports of the same
+    articles, summed or a block each, in the order of their names."""
+
+    PATTERNS = {
+        "test.h.*": ["test.h.one", "test.h.two", "test.h.two.sub"],
+        "test.h.*,!test.h.two*": ["test.h.one"],
+        "test.h.t[v-x]o*": ["test.h.two", "test.h.two.sub"],
+        "test.h.tw%3F.*": ["test.h.two.sub"],
+    }
+
+    def test_sum_and_blocks_against_exports(self):
+        for pattern, groups in self.PATTERNS.items():
+            paths = [exports[group] for group in groups]
+            for options in (["--days"], ["--days", "--zone", "UTC"], ["--days", "--by", "month"]):
+                with self.subTest(pattern=pattern, options=options):
+                    got = count(*options, group_address(pattern))
+                    want = count(*options, *paths)
+                    self.assertEqual(got[:2], want[:2], got[2])
+                    self.assertEqual(without_articles_note(got[2]), want[2])
+                    got = count(*options, "--per-source", group_address(pattern))
+                    want = count(*options, "--per-source", *paths)[1]
+                    for group, path in zip(groups, paths):
+                        want = want.replace(path + ",", group_address(group) + ",")
+                    self.assertEqual(got[:2], (0, want), got[2])
+
+    def test_a_crosspost_counts_in_each_group(self):
+        self.assertEqual(count(group_address("test.h.*"), CROSSPOSTED)[:2], (0, "3\n"))
+        self.assertEqual(count(group_address("test.h.two"), CROSSPOSTED)[:2], (0, "1\n"))
+
+    def test_a_crosspost_counts_once_as_a_post(self):
+        got = count("--posts", group_address("test.h.*"), CROSSPOSTED)
+        self.assertEqual(got[:2], (0, "1\n"))
+        self.assertIn("copies of posts counted before, left out: 2\n", got[2])
+        # A block each: the crosspost in the first group that has it.
+        blocks = count("--days", "--posts", "--per-source", group_address("test.h.*"))[1]
+        rows = [line for line in blocks.splitlines() if CROSSPOSTED in line]
+        self.assertEqual(len(rows), 1, blocks)
+        self.assertIn("test.h.one", rows[0])
+
+    def test_second_count_from_the_cache(self):
+        cache = os.path.join(work, "cache", "tallywick", "news")
+        shutil.rmtree(cache, ignore_errors=True)
+        first = count("--days", group_address("test.h.*"))
+        self.assertEqual(first[0], 0, first[2])
+        self.assertEqual(len(os.listdir(cache)), 3)  # a file per group
+        self.assertEqual(count("--days", group_address("test.h.*")), first)
+
+    def test_pattern_that_matches_no_group(self):
+        status, out, err = count("--days", group_address("test.nothing.*"))
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, f"tallywick-count: {HOST}:{server.tls_port}: has no group that matches "
+                              "test.nothing.*\n")
 
 
 def exports_of(group_articles):

@@ -109,10 +109,28 @@ ReturnToService=2
 NodeName=tallywick NodeAddr=127.0.0.1 NodeHostname=$(hostname) CPUs=$(nproc) State=UNKNOWN
 PartitionName=tallywick Nodes=tallywick Default=YES MaxTime=10 State=UP
 EOF
+# slurmd will not start without a cgroup file system on /sys/fs/cgroup,
+# though this configuration confines nothing by it. Systems mount one; a
+# chroot or a container may not, and there slurmd gets one of its own in a
+# mount namespace of its own: the kind the kernel gives this process (v1
+# hierarchies listed in /proc/self/cgroup, else v2 alone).
+slurmd=(slurmd -D -N tallywick)
+if ! [[ $(stat -fc %T /sys/fs/cgroup 2>/dev/null) =~ ^(tmpfs|cgroup2fs)$ ]]; then
+    if grep -qv '^0::' /proc/self/cgroup; then
+        echo "CgroupPlugin=cgroup/v1" >cgroup.conf
+        mount_cgroup='mount -t tmpfs cgroup /sys/fs/cgroup'
+    else
+        printf 'CgroupPlugin=cgroup/v2\nIgnoreSystemd=yes\n' >cgroup.conf
+        mount_cgroup='mount -t cgroup2 cgroup2 /sys/fs/cgroup'
+    fi
+    # A chroot's root cannot be made private, but the /sys mounted in it can.
+    slurmd=(unshare --mount --propagation unchanged sh -c
+        "mount --make-rprivate /sys && $mount_cgroup && exec \"\$0\" \"\$@\"" "${slurmd[@]}")
+fi
 export SLURM_CONF=$work/slurm.conf
 slurmctld -D -i </dev/null >>"$work/slurmctld.log" 2>&1 &
 pids+=($!)
-slurmd -D -N tallywick </dev/null >>"$work/slurmd.log" 2>&1 &
+"${slurmd[@]}" </dev/null >>"$work/slurmd.log" 2>&1 &
 pids+=($!)
 until_true 30 scontrol ping || fail "slurmctld did not start"
 
