@@ -12,6 +12,8 @@
 #     AVX2 loop too (TALLYWICK_SEARCH_LOOP=avx2 asks for it);
 #   - user CPU per GiB of the counts against that of one memchr pass;
 #   - the count by a time zone against the plain count;
+#   - --posts (each message once, copies by Message-ID) against the plain
+#     count, a day and --days;
 #   - the same CRLF export with every post's Date line in the order mail
 #     archivers write (Date: Fri Apr  6 10:00:00 2001);
 #   - from the disk (the kernel forgets the file's pages before every run), at
@@ -223,6 +225,13 @@ for variant in crlf lf; do
     python3 "$here/paired.py" --rounds "$rounds" "DAY=$counter $file $q" \
         "zone UTC=$counter --zone UTC $file $q" \
         "zone Europe/Amsterdam=$counter --zone Europe/Amsterdam $file $q"
+
+    echo
+    echo "== $variant export: posts, each message once (--posts), against the plain count, median of $rounds"
+    python3 "$here/paired.py" --rounds "$rounds" "DAY=$counter $file $q" \
+        "DAY --posts=$counter --posts $file $q" \
+        "days=$counter --days $file 2>/dev/null" \
+        "days --posts=$counter --days --posts $file 2>/dev/null"
 done
 
 file=$data/export-$size-crlf.txt

@@ -37,6 +37,7 @@ public:
             part_.reset();
         }
         count_.withoutDate += notes.withoutDate;
+        count_.copies += notes.copies;
         if (plan_.remark)
             count_.remarks.Append(plan_.remark(name_, notes));
     }
@@ -55,6 +56,8 @@ OperandCount CountOperand(const std::string& operand, const CollectionPlan& plan
     OperandSink sink(plan, count);
     ScanControl control;
     control.stop = std::move(stop);
+    control.what = plan.what;
+    control.posts = plan.posts;
     plan.open(operand)->ScanParts(sink, operand, control);
     return count;
 }
@@ -166,7 +169,7 @@ void CountCollection(const std::vector<std::string>& operands, const CollectionP
                      const std::function<void(OperandCount&)>& take)
 {
     const unsigned threads =
-        plan.oneAtATime ? 1u : static_cast<unsigned>(std::min<std::size_t>(UsableCpus(), operands.size()));
+        plan.oneAtATime || plan.what == Counted::Posts ? 1u : static_cast<unsigned>(std::min<std::size_t>(UsableCpus(), operands.size()));
     if (threads <= 1) {
         for (const std::string& operand : operands) {
             OperandCount count = CountOperand(operand, plan, {});

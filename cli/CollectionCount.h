@@ -16,6 +16,7 @@ struct OperandCount {
     HeldOutput rows{kHeldInMemory};              // with rowsOfPart, each part's rows, in order
     HeldOutput remarks{kHeldInMemory};           // what standard error is to say of its parts, in order
     std::int64_t withoutDate = 0;                // posts without a Date field, all parts'
+    std::int64_t copies = 0;                     // counting posts: copies of posts counted before, all parts'
 
     static constexpr std::size_t kHeldInMemory = std::size_t{1} << 20;
 };
@@ -36,6 +37,12 @@ struct CollectionPlan {
     // Count the operands one at a time: they share something that must not be
     // read at once (standard input named twice, a news server).
     bool oneAtATime = false;
+    // What each part counts. Counting posts, the Message-IDs of those counted
+    // go to posts, which tells copies apart across every operand in the order
+    // given; operands are then counted one at a time (each part's own scan
+    // still reads a file on several threads).
+    Counted what = Counted::DateLines;
+    PostIds* posts = nullptr;
 };
 
 // Counts each operand (ScanParts) and hands its count to take, on the calling

@@ -19,6 +19,7 @@
 #include "EInOutError.h"
 #include "OpenSource.h"
 #include "PeriodCounts.h"
+#include "PostIds.h"
 #include "PrintableText.h"
 
 namespace {
@@ -81,6 +82,18 @@ constexpr const char* kHelp =
     "               error tells how many date lines match no day, by how they look,\n"
     "               with the first line of each kind. Several files are read at\n"
     "               once, on every CPU the counter may use.\n"
+    "  --posts      count posts, not date lines: each message once, on the day of\n"
+    "               the first Date field of its own header, as written or by a\n"
+    "               zone's clock; Date lines in bodies do not count, and a message\n"
+    "               whose Message-ID was counted before (in the same FILE or one\n"
+    "               before it, in the order given) is a copy and counts nowhere. An\n"
+    "               mbox's messages start at its \"From \" lines, a folder's are its\n"
+    "               files, a group's its articles; an export without \"From \" lines\n"
+    "               starts one at a header block that holds a Path, Newsgroups,\n"
+    "               Message-ID, Received, Return-Path or Xref field. With --days,\n"
+    "               the CSV's figures are named posts_midnight_to_midnight,...\n"
+    "               Standard error tells the posts without a Date field and the\n"
+    "               copies left out.\n"
     "  --per-source with --days, a block of rows for each file, folder, group\n"
     "               or archive member (ARCHIVE:MEMBER), in the order given, led by\n"
     "               the column source (source,day,midnight_to_midnight,...).\n"
@@ -153,6 +166,7 @@ int WriteResult(std::string_view text)
 struct Options {
     bool days = false;
     bool merge = false;
+    bool posts = false;
     std::optional<CalendarPeriod> by;
     bool perSource = false;
     std::vector<std::string> zoneNames;  // as given, each checked in turn; the last is counted by
@@ -219,6 +233,8 @@ Options ParseArguments(int argc, char** argv)
             options.days = true;
         } else if (arg == "--merge") {
             options.merge = true;
+        } else if (arg == "--posts") {
+            options.posts = true;
         } else if (auto period = OptionValue(arg, "--by", argc, argv, i, "--by needs a PERIOD")) {
             options.by = PeriodNamed(*period);
             if (!options.by)
@@ -255,8 +271,8 @@ bool CheckOperands(const Options& options)
 {
     if (options.merge) {
         // What the CSVs were counted by, their headers say.
-        if (options.days || options.by || options.perSource || !options.zoneNames.empty() || options.news.refresh ||
-            options.news.timeout)
+        if (options.days || options.posts || options.by || options.perSource || !options.zoneNames.empty() ||
+            options.news.refresh || options.news.timeout)
             throw Stop{UsageError("--merge takes the period, zone and columns from the CSVs, and no other option")};
         if (options.operands.empty())
             throw Stop{UsageError("missing CSV")};
@@ -379,6 +395,15 @@ void ReportGroups(const char* heading, std::int64_t lines, const std::vector<Lin
     }
 }
 
+// What standard error tells of the posts a count of posts left out.
+void ReportPostsLeftOut(std::int64_t withoutDate, std::int64_t copies)
+{
+    if (withoutDate > 0)
+        std::fprintf(stderr, "posts without a Date field: %lld\n", static_cast<long long>(withoutDate));
+    if (copies > 0)
+        std::fprintf(stderr, "copies of posts counted before, left out: %lld\n", static_cast<long long>(copies));
+}
+
 class Command {
 public:
     Command(const Options& options, const CounterParts& parts) : options_(options), parts_(parts) {}
@@ -391,22 +416,39 @@ public:
         if (options_.perSource)
             output.Append(CsvHeader(Columns()));
         std::int64_t withoutDate = 0;
-        CountCollection(options_.operands, Plan(model), [&](OperandCount& count) {
+        std::int64_t copies = 0;
+        PostIds posts;
+        CollectionPlan plan = Plan(model);
+        if (options_.posts) {
+            plan.what = Counted::Posts;
+            plan.posts = &posts;
+        }
+        CountCollection(options_.operands, plan, [&](OperandCount& count) {
             tally.Merge(*count.lines);
             withoutDate += count.withoutDate;
+            copies += count.copies;
             count.rows.MoveTo(output);
             count.remarks.WriteTo(stderr);  // a failure shows when standard error is flushed
         });
-        const DaysOverview overview = tally.Result();
+        DaysOverview overview = tally.Result();
+        overview.counted = What();
         if (!options_.perSource)
             output.Append(PeriodsCsv(overview, Period()));
         if (!output.WriteTo(stdout))
             return CounterFailure("Write error");
-        if (withoutDate > 0)
-            std::fprintf(stderr, "articles without a Date field: %lld\n", static_cast<long long>(withoutDate));
-        if (overview.dateLines == 0) {
-            std::fputs("no date lines: no line starts with \"Date:\"\n", stderr);
-            return 0;
+        if (options_.posts) {
+            ReportPostsLeftOut(withoutDate, copies);
+            if (overview.dateLines == 0) {
+                std::fputs("no posts with a Date field\n", stderr);
+                return 0;
+            }
+        } else {
+            if (withoutDate > 0)
+                std::fprintf(stderr, "articles without a Date field: %lld\n", static_cast<long long>(withoutDate));
+            if (overview.dateLines == 0) {
+                std::fputs("no date lines: no line starts with \"Date:\"\n", stderr);
+                return 0;
+            }
         }
         ReportGroups("unmatched date lines", overview.UnmatchedLines(), overview.unmatched);
         if (overview.zone) {
@@ -423,19 +465,28 @@ public:
         const std::string& name = options_.operands[0];
         const std::unique_ptr<DateSource> source = Open(name);
         SourceNotes notes;
+        ScanControl control;
+        PostIds posts;
+        control.what = What();
+        if (options_.posts)
+            control.posts = &posts;
         std::int64_t count;
         if (options_.zone)
-            count = CountByClock(*source, *options_.zone, *typed.clockDay, typed.clockPrevious, {}, &notes);
+            count = CountByClock(*source, *options_.zone, *typed.clockDay, typed.clockPrevious, control, &notes);
         else if (typed.eleven)
-            count = CountElevenToEleven(*source, typed.day, typed.previous, {}, &notes);
+            count = CountElevenToEleven(*source, typed.day, typed.previous, control, &notes);
         else
-            count = CountMidnightToMidnight(*source, typed.day, {}, &notes);
+            count = CountMidnightToMidnight(*source, typed.day, control, &notes);
         Remark(name, notes);
-        return WriteResult(std::to_string(count) + '\n');
+        const int status = WriteResult(std::to_string(count) + '\n');
+        if (options_.posts)
+            ReportPostsLeftOut(notes.withoutDate, notes.copies);
+        return status;
     }
 
 private:
     CalendarPeriod Period() const { return options_.by.value_or(CalendarPeriod::Day); }
+    Counted What() const { return options_.posts ? Counted::Posts : Counted::DateLines; }
 
     // The columns of the CSV by source.
     CsvColumns Columns() const
@@ -445,6 +496,7 @@ private:
         if (options_.zone)
             columns.zone = options_.zone->Name();
         columns.perSource = true;
+        columns.posts = options_.posts;
         return columns;
     }
 

@@ -68,7 +68,7 @@ _tallywick_count()
     done
 
     if ! $ended && [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--days --per-source --by= --merge --zone= --refresh --timeout= --speed-limit=
+        COMPREPLY=($(compgen -W '--days --posts --per-source --by= --merge --zone= --refresh --timeout= --speed-limit=
             --speed-time= --help --version --' -- "$cur"))
         [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace
     fi

@@ -6,6 +6,7 @@
 #include "CountRunner.h"
 #include "DaysTally.h"
 #include "ErrorBox.h"
+#include "PostIds.h"
 #include "PostsPerDayWindow.h"
 
 namespace {
@@ -15,11 +16,19 @@ std::string SourceRemark(const SourceNotes& notes)
 {
     if (notes.plainTextDespiteName)
         return PlainTextRemark(notes.plainTextDespiteName);
-    if (notes.withoutDate == 0)
-        return {};
-    return std::to_string(notes.withoutDate) + (notes.withoutDate == 1
-                                                    ? " article has no Date field and counts nowhere"
-                                                    : " articles have no Date field and count nowhere");
+    std::string remark;
+    if (notes.withoutDate > 0)
+        remark = std::to_string(notes.withoutDate) + (notes.withoutDate == 1
+                                                          ? " article has no Date field and counts nowhere"
+                                                          : " articles have no Date field and count nowhere");
+    if (notes.copies > 0) {
+        if (!remark.empty())
+            remark += "; ";
+        remark += std::to_string(notes.copies) + (notes.copies == 1
+                                                      ? " copy of a post counted before counts nowhere"
+                                                      : " copies of posts counted before count nowhere");
+    }
+    return remark;
 }
 
 // Posts per Day's figures, and what it tells of what was counted.
@@ -38,9 +47,9 @@ OverviewCounts::OverviewCounts(CountRunner& runner, ErrorBox& errorBox, PostsPer
     connect(&runner_, &CountRunner::Finished, this, &OverviewCounts::StartWaiting);
 }
 
-void OverviewCounts::Count(const std::optional<ClockZone>& zone, bool bringForward)
+void OverviewCounts::Count(const std::optional<ClockZone>& zone, ::Counted what, bool bringForward)
 {
-    const Wish wish{zone, bringForward};
+    const Wish wish{zone, what, bringForward};
     if (!runner_.Busy()) {
         Start(wish);
         return;
@@ -71,13 +80,18 @@ void OverviewCounts::Start(const Wish& wish)
         throw;
     }
     const std::optional<ClockZone> zone = wish.zone;
+    const ::Counted what = wish.what;
     // Never the days of another file or clock while these are counted.
     postsPerDay_.ShowCounting(name_());
     runner_.Start<CountedDays>(
         CountRunner::CountingText(name_()),
-        [source, zone](const ScanControl& control) {
+        [source, zone, what](const ScanControl& given) {
             CountedDays days;
             SourceNotes notes;
+            PostIds posts;
+            ScanControl control = given;
+            control.what = what;
+            control.posts = &posts;
             days.overview = zone ? CountDays(*source, *zone, control, &notes) : CountDays(*source, control, &notes);
             days.remark = SourceRemark(notes);
             return days;

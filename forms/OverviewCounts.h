@@ -8,9 +8,9 @@
 #include <QString>
 
 #include "ClockZone.h"
+#include "DateSource.h"
 
 class CountRunner;
-class DateSource;
 class ErrorBox;
 class PostsPerDayWindow;
 class QWidget;
@@ -33,11 +33,12 @@ public:
                    std::function<QString()> name, QWidget* window);
 
     // Counts the days of what is open by zone (none: as each line names
-    // them): at once when nothing is counted, else once the count that runs
-    // has ended, and a count of Posts per Day's own by another clock ends now.
-    // The last clock asked for is the one counted. bringForward is handed to
-    // Counted. Throws what opening throws when the count starts at once.
-    void Count(const std::optional<ClockZone>& zone, bool bringForward = false);
+    // them), its date lines or its posts as what says: at once when nothing
+    // is counted, else once the count that runs has ended, and a count of
+    // Posts per Day's own by another clock or of another what ends now. The
+    // last asked for is the one counted. bringForward is handed to Counted.
+    // Throws what opening throws when the count starts at once.
+    void Count(const std::optional<ClockZone>& zone, ::Counted what, bool bringForward = false);
 
     // Whether a count waits for the one that runs to end.
     bool Waiting() const noexcept { return next_.has_value(); }
@@ -52,6 +53,7 @@ signals:
 private:
     struct Wish {
         std::optional<ClockZone> zone;
+        ::Counted what = ::Counted::DateLines;
         bool bringForward = false;
     };
 

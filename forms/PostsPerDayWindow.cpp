@@ -121,6 +121,15 @@ PostsPerDayWindow::PostsPerDayWindow(ErrorBox& errorBox, QWidget* parent)
 
 void PostsPerDayWindow::BuildClockChoice()
 {
+    countedBox_ = new QComboBox(this);
+    countedBox_->setObjectName(QStringLiteral("CountedBox"));
+    countedBox_->addItems({QStringLiteral("Date lines, as the buttons count"), QStringLiteral("posts, one per message")});
+    countedBox_->setAccessibleName(QStringLiteral("What to count"));
+    countedBox_->setToolTip(QStringLiteral("Posts: each message once, by its own header's Date field; Date lines in "
+                                           "bodies and copies of a Message-ID do not count"));
+    connect(countedBox_, &QComboBox::currentIndexChanged, this,
+            [this] { errorBox_.Run(this, [this] { CountedChosen(); }); });
+
     byNamedDay_ = new QRadioButton(QStringLiteral("the day each Date line names (as the buttons do)"), this);
     byNamedDay_->setObjectName(QStringLiteral("ByNamedDay"));
     byNamedDay_->setChecked(true);
@@ -257,7 +266,14 @@ void PostsPerDayWindow::LayOut()
     chartCommands->addWidget(wholeSpanButton_);
     chartCommands->addStretch();
     chartCommands->addWidget(copyButton_);
+    auto* countedRow = new QHBoxLayout;
+    auto* countedLabel = new QLabel(QStringLiteral("&Count:"), this);
+    countedLabel->setBuddy(countedBox_);
+    countedRow->addWidget(countedLabel);
+    countedRow->addWidget(countedBox_);
+    countedRow->addStretch();
     auto* controls = new QVBoxLayout;
+    controls->addLayout(countedRow);
     controls->addWidget(new QLabel(QStringLiteral("Count by:"), this));
     controls->addWidget(byNamedDay_);
     controls->addLayout(byZoneRow);
@@ -372,9 +388,20 @@ void PostsPerDayWindow::ShowCounting(const QString& fileName)
     fileName_ = fileName;
     fileRemark_.clear();
     overview_ = DaysOverview{};
+    ShowNothing(CountingTitle());
+}
+
+QString PostsPerDayWindow::CountingTitle() const
+{
     const std::optional<ClockZone> zone = Zone();
-    ShowNothing(zone ? QStringLiteral("%1: counting by %2 ...").arg(fileName, QString::fromStdString(zone->Name()))
-                     : QStringLiteral("%1: counting ...").arg(fileName));
+    const QString what = What() == Counted::Posts ? QStringLiteral("counting posts") : QStringLiteral("counting");
+    return zone ? QStringLiteral("%1: %2 by %3 ...").arg(fileName_, what, QString::fromStdString(zone->Name()))
+                : QStringLiteral("%1: %2 ...").arg(fileName_, what);
+}
+
+Counted PostsPerDayWindow::What() const
+{
+    return countedBox_->currentIndex() == 1 ? Counted::Posts : Counted::DateLines;
 }
 
 std::optional<ClockZone> PostsPerDayWindow::Zone() const
@@ -400,6 +427,11 @@ PostsPerDayWindow::Totals PostsPerDayWindow::ChosenTotals() const
 bool PostsPerDayWindow::ShowChosenClock()
 {
     const std::optional<ClockZone> zone = Zone();
+    if (overview_.counted != What()) {
+        // Posts and date lines are counted apart: neither holds the other's figures.
+        ShowNothing(fileName_.isEmpty() ? QStringLiteral("No export counted") : CountingTitle());
+        return false;
+    }
     if (!zone) {
         // Every overview holds the figures as written, though one by a zone
         // lists the days of its clock too.
@@ -410,9 +442,7 @@ bool PostsPerDayWindow::ShowChosenClock()
         Show(overview_, true);
         return true;
     }
-    ShowNothing(fileName_.isEmpty() ? QStringLiteral("No export counted")
-                                    : QStringLiteral("%1: counting by %2 ...")
-                                          .arg(fileName_, QString::fromStdString(zone->Name())));
+    ShowNothing(fileName_.isEmpty() ? QStringLiteral("No export counted") : CountingTitle());
     return false;
 }
 
@@ -476,13 +506,16 @@ void PostsPerDayWindow::FillNote()
 {
     const DaysOverview& overview = daysModel_->Overview();
     const QString remark = fileRemark_.isEmpty() ? QString() : QStringLiteral("%1: %2.\n").arg(fileName_, fileRemark_);
+    const bool posts = overview.counted == Counted::Posts;
     if (overview.dateLines == 0) {
-        note_->setText(fileName_.isEmpty()
-                            ? QString()
-                            : remark + QStringLiteral("No date lines: no line of this file starts with \"Date:\"."));
+        note_->setText(fileName_.isEmpty() ? QString()
+                       : posts ? remark + QStringLiteral("No posts with a Date field.")
+                               : remark + QStringLiteral("No date lines: no line of this file starts with \"Date:\"."));
         return;
     }
-    QString note = QStringLiteral("%1 date line(s).").arg(Number(overview.dateLines));
+    QString note = posts ? QStringLiteral("%1 post(s) with a Date field, each counted once by it.")
+                               .arg(Number(overview.dateLines))
+                         : QStringLiteral("%1 date line(s).").arg(Number(overview.dateLines));
     const std::int64_t unmatched = overview.UnmatchedLines();
     if (unmatched == 0)
         note += QStringLiteral(" Each names a day as the buttons read it.");
@@ -542,6 +575,13 @@ void PostsPerDayWindow::ClockChosen()
     message_->clear();
     if (!ShowChosenClock())
         emit ZoneChosen(Zone());
+}
+
+void PostsPerDayWindow::CountedChosen()
+{
+    message_->clear();
+    if (!ShowChosenClock())
+        emit WhatChosen(What());
 }
 
 void PostsPerDayWindow::ZoneBoxChanged()

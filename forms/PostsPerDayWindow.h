@@ -67,19 +67,25 @@ public:
     // The clock the person chose: a zone, or none for the day each line names.
     std::optional<ClockZone> Zone() const;
 
+    // What the person chose to count: every date line, or each post once.
+    Counted What() const;
+
 signals:
     // The person picked a day: its text and the day before, as the boxes want them.
     void DaySelected(const QString& day, const QString& previousDay);
     // The person chose a zone whose figures this window does not hold: it
     // shows none until an overview by that zone comes.
     void ZoneChosen(const std::optional<ClockZone>& zone);
+    // The person chose to count what this window holds no figures of (date
+    // lines or posts): it shows none until an overview of them comes.
+    void WhatChosen(Counted what);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The constructor's steps, in the order it takes them.
-    void BuildClockChoice();    // byNamedDay_, byZone_ and zoneBox_
+    void BuildClockChoice();    // countedBox_, byNamedDay_, byZone_ and zoneBox_
     void BuildChartControls();  // the period, the totals, "Whole span" and "Copy as CSV"
     void BuildChartAndTable();
     void BuildNotes();          // note_, message_ and tableClock_; progress_'s place
@@ -89,6 +95,8 @@ private:
 
     // The person chose to count by the day each line names, or by a zone.
     void ClockChosen();
+    // The person chose to count date lines or posts.
+    void CountedChosen();
     // A zone chosen from the zone box's list, or typed there.
     void ZoneBoxChanged();
     // "Copy as CSV": the figures shown, as the counter writes them.
@@ -106,6 +114,8 @@ private:
     void PickDay(int row);
 
     std::optional<ClockZone> ZoneInBox() const;
+    // "FILE: counting posts by ZONE ...", for the clock and the count chosen.
+    QString CountingTitle() const;
     bool ShowChosenClock();
     void Show(const DaysOverview& overview, bool byClock);
     void ShowNothing(const QString& title);
@@ -132,6 +142,7 @@ private:
 
     DaysModel* daysModel_;              // the table's rows
     QLabel* title_;                     // the file and its first and last day
+    QComboBox* countedBox_;             // date lines or posts, in the order of Counted
     QRadioButton* byNamedDay_;          // count by the day each date line names
     QRadioButton* byZone_;              // count by date and time in zoneBox_'s zone
     QComboBox* zoneBox_;                // the zone, from a list or typed

@@ -503,7 +503,7 @@ void TForm1::SwitchToSource(const QString& shown)
     if (postsPerDay_) {
         // Never the days of the file before.
         if (postsPerDay_->isVisible())
-            errorBox_.Run(this, [this] { Overviews().Count(postsPerDay_->Zone()); });
+            errorBox_.Run(this, [this] { Overviews().Count(postsPerDay_->Zone(), postsPerDay_->What()); });
         else
             postsPerDay_->Clear();
     }
@@ -603,7 +603,8 @@ void TForm1::Button2Click()
 void TForm1::ShowPostsPerDay()
 {
     // Enabled once a file, a folder or a group has been chosen.
-    Overviews().Count(postsPerDay_ ? postsPerDay_->Zone() : std::nullopt, true);
+    Overviews().Count(postsPerDay_ ? postsPerDay_->Zone() : std::nullopt,
+                      postsPerDay_ ? postsPerDay_->What() : Counted::DateLines, true);
 }
 
 OverviewCounts& TForm1::Overviews()
@@ -627,7 +628,10 @@ OverviewCounts& TForm1::Overviews()
     overviews_ = new OverviewCounts(
         *runner_, errorBox_, *postsPerDay_, [this] { return OpenSource(); }, [this] { return Edit1->text(); }, this);
     connect(postsPerDay_, &PostsPerDayWindow::ZoneChosen, this, [this](const std::optional<ClockZone>& chosen) {
-        errorBox_.Run(this, [this, chosen] { overviews_->Count(chosen); });
+        errorBox_.Run(this, [this, chosen] { overviews_->Count(chosen, postsPerDay_->What()); });
+    });
+    connect(postsPerDay_, &PostsPerDayWindow::WhatChosen, this, [this](Counted what) {
+        errorBox_.Run(this, [this, what] { overviews_->Count(postsPerDay_->Zone(), what); });
     });
     connect(overviews_, &OverviewCounts::Counted, this, [this](bool bringForward) {
         // Refreshed for another file or clock, it stays where it is.

@@ -44,6 +44,7 @@ const char* const kHelpLines[] = {
     "6. Click the \"00.00 - 00.00\" or the \"23.00 - 23.00\" button (or press Enter in its date box) to calculate how many posts there were. A long count shows its progress at the foot of the window while you type on; Escape or its Cancel stops it.",
     "",
     "Posts per Day (File menu, Ctrl+D) shows every day of what is open at once: a chart across the years, a table you can copy as CSV, and a click on a day puts it into the date boxes.",
+    "The buttons count every line that begins with \"Date:\", quoted ones in the text of a post too. To count each post once instead, choose Count: posts, one per message in Posts per Day: each message counts on the day of its own Date line, quoted Date lines do not count, and a message kept twice (the same Message-ID) counts once.",
     "",
     "What The Tallywick keeps: it never changes what it reads. Of a group on a news server it keeps the dates in ~/.cache/tallywick/news (or under $XDG_CACHE_HOME), so that the next count fetches only the new posts. A user name and password you give are kept in memory until the program ends, and never written anywhere. Nothing else is kept from one run to the next.",
     "",

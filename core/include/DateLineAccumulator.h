@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -47,6 +48,12 @@ public:
 
     // Takes in later, made by Fresh(), which saw the stretch right after this one's.
     virtual void Merge(DateLineAccumulator& later) = 0;
+
+    // The next post of a count of posts: its Date field, as AddDateField
+    // takes it (empty for a post without one), and its Message-ID's hash
+    // (MessageIdHash; 0 for none). By default, the date line alone
+    // (AddDateField).
+    virtual void AddPost(std::string_view dateField, std::uint64_t id);
 };
 
 // Hands the date field of one post that holds its date as a header field, not

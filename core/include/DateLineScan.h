@@ -18,3 +18,13 @@
 // stop gives while the rest of a compressed stream is checked too. The
 // accumulator holds a partial result then.
 void ScanDateLines(ByteSource& source, DateLineAccumulator& accumulator, const ScanControl& control = {});
+
+// The posts of the source's data, as ScanDateLines reads it (Counted::Posts):
+// each message's Date field, once per Message-ID, to accumulator as AddPost,
+// in file order. An export whose data begins "From " is an mbox, any other
+// is told apart by its header blocks (see MessageLayout in the core's
+// PostFinder.h for the rules). A regular file is read in ranges, each
+// handling the messages that start in it; the first of copies in file order
+// counts. Returns the posts without a Date field and the copies; throws as
+// ScanDateLines does.
+SourceNotes ScanPosts(ByteSource& source, DateLineAccumulator& accumulator, const ScanControl& control = {});

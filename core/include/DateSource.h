@@ -29,6 +29,21 @@ struct ScanProgress {
     Unit unit = Unit::Bytes;
 };
 
+class PostIds;
+
+// What a scan counts.
+enum class Counted : std::uint8_t {
+    // Every line that begins "Date:", in headers and bodies alike.
+    DateLines,
+    // Each message once, by the first Date field of its own header: a source
+    // of bytes finds its messages (an mbox's "From " lines, an export's header
+    // blocks, a folder's files), a news server's overview gives its articles.
+    // Each post's Date field reaches the accumulator as AddPost, as
+    // AddDateField gives it; a message whose Message-ID was counted before
+    // (ScanControl::posts) is a copy and counts nowhere.
+    Posts,
+};
+
 struct ScanControl {
     // A request to stop ends the scan with ScanCancelled, within a block, or
     // at once where the source waits for a server.
@@ -36,6 +51,13 @@ struct ScanControl {
     // Told how far the scan has come, now and then; may be called from
     // several scanning threads at once.
     std::function<void(const ScanProgress&)> progress;
+    Counted what = Counted::DateLines;
+    // With Posts: the Message-IDs of the posts this count has counted so far,
+    // across its sources in the order given. A message whose Message-ID is
+    // here is not counted; the scan adds those of the posts it counts. Null:
+    // copies are told apart within this scan alone. Nobody else may change it
+    // while the scan runs.
+    PostIds* posts = nullptr;
 };
 
 // What a source tells of itself once scanned, besides its date lines. Each
@@ -46,8 +68,12 @@ struct SourceNotes {
     // format: it was counted as plain text. Null otherwise.
     const char* plainTextDespiteName = nullptr;
     // Posts that carry no Date field and so gave no date line: the articles
-    // of a group whose overview gives none.
+    // of a group whose overview gives none, and counting Posts, the messages
+    // whose header has none.
     std::int64_t withoutDate = 0;
+    // Counting Posts: the messages not counted because a post with their
+    // Message-ID was counted before them.
+    std::int64_t copies = 0;
 };
 
 // The remark on a file counted as plain text although its name names
@@ -73,8 +99,9 @@ public:
 // Whatever is counted: a file, standard input, a folder of messages, a group
 // on a news server. Each hands its date lines, in order, to the accumulator a
 // count gives it; a source of bytes through the one fast scan of an export's
-// bytes (ScanDateLines), a source of posts that keeps their dates apart (a
-// news server's overview) field by field (AddDateField).
+// bytes (ScanDateLines, or ScanPosts), a source of posts that keeps their
+// dates apart (a news server's overview) field by field (AddDateField,
+// AddPost). Each counts what the scan's control asks for (Counted).
 class DateSource {
 public:
     virtual ~DateSource() = default;

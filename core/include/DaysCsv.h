@@ -21,6 +21,7 @@ struct CsvColumns {
     CalendarPeriod period = CalendarPeriod::Day;
     std::optional<std::string> zone;  // counted by the clock of the zone of this name: its figures come first
     bool perSource = false;           // a column naming the source first
+    bool posts = false;               // the figures count posts, each once (Counted::Posts)
 
     friend bool operator==(const CsvColumns&, const CsvColumns&) = default;
 };
@@ -29,7 +30,9 @@ struct CsvColumns {
 //   [source,]day,midnight_to_midnight,eleven_to_eleven
 // and counted by a zone, its clock's figures first, then those as written:
 //   [source,]day,midnight_to_midnight_in_ZONE,eleven_to_eleven_in_ZONE,midnight_to_midnight_as_written,eleven_to_eleven_as_written
-// with week, month or year for day by longer periods.
+// with week, month or year for day by longer periods, and counting posts,
+// each figure's name led by "posts_":
+//   [source,]day,posts_midnight_to_midnight,posts_eleven_to_eleven
 std::string CsvHeader(const CsvColumns& columns);
 
 // Appends a line for each of rows; source fills the source column where the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -63,7 +64,16 @@ struct DaysOverview {
     // one far-off date adds a row, never the years between.
     std::vector<DayRow> days;
 
-    std::int64_t dateLines = 0;  // every date line seen
+    // What the figures count: every date line, or each post once (each of
+    // its Date fields then reads as a date line).
+    Counted counted = Counted::DateLines;
+
+    std::int64_t dateLines = 0;  // every date line seen: counting posts, every post with a Date field
+
+    // Counting posts: those without a Date field, and the copies of posts
+    // counted before, which count nowhere.
+    std::int64_t withoutDate = 0;
+    std::int64_t copies = 0;
 
     // Date lines that add to no day as written, which name no day, by shape,
     // in the order their shapes first appeared.
@@ -78,6 +88,20 @@ struct DaysOverview {
 
     std::int64_t UnmatchedLines() const noexcept;
     std::int64_t UnreadableLines() const noexcept;
+};
+
+// What one post of a count of posts added to the figures, for the list of
+// them that lets CSVs of parts be merged exactly (the same post in two parts
+// counts once): its Message-ID's hash and the day each figure of the post
+// went to, where any did.
+struct PostFigures {
+    enum Figure : std::uint8_t { MidnightAsWritten, ElevenAsWritten, MidnightByClock, ElevenByClock };
+    static constexpr std::int32_t kNoDay = INT32_MIN;
+
+    std::uint64_t id = 0;
+    std::int32_t days[4] = {kNoDay, kNoDay, kNoDay, kNoDay};  // by Figure: DayNumberOf, or kNoDay
+
+    bool operator==(const PostFigures&) const = default;
 };
 
 // Gathers the figures of every day in one pass over the date lines: as each
@@ -98,17 +122,24 @@ public:
     std::unique_ptr<DateLineAccumulator> Fresh() const override;
     void Add(const DateLineText& line) override;
     void Merge(DateLineAccumulator& later) override;
+    void AddPost(std::string_view dateField, std::uint64_t id) override;
 
     DaysOverview Result() const;
+
+    // From now on, and in the tallies Fresh() makes, each post with a
+    // Message-ID is kept with what it added (Posts), in order.
+    void KeepPosts();
+    // The posts kept so far, in order; afterwards none are.
+    std::vector<PostFigures> TakePosts();
 
 private:
     struct State;
     std::unique_ptr<State> state_;  // the figures so far and what speeds up the next line's
 };
 
-// Every day's figures for a source's date lines, as written and, given a
-// zone, by its clock. notes, if given, takes what the source tells of itself.
-// Throws what a scan throws.
+// Every day's figures for a source's date lines (or posts, as control
+// asks), as written and, given a zone, by its clock. notes, if given, takes
+// what the source tells of itself. Throws what a scan throws.
 DaysOverview CountDays(DateSource& source, const ScanControl& control = {}, SourceNotes* notes = nullptr);
 DaysOverview CountDays(DateSource& source, const ClockZone& zone, const ScanControl& control = {},
                        SourceNotes* notes = nullptr);

@@ -1,6 +1,7 @@
 #include "DateSource.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "DateLineScan.h"
@@ -9,16 +10,30 @@ bool AddDateField(DateLineAccumulator& accumulator, std::string_view field)
 {
     if (field.empty())
         return false;
-    std::string line(DateLineText::kPrefix);
-    line += ' ';
-    line.append(field.substr(0, accumulator.HeadSize() - std::min(accumulator.HeadSize(), line.size())));
-    for (std::size_t i = DateLineText::kPrefix.size(); i < line.size(); ++i) {
-        if (line[i] == '\r' || line[i] == '\n' || line[i] == '\x1A')
-            line[i] = ' ';
+    constexpr std::string_view kStart = "Date: ";
+    const std::size_t headSize = accumulator.HeadSize();
+    const std::size_t size = std::min(kStart.size() + field.size(), headSize);
+    // A line of every count's head fits on the stack: a post costs no allocation.
+    char onStack[DateLineText::kMailLineLimit + 1];
+    std::string onHeap;
+    char* line = onStack;
+    if (size > sizeof onStack) {
+        onHeap.resize(size);
+        line = onHeap.data();
     }
-    line.resize(std::min(line.size(), accumulator.HeadSize()));
-    accumulator.Add(DateLineText{line, line.size()});
+    const std::size_t start = std::min(kStart.size(), size);
+    std::memcpy(line, kStart.data(), start);
+    for (std::size_t i = start; i < size; ++i) {
+        const char c = field[i - kStart.size()];
+        line[i] = c == '\r' || c == '\n' || c == '\x1A' ? ' ' : c;
+    }
+    accumulator.Add(DateLineText{std::string_view(line, size), size});
     return true;
+}
+
+void DateLineAccumulator::AddPost(std::string_view dateField, std::uint64_t)
+{
+    AddDateField(*this, dateField);
 }
 
 std::string PlainTextRemark(const char* format)
@@ -38,6 +53,11 @@ ExportSource::ExportSource(ByteSource& bytes) noexcept : bytes_(&bytes) {}
 
 SourceNotes ExportSource::Scan(DateLineAccumulator& accumulator, const ScanControl& control)
 {
+    if (control.what == Counted::Posts) {
+        SourceNotes notes = ScanPosts(*bytes_, accumulator, control);
+        notes.plainTextDespiteName = notes_.plainTextDespiteName;
+        return notes;
+    }
     ScanDateLines(*bytes_, accumulator, control);
     return notes_;
 }

@@ -50,15 +50,21 @@ std::string CsvHeader(const CsvColumns& columns)
     if (columns.perSource)
         header += "source,";
     header += PeriodName(columns.period);
+    const std::string counted = columns.posts ? "posts_" : "";
+    const auto figure = [&](const std::string& name) {
+        header += ',';
+        AppendCsvField(header, counted + name);
+    };
     if (columns.zone) {
-        header += ',';
-        AppendCsvField(header, "midnight_to_midnight_in_" + *columns.zone);
-        header += ',';
-        AppendCsvField(header, "eleven_to_eleven_in_" + *columns.zone);
-        header += ",midnight_to_midnight_as_written,eleven_to_eleven_as_written\r\n";
+        figure("midnight_to_midnight_in_" + *columns.zone);
+        figure("eleven_to_eleven_in_" + *columns.zone);
+        figure("midnight_to_midnight_as_written");
+        figure("eleven_to_eleven_as_written");
     } else {
-        header += ",midnight_to_midnight,eleven_to_eleven\r\n";
+        figure("midnight_to_midnight");
+        figure("eleven_to_eleven");
     }
+    header += "\r\n";
     return header;
 }
 
@@ -76,6 +82,7 @@ CsvColumns ColumnsOf(const DaysOverview& overview, CalendarPeriod period)
     columns.period = period;
     if (overview.zone)
         columns.zone = overview.zone->Name();
+    columns.posts = overview.counted == Counted::Posts;
     return columns;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "Calendar.h"
 #include "DateLine.h"
@@ -161,6 +162,8 @@ struct DaysTally::State {
     bool AddAsWritten(std::string_view line);
     void AddByClock(const DateLineText& line);
     Figures& On(sys_days day);
+    // One more of figure on day.
+    void AddOne(sys_days day, PostFigures::Figure figure);
     void Merge(State& later);
 
     std::unordered_map<std::int32_t, Figures> days_;  // only days that some line added to, by day number
@@ -175,6 +178,10 @@ struct DaysTally::State {
     Figures* last_ = nullptr;
     LastDay lastWithWeekday_;
     LastDay lastWithoutWeekday_;
+    // Counting posts for their list: the posts kept, and the one being added.
+    bool keepPosts_ = false;
+    std::vector<PostFigures> posts_;
+    PostFigures* adding_ = nullptr;
 };
 
 DaysTally::DaysTally() : state_(std::make_unique<State>()) {}
@@ -197,7 +204,33 @@ bool DaysTally::Unfolds() const
 
 std::unique_ptr<DateLineAccumulator> DaysTally::Fresh() const
 {
-    return state_->zone_ ? std::make_unique<DaysTally>(*state_->zone_) : std::make_unique<DaysTally>();
+    auto fresh = state_->zone_ ? std::make_unique<DaysTally>(*state_->zone_) : std::make_unique<DaysTally>();
+    fresh->state_->keepPosts_ = state_->keepPosts_;
+    return fresh;
+}
+
+void DaysTally::AddPost(std::string_view dateField, std::uint64_t id)
+{
+    State& tally = *state_;
+    if (!tally.keepPosts_ || id == 0) {
+        AddDateField(*this, dateField);
+        return;
+    }
+    PostFigures& post = tally.posts_.emplace_back();
+    post.id = id;
+    tally.adding_ = &post;
+    AddDateField(*this, dateField);
+    tally.adding_ = nullptr;
+}
+
+void DaysTally::KeepPosts()
+{
+    state_->keepPosts_ = true;
+}
+
+std::vector<PostFigures> DaysTally::TakePosts()
+{
+    return std::exchange(state_->posts_, {});
 }
 
 void DaysTally::Add(const DateLineText& line)
@@ -258,10 +291,10 @@ bool DaysTally::State::AddAsWritten(std::string_view text)
         if (!day)
             return;
         matched = true;
-        On(*day).asWritten.midnightToMidnight += 1;
+        AddOne(*day, PostFigures::MidnightAsWritten);
         const sys_days elevenDay = ElevenToElevenDay(*day, IsLateHour(hour));
         if (IsWritableDay(elevenDay))
-            On(elevenDay).asWritten.elevenToEleven += 1;
+            AddOne(elevenDay, PostFigures::ElevenAsWritten);
     };
     add(lastWithWeekday_.Of(line.DateWithWeekday(), ParseDayWithWeekday), line.HourAfterWeekdayDate());
     add(lastWithoutWeekday_.Of(line.DateWithoutWeekday(), ParseDayWithoutWeekday), line.HourAfterShortDate());
@@ -282,10 +315,33 @@ void DaysTally::State::AddByClock(const DateLineText& line)
     }
     if (date.readAsUtc)
         ++readAsUtc_;
-    On(local.day).byClock.midnightToMidnight += 1;
+    AddOne(local.day, PostFigures::MidnightByClock);
     const sys_days elevenDay = ElevenToElevenDay(local.day, IsLateHour(local.hour));
     if (IsWritableDay(elevenDay))
-        On(elevenDay).byClock.elevenToEleven += 1;
+        AddOne(elevenDay, PostFigures::ElevenByClock);
+}
+
+void DaysTally::State::AddOne(sys_days day, PostFigures::Figure figure)
+{
+    Figures& figures = On(day);
+    switch (figure) {
+    case PostFigures::MidnightAsWritten:
+        ++figures.asWritten.midnightToMidnight;
+        break;
+    case PostFigures::ElevenAsWritten:
+        ++figures.asWritten.elevenToEleven;
+        break;
+    case PostFigures::MidnightByClock:
+        ++figures.byClock.midnightToMidnight;
+        break;
+    case PostFigures::ElevenByClock:
+        ++figures.byClock.elevenToEleven;
+        break;
+    }
+    // A date line matches at most one day of each figure: its date with a
+    // weekday and its date without one never both read as days.
+    if (adding_)
+        adding_->days[figure] = DayNumberOf(day);
 }
 
 void DaysTally::State::Merge(State& other)
@@ -302,6 +358,8 @@ void DaysTally::State::Merge(State& other)
     MergeGroups(unmatched_, other.unmatched_);
     MergeGroups(unreadable_, other.unreadable_);
     readAsUtc_ += other.readAsUtc_;
+    posts_.insert(posts_.end(), other.posts_.begin(), other.posts_.end());
+    other.posts_.clear();
 }
 
 DaysOverview DaysTally::Result() const
@@ -323,24 +381,42 @@ DaysOverview DaysTally::Result() const
     return overview;
 }
 
+namespace {
+
+DaysOverview CountDaysWith(DaysTally& tally, DateSource& source, const ScanControl& control, SourceNotes* notes)
+{
+    SourceNotes told;
+    ScanSource(source, tally, control, &told);
+    if (notes)
+        *notes = told;
+    DaysOverview overview = tally.Result();
+    overview.counted = control.what;
+    overview.withoutDate = told.withoutDate;
+    overview.copies = told.copies;
+    return overview;
+}
+
+}  // namespace
+
 DaysOverview CountDays(DateSource& source, const ScanControl& control, SourceNotes* notes)
 {
     DaysTally tally;
-    ScanSource(source, tally, control, notes);
-    return tally.Result();
+    return CountDaysWith(tally, source, control, notes);
 }
 
 DaysOverview CountDays(DateSource& source, const ClockZone& zone, const ScanControl& control, SourceNotes* notes)
 {
     DaysTally tally(zone);
-    ScanSource(source, tally, control, notes);
-    return tally.Result();
+    return CountDaysWith(tally, source, control, notes);
 }
 
 DaysOverview AsWritten(const DaysOverview& overview)
 {
     DaysOverview written;
+    written.counted = overview.counted;
     written.dateLines = overview.dateLines;
+    written.withoutDate = overview.withoutDate;
+    written.copies = overview.copies;
     written.unmatched = overview.unmatched;
     // Every day a line added to as written has a figure above 0 as written.
     std::vector<DayRow> counted;

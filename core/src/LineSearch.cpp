@@ -43,6 +43,36 @@ LineStartSearch Portable(const char* begin, const char* stop, const char* end, c
     return search;
 }
 
+
+// Whether p, a place whose byte before is readable, ends an empty line.
+inline bool EndsEmptyLine(const char* p) noexcept
+{
+    return IsLineEnd(p[-1]) && IsLineEnd(p[0]) && !(p[-1] == kCR && p[0] == kLF);
+}
+
+// FindEmptyLines by a line end at a time, over the places [begin, stop).
+LineStartSearch EmptyLinesPortable(const char* begin, const char* stop, const char** hits,
+                                   std::size_t capacity) noexcept
+{
+    LineStartSearch search;
+    const char* dataEnd = stop;
+    if (const void* ctrlZ = std::memchr(begin, kCtrlZ, static_cast<std::size_t>(stop - begin))) {
+        dataEnd = static_cast<const char*>(ctrlZ);
+        search.ctrlZ = true;
+    }
+    // Only a place right after a line end (or begin) can end an empty line.
+    const char* p = begin;
+    while (p < dataEnd && search.found < capacity) {
+        if (EndsEmptyLine(p))
+            hits[search.found++] = p;
+        const char* lineEnd = FindLineEnd(p, dataEnd);
+        p = lineEnd == dataEnd ? dataEnd : lineEnd + 1;
+    }
+    search.resume = p;
+    search.ctrlZ = search.ctrlZ && p == dataEnd;
+    return search;
+}
+
 #ifdef TALLYWICK_X86_64
 
 // Each loop looks at 64 bytes a step, from an aligned address, and in one pass
@@ -241,6 +271,106 @@ __attribute__((target("avx512f,avx512bw"))) LineStartSearch Avx512(const char* b
     return Edges(search, p, end, hits, capacity);
 }
 
+// The empty lines' loops: each step of 64 bytes compares them and the bytes
+// one before (so the byte before the step is read too) for CR and LF, and
+// for a Ctrl+Z; a hit needs no check afterwards.
+
+// Takes one step's empty lines (bit i: p + i) up to its first Ctrl+Z; true
+// when the search is over: at a Ctrl+Z, or with no room for another step's,
+// where resume is set.
+inline bool TakeEmptyLines(const char* p, std::uint64_t found, std::uint64_t ctrlZs, const char** hits,
+                           std::size_t capacity, LineStartSearch& search) noexcept
+{
+    if (capacity - search.found < 64) {
+        search.resume = p;
+        return true;
+    }
+    if (ctrlZs != 0)
+        found &= (ctrlZs & -ctrlZs) - 1;
+    search.found = PutCandidates(p, found, hits, search.found);
+    if (ctrlZs != 0) {
+        search.resume = p + __builtin_ctzll(ctrlZs);
+        search.ctrlZ = true;
+        return true;
+    }
+    return false;
+}
+
+inline LineStartSearch EmptyLinesEdges(LineStartSearch search, const char* p, const char* end, const char** hits,
+                                       std::size_t capacity) noexcept
+{
+    const LineStartSearch rest = EmptyLinesPortable(p, end, hits + search.found, capacity - search.found);
+    return {search.found + rest.found, rest.resume, rest.ctrlZ};
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i EmptyLineEnds(__m256i bytes, __m256i before)
+{
+    const __m256i crs = _mm256_set1_epi8(kCR);
+    const __m256i lfs = _mm256_set1_epi8(kLF);
+    const __m256i crBefore = _mm256_cmpeq_epi8(before, crs);
+    const __m256i lf = _mm256_cmpeq_epi8(bytes, lfs);
+    const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, crs), lf);
+    const __m256i endsBefore = _mm256_or_si256(crBefore, _mm256_cmpeq_epi8(before, lfs));
+    return _mm256_andnot_si256(_mm256_and_si256(crBefore, lf), _mm256_and_si256(ends, endsBefore));
+}
+
+__attribute__((target("avx2"))) LineStartSearch EmptyLinesAvx2(const char* begin, const char* end,
+                                                               const char** hits, std::size_t capacity) noexcept
+{
+    const char* p = StepsBegin(begin, end);
+    LineStartSearch search = EmptyLinesPortable(begin, p ? p : end, hits, capacity);
+    if (!p || search.ctrlZ || search.resume != p)
+        return search;
+    const __m256i ctrlZBytes = _mm256_set1_epi8(kCtrlZ);
+    const char* stepsEnd = StepsEnd(p, end);
+    for (; p != stepsEnd; p += 64) {
+        const __m256i low = Load(p);
+        const __m256i high = Load(p + 32);
+        const __m256i lowFound = EmptyLineEnds(low, Load(p - 1));
+        const __m256i highFound = EmptyLineEnds(high, Load(p + 31));
+        const __m256i lowCtrlZs = _mm256_cmpeq_epi8(low, ctrlZBytes);
+        const __m256i highCtrlZs = _mm256_cmpeq_epi8(high, ctrlZBytes);
+        const __m256i any =
+            _mm256_or_si256(_mm256_or_si256(lowFound, highFound), _mm256_or_si256(lowCtrlZs, highCtrlZs));
+        if (_mm256_testz_si256(any, any))
+            continue;
+        const std::uint64_t found = Mask32(lowFound) | std::uint64_t{Mask32(highFound)} << 32;
+        const std::uint64_t ctrlZs = Mask32(lowCtrlZs) | std::uint64_t{Mask32(highCtrlZs)} << 32;
+        if (TakeEmptyLines(p, found, ctrlZs, hits, capacity, search))
+            return search;
+    }
+    return EmptyLinesEdges(search, p, end, hits, capacity);
+}
+
+__attribute__((target("avx512f,avx512bw"))) LineStartSearch EmptyLinesAvx512(const char* begin, const char* end,
+                                                                             const char** hits,
+                                                                             std::size_t capacity) noexcept
+{
+    const char* p = StepsBegin(begin, end);
+    LineStartSearch search = EmptyLinesPortable(begin, p ? p : end, hits, capacity);
+    if (!p || search.ctrlZ || search.resume != p)
+        return search;
+    const __m512i crs = _mm512_set1_epi8(kCR);
+    const __m512i lfs = _mm512_set1_epi8(kLF);
+    const __m512i ctrlZBytes = _mm512_set1_epi8(kCtrlZ);
+    const char* stepsEnd = StepsEnd(p, end);
+    for (; p != stepsEnd; p += 64) {
+        const __m512i bytes = _mm512_load_si512(p);
+        const __m512i before = _mm512_loadu_si512(p - 1);
+        const __mmask64 lf = _mm512_cmpeq_epi8_mask(bytes, lfs);
+        const __mmask64 crBefore = _mm512_cmpeq_epi8_mask(before, crs);
+        const __mmask64 ends = _kor_mask64(_mm512_cmpeq_epi8_mask(bytes, crs), lf);
+        const __mmask64 endsBefore = _kor_mask64(crBefore, _mm512_cmpeq_epi8_mask(before, lfs));
+        const __mmask64 found = _kandn_mask64(_kand_mask64(crBefore, lf), _kand_mask64(ends, endsBefore));
+        const __mmask64 ctrlZs = _mm512_cmpeq_epi8_mask(bytes, ctrlZBytes);
+        if (_kortestz_mask64_u8(found, ctrlZs))
+            continue;
+        if (TakeEmptyLines(p, _cvtmask64_u64(found), _cvtmask64_u64(ctrlZs), hits, capacity, search))
+            return search;
+    }
+    return EmptyLinesEdges(search, p, end, hits, capacity);
+}
+
 SearchLoop BestLoop() noexcept
 {
     __builtin_cpu_init();
@@ -305,4 +435,25 @@ LineStartSearch FindLineStarts(const char* begin, const char* end, const char** 
 {
     static const SearchLoop loop = ChosenSearchLoop();
     return FindLineStartsWith(loop, begin, end, hits, capacity);
+}
+
+LineStartSearch FindEmptyLinesWith(SearchLoop loop, const char* begin, const char* end, const char** hits,
+                                   std::size_t capacity) noexcept
+{
+    switch (loop) {
+#ifdef TALLYWICK_X86_64
+    case SearchLoop::Avx512:
+        return EmptyLinesAvx512(begin, end, hits, capacity);
+    case SearchLoop::Avx2:
+        return EmptyLinesAvx2(begin, end, hits, capacity);
+#endif
+    default:
+        return EmptyLinesPortable(begin, end, hits, capacity);
+    }
+}
+
+LineStartSearch FindEmptyLines(const char* begin, const char* end, const char** hits, std::size_t capacity) noexcept
+{
+    static const SearchLoop loop = ChosenSearchLoop();
+    return FindEmptyLinesWith(loop, begin, end, hits, capacity);
 }

@@ -76,6 +76,34 @@ struct LineStartSearch {
 inline constexpr std::size_t kLineStartBatch = 64;
 LineStartSearch FindLineStarts(const char* begin, const char* end, const char** hits, std::size_t capacity) noexcept;
 
+// The empty lines: the p in [begin, end) where p[-1] ends a line and p[0]
+// is a CR or LF that ends an empty one, that is p[-1] and p[0] are each CR or
+// LF but not CR and LF, a pair that ends one line. begin[-1] must be
+// readable. As FindLineStarts: up to the first Ctrl+Z, at most capacity hits
+// (capacity at least 2 * kLineStartBatch), stopping short, having found
+// some, when fewer than kLineStartBatch places are left.
+LineStartSearch FindEmptyLines(const char* begin, const char* end, const char** hits, std::size_t capacity) noexcept;
+
+// The first CR, LF or Ctrl+Z in [begin, end), or end when there is none.
+inline const char* FindLineEndOrCtrlZ(const char* begin, const char* end) noexcept
+{
+#ifdef __SSE2__
+    const __m128i crs = _mm_set1_epi8(kCR);
+    const __m128i lfs = _mm_set1_epi8(kLF);
+    const __m128i ctrlZs = _mm_set1_epi8(kCtrlZ);
+    for (; end - begin >= 16; begin += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, crs), _mm_cmpeq_epi8(bytes, lfs)), _mm_cmpeq_epi8(bytes, ctrlZs))));
+        if (found != 0)
+            return begin + std::countr_zero(found);
+    }
+#endif
+    while (begin != end && !IsLineEnd(*begin) && *begin != kCtrlZ)
+        ++begin;
+    return begin;
+}
+
 // Which loop FindLineStarts runs, chosen once from what the processor has.
 enum class SearchLoop { Portable, Avx2, Avx512 };
 SearchLoop ChosenSearchLoop() noexcept;
@@ -83,4 +111,6 @@ SearchLoop ChosenSearchLoop() noexcept;
 // One loop in particular, for tests and benchmarks; a loop the processor
 // lacks must not be asked for.
 LineStartSearch FindLineStartsWith(SearchLoop loop, const char* begin, const char* end, const char** hits,
+                                   std::size_t capacity) noexcept;
+LineStartSearch FindEmptyLinesWith(SearchLoop loop, const char* begin, const char* end, const char** hits,
                                    std::size_t capacity) noexcept;

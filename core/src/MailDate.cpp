@@ -326,7 +326,10 @@ bool ReadFields(Scanner& s, Fields& f) noexcept
         if (f.date.weekday < 0)
             return false;
         s.SkipSpace();
-        f.ctime = !s.Take(',');
+        // A weekday without its comma before the day ("Wed 23 Jul 2003") is
+        // mail's order all the same, as mail programs read it; ctime's has the
+        // month next.
+        f.ctime = !s.Take(',') && !s.NextIs(IsDigit);
         s.SkipSpace();
     }
     if (f.ctime) {

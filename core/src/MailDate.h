@@ -42,7 +42,8 @@ constexpr bool HasWrittenTime(DateShape shape) noexcept
 // Reads the text that follows "Date:" in a date line (the field's folding already undone, or not: CR and LF
 // count as blanks). Never throws, never allocates, never reads outside text.
 //
-// Mail: [Www ","] d[d] Mmm yy[y[y]] h[h]:mm[:ss] zone, after RFC 5322 3.3 and its obsolete forms of 4.3.
+// Mail: [Www [","]] d[d] Mmm yy[y[y]] h[h]:mm[:ss] zone, after RFC 5322 3.3 and its obsolete forms of 4.3.
+// - The weekday's comma may be left out ("Wed 23 Jul 2003"), as mail programs write and read it.
 // - Names of weekdays, months and zones in any case. A weekday must fit the date.
 // - A year of 2 digits is 2000-2049 for 00-49 and 1950-1999 for 50-99; of 3 digits, 1900 on; of 4, as
 //   written (0000 to 9999). Other lengths are not read.

@@ -18,3 +18,7 @@ struct ScanLayout {
 // ScanDateLines with a layout of the caller's.
 void ScanDateLines(ByteSource& source, DateLineAccumulator& accumulator, const ScanControl& control,
                    const ScanLayout& layout);
+
+// ScanPosts with a layout of the caller's.
+SourceNotes ScanPosts(ByteSource& source, DateLineAccumulator& accumulator, const ScanControl& control,
+                      const ScanLayout& layout);

@@ -26,6 +26,9 @@
 #include "FileSource.h"
 #include "LineSearch.h"
 #include "MessageRing.h"
+#include "PostCounter.h"
+#include "PostFinder.h"
+#include "PostIds.h"
 #include "PrintableText.h"
 #include "UsableCpus.h"
 
@@ -318,6 +321,63 @@ struct Outcome {
     State state = State::Running;
     std::unique_ptr<DateLineAccumulator> result;
     std::exception_ptr error;
+    // Counting posts: the Message-IDs of those counted, and what was not counted.
+    PostIds ids;
+    SourceNotes notes;
+};
+
+// Where a batch's messages go, one after another: to a finder of date lines
+// (as one export of them), or of posts (a message per file).
+class BatchFeed {
+public:
+    virtual ~BatchFeed() = default;
+    // A message begins.
+    virtual void Begin() = 0;
+    // Its next bytes; true when a Ctrl+Z has ended the data.
+    virtual bool Feed(std::string_view bytes) = 0;
+    // The data has ended.
+    virtual void Finish() = 0;
+    // The batch has ended, before the data has: a date line it cut short
+    // takes the bytes that follow, up to size of them (Following).
+    virtual std::size_t WantsFollowing() const = 0;
+    virtual void FinishWith(std::string_view following) = 0;
+};
+
+class DateLineFeed final : public BatchFeed {
+public:
+    explicit DateLineFeed(DateLineAccumulator& into) : into_(into), finder_(into) {}
+    void Begin() override {}
+    bool Feed(std::string_view bytes) override { return finder_.Feed(bytes, into_); }
+    void Finish() override { finder_.Finish(into_); }
+    std::size_t WantsFollowing() const override { return finder_.Pending() ? into_.HeadSize() : 0; }
+    void FinishWith(std::string_view following) override { finder_.FinishWith(following, into_); }
+
+private:
+    DateLineAccumulator& into_;
+    DateLineFinder finder_;
+};
+
+class PostFeed final : public BatchFeed {
+public:
+    PostFeed(DateLineAccumulator& into, const PostIds* before, PostIds& own, SourceNotes& notes)
+        : counter_(into, before, own), notes_(notes)
+    {
+    }
+    ~PostFeed() override
+    {
+        notes_.withoutDate += counter_.notes.withoutDate;
+        notes_.copies += counter_.notes.copies;
+    }
+    void Begin() override { finder_.StartMessage(counter_); }
+    bool Feed(std::string_view bytes) override { return finder_.Feed(bytes, counter_); }
+    void Finish() override { finder_.Finish(counter_); }
+    std::size_t WantsFollowing() const override { return 0; }
+    void FinishWith(std::string_view) override { finder_.Finish(counter_); }
+
+private:
+    PostCounter counter_;
+    PostFinder finder_{MessageLayout::PerFile};
+    SourceNotes& notes_;
 };
 
 // One scan of a listed folder: readers take batches of consecutive messages,
@@ -327,7 +387,8 @@ class FolderScan {
 public:
     FolderScan(const Listing& listing, const FolderReading& reading, DateLineAccumulator& into,
                const ScanControl& control)
-        : listing_(listing), into_(into), control_(control),
+        : listing_(listing), into_(into), control_(control), posts_(control.what == Counted::Posts),
+          before_(control.posts),
           batchSize_(reading.batch != 0 ? reading.batch : kBatch),
           blockSize_(reading.blockSize != 0 ? reading.blockSize : kBlockSize),
           batches_((listing.messages.size() + batchSize_ - 1) / batchSize_)
@@ -340,6 +401,10 @@ public:
         readers_ = static_cast<unsigned>(std::clamp<std::size_t>(batches_, 1, readers));
         outcomes_.resize(std::max<std::size_t>(1, readers_ * kBatchesAheadPerReader));
     }
+
+    // What the scan tells of the folder: counting posts, those without a
+    // Date field and the copies.
+    const SourceNotes& Notes() const noexcept { return notes_; }
 
     void Run()
     {
@@ -374,6 +439,8 @@ public:
             std::rethrow_exception(failure_);
         if (!dataEnded_ && merged_ < batches_)
             throw ScanCancelled();  // the only way a batch the data needs stays unread
+        if (before_)
+            before_->InsertAll(scanIds_);
     }
 
 private:
@@ -398,7 +465,8 @@ private:
                 if (!buffer)
                     buffer.reset(new char[FirstRead()]);
                 outcome.result = into_.Fresh();
-                outcome.state = ReadBatch(batch, buffer.get(), *outcome.result, ring);
+                const std::unique_ptr<BatchFeed> feed = MakeFeed(*outcome.result, before_, outcome.ids, outcome.notes);
+                outcome.state = ReadBatch(batch, buffer.get(), *feed, ring);
             } catch (...) {
                 outcome.state = State::Failed;
                 outcome.error = std::current_exception();
@@ -441,7 +509,16 @@ private:
                 return;
             }
             try {
+                if (posts_ && scanIds_.SharesAny(outcome.ids)) {
+                    // A copy of a post of an earlier batch: read again, in order, so
+                    // that exactly the copies a reading in order leaves out are left out.
+                    outcome = CountAgain(merged_);
+                } else if (posts_) {
+                    scanIds_.InsertAll(outcome.ids);
+                }
                 into_.Merge(*outcome.result);
+                notes_.withoutDate += outcome.notes.withoutDate;
+                notes_.copies += outcome.notes.copies;
             } catch (...) {
                 failure_ = std::current_exception();
                 ended_ = true;
@@ -472,14 +549,38 @@ private:
         }
     }
 
-    // Feeds the date lines of batch's messages to into, in order. Throws
+    // The finder a batch's messages go to, counting into into; counting
+    // posts, copies of before's and own's left out, own taking those counted.
+    std::unique_ptr<BatchFeed> MakeFeed(DateLineAccumulator& into, const PostIds* before, PostIds& own,
+                                        SourceNotes& notes) const
+    {
+        if (posts_)
+            return std::make_unique<PostFeed>(into, before, own, notes);
+        return std::make_unique<DateLineFeed>(into);
+    }
+
+    // Batch read again, with plain calls, its copies of posts before it left
+    // out. Under mutex_, once the batches before it are merged.
+    Outcome CountAgain(std::size_t batch)
+    {
+        Outcome again;
+        again.result = into_.Fresh();
+        const std::unique_ptr<char[]> buffer(new char[FirstRead()]);
+        std::unique_ptr<MessageRing> noRing;
+        {
+            const std::unique_ptr<BatchFeed> feed = MakeFeed(*again.result, before_, scanIds_, again.notes);
+            again.state = ReadBatch(batch, buffer.get(), *feed, noRing);
+        }
+        return again;
+    }
+
+    // Feeds the date lines of batch's messages to feed, in order. Throws
     // ScanCancelled when the batch stopped mattering while it was read, which
     // is only ever merged when the scan was asked to stop.
-    State ReadBatch(std::size_t batch, char* buffer, DateLineAccumulator& into, std::unique_ptr<MessageRing>& ring)
+    State ReadBatch(std::size_t batch, char* buffer, BatchFeed& finder, std::unique_ptr<MessageRing>& ring)
     {
         const std::size_t begin = batch * batchSize_;
         const std::size_t end = std::min(begin + batchSize_, listing_.messages.size());
-        DateLineFinder finder(into);
         // Messages started and not taken are waited for however the batch
         // ends, so that the ring's buffers are free for the next.
         struct Drained {
@@ -505,14 +606,15 @@ private:
                 if (!result)
                     ring.reset();  // this message and those after it are read plainly
             }
-            if (result ? ReadRingResult(message, *result, buffer, finder, into)
-                       : ReadMessage(message, buffer, finder, into))
+            if (result ? ReadRingResult(message, *result, buffer, finder) : ReadMessage(message, buffer, finder))
                 return State::DataEnded;
         }
         if (end == listing_.messages.size())
-            finder.Finish(into);
-        else if (finder.Pending())
-            finder.FinishWith(Following(end, into.HeadSize()), into);
+            finder.Finish();
+        else if (const std::size_t wanted = finder.WantsFollowing())
+            finder.FinishWith(Following(end, wanted));
+        else
+            finder.FinishWith({});
         return State::Read;
     }
 
@@ -541,8 +643,7 @@ private:
 
     // Feeds message's bytes to finder, then a line end if its last line has
     // none. Returns whether the data ended in it (a Ctrl+Z).
-    bool ReadMessage(const Listing::Message& message, char* buffer, DateLineFinder& finder,
-                     DateLineAccumulator& into)
+    bool ReadMessage(const Listing::Message& message, char* buffer, BatchFeed& finder)
     {
         std::int64_t size = 0;
         Descriptor fd = Open(message, size);
@@ -557,11 +658,12 @@ private:
             const std::string path = listing_.Path(message);
             const std::unique_ptr<ByteSource> bytes =
                 Decompressed(std::make_unique<MessageFile>(std::move(fd), size, path), path);
-            return ReadStream(*bytes, buffer, finder, into);
+            return ReadStream(*bytes, buffer, finder);
         }
+        finder.Begin();
         std::int64_t taken = 0;
         for (;;) {
-            if (finder.Feed(std::string_view(buffer, got), into))
+            if (finder.Feed(std::string_view(buffer, got)))
                 return true;
             taken += static_cast<std::int64_t>(got);
             const char last = buffer[got - 1];
@@ -574,7 +676,7 @@ private:
                     continue;
             }
             if (!IsLineEnd(last))
-                finder.Feed("\n", into);
+                finder.Feed("\n");
             return false;
         }
     }
@@ -584,28 +686,30 @@ private:
     // or compressed one, one that is not a regular file any more, a failure,
     // which a plain read names).
     bool ReadRingResult(const Listing::Message& message, const MessageRing::Result& result, char* buffer,
-                        DateLineFinder& finder, DateLineAccumulator& into)
+                        BatchFeed& finder)
     {
         if (result.openError == ENOENT)
             return false;
         const std::string_view bytes = result.bytes;
         if (result.openError != 0 || result.readError != 0 || !result.whole ||
             DetectCompression(bytes.substr(0, kCompressionMagicSize)) != Compression::None)
-            return ReadMessage(message, buffer, finder, into);
+            return ReadMessage(message, buffer, finder);
         if (bytes.empty())
             return false;
-        if (finder.Feed(bytes, into))
+        finder.Begin();
+        if (finder.Feed(bytes))
             return true;
         if (!IsLineEnd(bytes.back()))
-            finder.Feed("\n", into);
+            finder.Feed("\n");
         return false;
     }
 
     // ReadMessage for a compressed message: read to its end, so that damage
     // anywhere fails the scan, even past a Ctrl+Z.
-    bool ReadStream(ByteSource& bytes, char* buffer, DateLineFinder& finder, DateLineAccumulator& into) const
+    bool ReadStream(ByteSource& bytes, char* buffer, BatchFeed& finder) const
     {
         bool dataEnded = false;
+        bool begun = false;
         char last = '\n';
         for (;;) {
             if (control_.stop.stop_requested())
@@ -613,13 +717,18 @@ private:
             const std::size_t got = bytes.Read(buffer, blockSize_);
             if (got == 0)
                 break;
+            if (!begun) {
+                // An empty message is none, as an empty file is.
+                finder.Begin();
+                begun = true;
+            }
             if (!dataEnded) {
-                dataEnded = finder.Feed(std::string_view(buffer, got), into);
+                dataEnded = finder.Feed(std::string_view(buffer, got));
                 last = buffer[got - 1];
             }
         }
         if (!dataEnded && !IsLineEnd(last))
-            finder.Feed("\n", into);
+            finder.Feed("\n");
         return dataEnded;
     }
 
@@ -666,6 +775,8 @@ private:
     const Listing& listing_;
     DateLineAccumulator& into_;
     const ScanControl& control_;
+    const bool posts_;                          // counting posts, not date lines
+    PostIds* const before_;                     // posts: those counted before the scan, unchanged while it runs
     const std::size_t batchSize_;
     const std::size_t blockSize_;
     const std::size_t batches_;
@@ -683,6 +794,8 @@ private:
     bool ended_ = false;                  // nothing more is merged: the data ended, a batch failed, or progress threw
     bool dataEnded_ = false;              // a merged batch ended the data
     std::exception_ptr failure_;          // what the scan throws, once every reader has stopped
+    PostIds scanIds_;                     // posts: those of the batches merged
+    SourceNotes notes_;                   // posts: of the batches merged
 };
 
 class MessageFolderSource final : public DateSource {
@@ -694,8 +807,9 @@ public:
 
     SourceNotes Scan(DateLineAccumulator& accumulator, const ScanControl& control) override
     {
-        FolderScan(listing_, reading_, accumulator, control).Run();
-        return {};
+        FolderScan scan(listing_, reading_, accumulator, control);
+        scan.Run();
+        return scan.Notes();
     }
 
 private:

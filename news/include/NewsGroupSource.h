@@ -83,6 +83,7 @@ public:
         std::int64_t articles = 0;     // with a Date field or without
         std::int64_t withoutDate = 0;  // gave no date line
         std::int64_t fromCache = 0;    // read from the cache rather than the server
+        std::int64_t copies = 0;       // counting posts: counted before in the count, by Message-ID
     };
 
     NewsGroupSource(NewsAddress address, NewsSettings settings);

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 GroupCache::GroupCache(const std::filesystem::path& folder, std::string_view server, std::string_view group,
-                       bool refresh)
+                       bool refresh, bool ids)
+    : ids_(ids)
 {
     if (folder.empty() || !NewsCache::MakeFolder(folder))
         return;
@@ -16,8 +17,12 @@ GroupCache::GroupCache(const std::filesystem::path& folder, std::string_view ser
         reader_ = NewsCache::Reader::Open(file_, server, group, &refusal);
         if (!refusal.empty())
             refusal_ = std::move(refusal);
+        if (reader_ && ids && !reader_->Ids())
+            reader_.reset();  // kept by a count of date lines: the Message-IDs are fetched now
+        // Kept with them before, they are kept on.
+        ids_ = ids || (reader_ && reader_->Ids());
     }
-    writer_.emplace(folder, server, group);
+    writer_.emplace(folder, server, group, ids_);
 }
 
 std::vector<std::uint64_t> GroupCache::NumbersToCheck(std::uint64_t low) const
@@ -64,14 +69,14 @@ void GroupCache::Fit(const GroupStatus& group, const AskDates& ask)
     whole_ = reader_ && reader_->Through() >= group.high;
 }
 
-bool GroupCache::Next(std::uint64_t& number, std::string_view& date)
+bool GroupCache::Next(std::uint64_t& number, std::string_view& date, std::uint64_t& id)
 {
     if (!reader_)
         return false;
-    while (reader_->Next(number, date_)) {
+    while (reader_->Next(number, date_, id)) {
         if (number < low_)
             continue;  // expired on the server since
-        writer_->Add(number, date_);
+        writer_->Add(number, date_, id);
         date = date_;
         return true;
     }
@@ -79,11 +84,11 @@ bool GroupCache::Next(std::uint64_t& number, std::string_view& date)
     return false;
 }
 
-void GroupCache::Keep(std::uint64_t number, std::string_view date)
+void GroupCache::Keep(std::uint64_t number, std::string_view date, std::uint64_t id)
 {
     added_ = true;
     if (writer_)
-        writer_->Add(number, date);
+        writer_->Add(number, date, id);
 }
 
 void GroupCache::Commit(const GroupStatus& group)

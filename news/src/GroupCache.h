@@ -23,8 +23,14 @@ public:
 
     // Makes folder where it is missing. An empty folder keeps nothing, and so
     // does one that is not the user's alone (Refusal). With refresh, nothing
-    // kept is used, but what is read is kept.
-    GroupCache(const std::filesystem::path& folder, std::string_view server, std::string_view group, bool refresh);
+    // kept is used, but what is read is kept. With ids (a count of posts),
+    // a file that keeps no Message-IDs is not used either.
+    GroupCache(const std::filesystem::path& folder, std::string_view server, std::string_view group, bool refresh,
+               bool ids = false);
+
+    // Whether the articles are kept with their Message-IDs' hashes: asked
+    // for, or kept so before. The articles fetched must then come with them.
+    bool Ids() const noexcept { return ids_; }
 
     // Why nothing is kept or read for this count although there is a folder
     // for it, for a person: a folder or file that another user owns or that
@@ -50,12 +56,13 @@ public:
     std::uint64_t FetchFrom() const noexcept { return fetchFrom_; }
 
     // The next kept article that still counts, in number order; false once
-    // there is none. date is valid until the next call. Fails with
+    // there is none. date is valid until the next call; id is its
+    // Message-ID's hash (0: none, or not kept). Fails with
     // std::runtime_error when the file cannot be read now.
-    bool Next(std::uint64_t& number, std::string_view& date);
+    bool Next(std::uint64_t& number, std::string_view& date, std::uint64_t& id);
 
     // Keeps an article that the server gave, after those kept.
-    void Keep(std::uint64_t number, std::string_view date);
+    void Keep(std::uint64_t number, std::string_view date, std::uint64_t id = 0);
 
     // Writes what was read as the group's file, complete through its high
     // mark; where the file already held all of it, and nothing was added,
@@ -71,6 +78,7 @@ private:
     std::optional<NewsCache::Writer> writer_;  // none without a folder
     std::uint64_t low_ = 1;                    // the group's low mark: records below it are not given
     std::uint64_t fetchFrom_ = 1;
+    bool ids_ = false;
     std::string date_;                         // the date of the record read last
     std::filesystem::path file_;               // the group's; empty without a folder
     bool whole_ = false;                       // the file kept holds the group through its high mark

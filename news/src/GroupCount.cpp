@@ -6,10 +6,12 @@
 #include "NewsCache.h"
 #include "NntpSession.h"
 #include "OverviewFetcher.h"
+#include "PostIds.h"
 
 GroupCount::GroupCount(NntpSession& session, OverviewFetcher& fetcher, const NewsSettings& settings,
-                       std::string_view server, std::string_view group)
-    : session_(session), fetcher_(fetcher), cache_(settings.cacheFolder, server, group, settings.refresh)
+                       std::string_view server, std::string_view group, PostIds* posts)
+    : session_(session), fetcher_(fetcher), posts_(posts),
+      cache_(settings.cacheFolder, server, group, settings.refresh, posts != nullptr)
 {
 }
 
@@ -49,30 +51,39 @@ NewsGroupSource::Tally GroupCount::Read(const GroupStatus& group, DateLineAccumu
     });
     if (!asked.empty())
         fetcher_.Collect(asked);
-    fetcher_.Start(cache_.FetchFrom(), group);
+    fetcher_.Start(cache_.FetchFrom(), group, cache_.Ids());
 
-    const auto add = [&](std::string_view date) {
+    const auto add = [&](std::string_view date, std::uint64_t id) {
         ++tally.articles;
-        if (!AddDateField(accumulator, date))
+        if (posts_ && id != 0 && !posts_->Insert(id))
+            ++tally.copies;  // crossposted, or the same message counted before from another source
+        else if (date.empty())
             ++tally.withoutDate;
+        else if (posts_)
+            accumulator.AddPost(date, id);
+        else
+            AddDateField(accumulator, date);
         if (tally.articles % kProgressEvery == 0 && progress)
             progress(tally);
     };
     std::uint64_t number = 0;
     std::string_view date;
+    std::string_view messageId;
+    std::uint64_t id = 0;
     try {
-        while (cache_.Next(number, date)) {
+        while (cache_.Next(number, date, id)) {
             ++tally.fromCache;
-            add(date);
+            add(date, id);
         }
     } catch (const std::runtime_error&) {
         session_.Fail("the dates kept from an earlier count cannot be read; counting again fetches them anew");
     }
-    while (fetcher_.Next(number, date)) {
+    while (fetcher_.Next(number, date, messageId)) {
         // Counted as the cache keeps it, so that the next count is this one's.
         date = date.substr(0, NewsCache::kMaxDateBytes);
-        cache_.Keep(number, date);
-        add(date);
+        id = MessageIdHash(messageId);
+        cache_.Keep(number, date, id);
+        add(date, id);
     }
     cache_.Commit(group);
     if (progress)

@@ -14,19 +14,24 @@
 
 class NntpSession;
 class OverviewFetcher;
+class PostIds;
 
 // One group's articles on a session that has selected it: those that an
 // earlier count kept and that still stand, from the cache, then those that
-// arrived since, from the server; each is handed over as a date line and
-// kept for the next count.
+// arrived since, from the server; each is handed over as a date line (or,
+// counting posts, as a post with its Message-ID's hash) and kept for the
+// next count.
 class GroupCount {
 public:
     // Told every so many articles, and once the group has been read.
     using Progress = std::function<void(const NewsGroupSource::Tally&)>;
 
     // The session and the fetcher must outlive the count. Nothing is sent.
+    // posts: counting posts, the Message-IDs counted so far in the count,
+    // which an article whose Message-ID is there is a copy of, and which
+    // take those of the articles counted; null counting date lines.
     GroupCount(NntpSession& session, OverviewFetcher& fetcher, const NewsSettings& settings, std::string_view server,
-               std::string_view group);
+               std::string_view group, PostIds* posts = nullptr);
 
     // Why the cache is not used for this group, for a person (GroupCache::Refusal).
     const std::optional<std::string>& Refusal() const noexcept { return cache_.Refusal(); }
@@ -46,6 +51,7 @@ public:
 private:
     NntpSession& session_;
     OverviewFetcher& fetcher_;
+    PostIds* posts_;
     GroupCache cache_;
     std::vector<std::uint64_t> asked_;  // sent by AskAhead, replies not yet read
 };

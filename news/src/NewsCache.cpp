@@ -26,11 +26,15 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kMagic = "TALLYWICK NEWS CACHE\n";
-constexpr std::uint32_t kVersion = 2;
-constexpr std::string_view kEndMark = "END2";
+// 3: the Message-IDs' hashes; files of 2 hold none, and are fetched anew.
+constexpr std::uint32_t kVersion = 3;
+constexpr std::string_view kEndMark = "END3";
 // The end mark, the number of records, of checkpoints, Through(), Low(),
-// where the checkpoints begin, and the CRC-32 of all before it.
-constexpr std::size_t kTrailerSize = 4 + 8 + 4 + 8 + 8 + 8 + 4;
+// where the checkpoints begin, whether the records hold ids, and the CRC-32
+// of all before it.
+constexpr std::size_t kTrailerSize = 4 + 8 + 4 + 8 + 8 + 8 + 4 + 4;
+// An id's bytes after its record's date.
+constexpr std::size_t kIdSize = 8;
 // The checkpoints' most bytes: each a number, a size and a date.
 constexpr std::uint64_t kMaxCheckpointBytes = (kCheckpoints + 1) * (20 + kMaxDateBytes);
 constexpr std::string_view kSuffix = ".cache";
@@ -239,15 +243,15 @@ fs::path FileFor(const fs::path& folder, std::string_view server, std::string_vi
 // -- Reader -------------------------------------------------------------
 
 Reader::Reader(std::FILE* file, std::uint64_t records, std::uint64_t through, std::uint64_t low,
-               std::vector<Record> checkpoints) noexcept
+               std::vector<Record> checkpoints, bool ids) noexcept
     : file_(file), records_(records), left_(records), through_(through), low_(low),
-      checkpoints_(std::move(checkpoints))
+      checkpoints_(std::move(checkpoints)), ids_(ids)
 {
 }
 
 Reader::Reader(Reader&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)), records_(other.records_), left_(other.left_),
-      through_(other.through_), low_(other.low_), checkpoints_(std::move(other.checkpoints_)),
+      through_(other.through_), low_(other.low_), checkpoints_(std::move(other.checkpoints_)), ids_(other.ids_),
       previous_(other.previous_)
 {
 }
@@ -263,6 +267,7 @@ Reader& Reader::operator=(Reader&& other) noexcept
         through_ = other.through_;
         low_ = other.low_;
         checkpoints_ = std::move(other.checkpoints_);
+        ids_ = other.ids_;
         previous_ = other.previous_;
     }
     return *this;
@@ -378,18 +383,25 @@ std::optional<Reader> Reader::Open(const fs::path& path, std::string_view server
     const std::uint64_t through = GetLittleEndian(trailer + 16, 8);
     const std::uint64_t low = GetLittleEndian(trailer + 24, 8);
     const std::uint64_t checkpointsAt = GetLittleEndian(trailer + 32, 8);
+    const std::uint64_t ids = GetLittleEndian(trailer + 40, 4);
     const std::uint64_t trailerAt = size - kTrailerSize;
     std::vector<Record> checkpoints;
-    if (checkpointCount > kCheckpoints + 1 || checkpointsAt < header.size() || checkpointsAt > trailerAt ||
+    if (checkpointCount > kCheckpoints + 1 || ids > 1 || checkpointsAt < header.size() || checkpointsAt > trailerAt ||
         std::fseek(file, static_cast<long>(checkpointsAt), SEEK_SET) != 0 ||
         !ReadCheckpoints(file, checkpointCount, through, checkpoints) ||
         static_cast<std::uint64_t>(std::ftell(file)) != trailerAt ||
         std::fseek(file, static_cast<long>(header.size()), SEEK_SET) != 0)
         return reject();
-    return Reader(file, records, through, low, std::move(checkpoints));
+    return Reader(file, records, through, low, std::move(checkpoints), ids == 1);
 }
 
 bool Reader::Next(std::uint64_t& number, std::string& date)
+{
+    std::uint64_t id = 0;
+    return Next(number, date, id);
+}
+
+bool Reader::Next(std::uint64_t& number, std::string& date, std::uint64_t& id)
 {
     if (left_ == 0)
         return false;
@@ -401,6 +413,13 @@ bool Reader::Next(std::uint64_t& number, std::string& date)
     date.resize(static_cast<std::size_t>(size));
     if (size > 0 && std::fread(date.data(), 1, date.size(), file_) != date.size())
         throw std::runtime_error("the cache file cannot be read");
+    id = 0;
+    if (ids_) {
+        unsigned char bytes[kIdSize];
+        if (std::fread(bytes, 1, kIdSize, file_) != kIdSize)
+            throw std::runtime_error("the cache file cannot be read");
+        id = GetLittleEndian(bytes, kIdSize);
+    }
     previous_ += step;
     number = previous_;
     --left_;
@@ -409,7 +428,8 @@ bool Reader::Next(std::uint64_t& number, std::string& date)
 
 // -- Writer -------------------------------------------------------------
 
-Writer::Writer(const fs::path& folder, std::string_view server, std::string_view group) : folder_(folder)
+Writer::Writer(const fs::path& folder, std::string_view server, std::string_view group, bool ids)
+    : folder_(folder), ids_(ids)
 {
     try {
         if (folder.empty() || !MakeFolder(folder))
@@ -491,17 +511,26 @@ void Writer::PutRecord(std::uint64_t step, std::string_view date)
     Put(date.data(), date.size());
 }
 
-void Writer::Add(std::uint64_t number, std::string_view date)
+void Writer::PutId(std::uint64_t id)
+{
+    unsigned char bytes[kIdSize];
+    PutLittleEndian(id, bytes, kIdSize);
+    Put(bytes, kIdSize);
+}
+
+void Writer::Add(std::uint64_t number, std::string_view date, std::uint64_t id)
 {
     if (!file_ || full_)
         return;
     date = date.substr(0, kMaxDateBytes);
-    // A record takes at most 20 bytes besides its date.
-    if (bytes_ + 20 + date.size() > kMaxFileBytes) {
+    // A record takes at most 20 bytes besides its date and id.
+    if (bytes_ + 20 + date.size() + kIdSize > kMaxFileBytes) {
         full_ = true;
         return;
     }
     PutRecord(number - last_, date);
+    if (ids_)
+        PutId(id);
     if (records_ % stride_ == 0) {
         checkpoints_.push_back({number, std::string(date)});
         if (checkpoints_.size() > kCheckpoints) {
@@ -533,6 +562,7 @@ void Writer::Commit(std::uint64_t through, std::uint64_t low)
     PutLittleEndian(full_ ? last_ : through, trailer + 16, 8);
     PutLittleEndian(low, trailer + 24, 8);
     PutLittleEndian(checkpointsAt, trailer + 32, 8);
+    PutLittleEndian(ids_ ? 1 : 0, trailer + 40, 4);
     Put(trailer, sizeof trailer);
     unsigned char crc[4];
     PutLittleEndian(crc_, crc, 4);

@@ -9,8 +9,9 @@
 #include <vector>
 
 // What a count of a group keeps for the next one: each article's number and
-// Date field, in a file of its own per server and group, so that counting
-// the group again fetches only the articles that arrived since.
+// Date field, and where the count fetched them, the hash of its Message-ID
+// (MessageIdHash), in a file of its own per server and group, so that
+// counting the group again fetches only the articles that arrived since.
 //
 // A file is named by a hash of the server and the group, never by their text,
 // so that no name from a server or an address can lead outside the folder;
@@ -85,14 +86,18 @@ public:
     // A few of the records, in number order, spread over them from the
     // first to the last, which is always among them.
     const std::vector<Record>& Checkpoints() const noexcept { return checkpoints_; }
+    // Whether the records keep their articles' Message-ID hashes.
+    bool Ids() const noexcept { return ids_; }
 
-    // The next record in increasing number order; false after the last.
+    // The next record in increasing number order; false after the last. id
+    // takes its Message-ID's hash (0 for none, or where Ids() is false).
     // Throws std::runtime_error when the file cannot be read now.
     bool Next(std::uint64_t& number, std::string& date);
+    bool Next(std::uint64_t& number, std::string& date, std::uint64_t& id);
 
 private:
     Reader(std::FILE* file, std::uint64_t records, std::uint64_t through, std::uint64_t low,
-           std::vector<Record> checkpoints) noexcept;
+           std::vector<Record> checkpoints, bool ids) noexcept;
 
     std::FILE* file_;           // positioned at the next record
     std::uint64_t records_;     // records in the file
@@ -100,6 +105,7 @@ private:
     std::uint64_t through_;
     std::uint64_t low_;
     std::vector<Record> checkpoints_;
+    bool ids_;
     std::uint64_t previous_ = 0;  // the number of the record read last
 };
 
@@ -110,15 +116,15 @@ private:
 class Writer {
 public:
     // Makes folder where it is missing; one that is there must be usable
-    // (WhyNotUsable).
-    Writer(const std::filesystem::path& folder, std::string_view server, std::string_view group);
+    // (WhyNotUsable). With ids, each record keeps its Message-ID's hash.
+    Writer(const std::filesystem::path& folder, std::string_view server, std::string_view group, bool ids = false);
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
     ~Writer();
 
     // Adds an article; once the file is full, it keeps no more and Commit
     // records it as complete up to the last article it kept.
-    void Add(std::uint64_t number, std::string_view date);
+    void Add(std::uint64_t number, std::string_view date, std::uint64_t id = 0);
 
     // Writes the end of the file, saying that it is complete up to through
     // (when not full) and that the group's low mark was low, syncs it,
@@ -129,6 +135,7 @@ public:
 private:
     void Put(const void* data, std::size_t size);
     void PutRecord(std::uint64_t step, std::string_view date);
+    void PutId(std::uint64_t id);
     void Fail() noexcept;
 
     std::filesystem::path folder_;
@@ -143,6 +150,7 @@ private:
     std::vector<Record> checkpoints_; // every stride_-th record kept, from the first
     std::uint64_t stride_ = 1;
     bool full_ = false;
+    bool ids_ = false;
 };
 
 // Marks file, a group's, as used now, for the folder's bound, which removes

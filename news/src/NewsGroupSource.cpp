@@ -9,6 +9,7 @@
 #include "NewsCache.h"
 #include "NntpSession.h"
 #include "OverviewFetcher.h"
+#include "PostIds.h"
 
 NewsSettings DefaultNewsSettings()
 {
@@ -42,7 +43,11 @@ SourceNotes NewsGroupSource::Scan(DateLineAccumulator& accumulator, const ScanCo
     const GroupStatus group = session.SelectGroup(address_.group);
     session.CompressWhereOffered();
     OverviewFetcher fetcher(session);
-    GroupCount count(session, fetcher, settings_, address_.Server(), address_.group);
+    // Counting posts, the articles counted so far in the count: a group is
+    // read on one thread, so those of this one go straight in.
+    PostIds ownPosts;
+    PostIds* posts = control.what != Counted::Posts ? nullptr : control.posts ? control.posts : &ownPosts;
+    GroupCount count(session, fetcher, settings_, address_.Server(), address_.group, posts);
     if (count.Refusal() && settings_.remark)
         settings_.remark(*count.Refusal());
 
@@ -59,5 +64,6 @@ SourceNotes NewsGroupSource::Scan(DateLineAccumulator& accumulator, const ScanCo
     session.Close();
     SourceNotes notes;
     notes.withoutDate = tally_.withoutDate;
+    notes.copies = tally_.copies;
     return notes;
 }

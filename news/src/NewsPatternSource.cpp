@@ -8,6 +8,7 @@
 
 #include "Ascii.h"
 #include "GroupCount.h"
+#include "PostIds.h"
 #include "NewsError.h"
 #include "NntpSession.h"
 #include "OverviewFetcher.h"
@@ -106,7 +107,11 @@ public:
     explicit SumSink(DateLineAccumulator& accumulator) noexcept : accumulator_(accumulator) {}
 
     DateLineAccumulator& BeginPart(const std::string&) override { return accumulator_; }
-    void EndPart(const SourceNotes& notes) override { notes_.withoutDate += notes.withoutDate; }
+    void EndPart(const SourceNotes& notes) override
+    {
+        notes_.withoutDate += notes.withoutDate;
+        notes_.copies += notes.copies;
+    }
 
     const SourceNotes& Notes() const noexcept { return notes_; }
 
@@ -142,6 +147,10 @@ void NewsPatternSource::ScanParts(PartSink& sink, const std::string& name, const
     teller.Tell();
     session.CompressWhereOffered();
     OverviewFetcher fetcher(session);
+    // Counting posts, the articles counted so far in the count: a crosspost
+    // counts in the first group that has it.
+    PostIds ownPosts;
+    PostIds* posts = control.what != Counted::Posts ? nullptr : control.posts ? control.posts : &ownPosts;
     // Said once a count: a folder that others may write is the same for
     // every group.
     std::set<std::string> told;
@@ -150,7 +159,7 @@ void NewsPatternSource::ScanParts(PartSink& sink, const std::string& name, const
         DateLineAccumulator& accumulator = sink.BeginPart(GroupAddressText(name, group));
         NewsGroupSource::Tally tally;
         try {
-            GroupCount count(session, fetcher, settings_, address_.Server(), group);
+            GroupCount count(session, fetcher, settings_, address_.Server(), group, posts);
             if (count.Refusal() && settings_.remark && told.insert(*count.Refusal()).second)
                 settings_.remark(*count.Refusal());
             std::optional<GroupStatus> status;
@@ -175,6 +184,7 @@ void NewsPatternSource::ScanParts(PartSink& sink, const std::string& name, const
         teller.Tell();
         SourceNotes notes;
         notes.withoutDate = tally.withoutDate;
+        notes.copies = tally.copies;
         sink.EndPart(notes);
     }
     session.Close();

@@ -135,7 +135,12 @@ std::optional<DateEntry> ParseOverviewLine(std::string_view line) noexcept
     const auto number = ParseArticleNumber(line.substr(0, tabs[0]));
     if (!number)
         return std::nullopt;
-    return DateEntry{*number, line.substr(tabs[2] + 1, tabs[3] - tabs[2] - 1)};
+    DateEntry entry{*number, line.substr(tabs[2] + 1, tabs[3] - tabs[2] - 1), {}};
+    if (tabs[3] < line.size()) {
+        const std::string_view rest = line.substr(tabs[3] + 1);
+        entry.messageId = rest.substr(0, rest.find('\t'));
+    }
+    return entry;
 }
 
 std::optional<DateEntry> ParseHeaderLine(std::string_view line) noexcept
@@ -144,7 +149,7 @@ std::optional<DateEntry> ParseHeaderLine(std::string_view line) noexcept
     const auto number = ParseArticleNumber(line.substr(0, blank));
     if (!number)
         return std::nullopt;
-    return DateEntry{*number, blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1)};
+    return DateEntry{*number, blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1), {}};
 }
 
 std::string Shown(std::string_view text)

@@ -43,12 +43,13 @@ NntpCapabilities ParseCapabilities(const std::vector<std::string>& lines);
 std::optional<std::string_view> Unstuffed(std::string_view line) noexcept;
 
 // An article's number and Date field in one line of an overview (OVER,
-// XOVER: tab-separated, the Date field fourth after the number) or of a
-// header listing (HDR, XHDR: the number, a blank, the field). Nothing for a
-// line of another shape.
+// XOVER: tab-separated, the Date field fourth after the number, the
+// Message-ID field fifth) or of a header listing (HDR, XHDR: the number, a
+// blank, the field). Nothing for a line of another shape.
 struct DateEntry {
     std::uint64_t number = 0;
     std::string_view date;
+    std::string_view messageId;  // an overview's; empty where the line ends before it
 };
 std::optional<DateEntry> ParseOverviewLine(std::string_view line) noexcept;
 std::optional<DateEntry> ParseHeaderLine(std::string_view line) noexcept;

@@ -97,8 +97,13 @@ void OverviewFetcher::Discard()
     pending_.clear();
 }
 
-void OverviewFetcher::Start(std::uint64_t from, const GroupStatus& group)
+void OverviewFetcher::Start(std::uint64_t from, const GroupStatus& group, bool ids)
 {
+    if (ids && command_ == Command::Hdr && session_.Capabilities().over) {
+        // The overview's lines hold the Message-IDs besides the dates.
+        command_ = Command::Over;
+        commandKnown_ = false;
+    }
     from_ = next_ = from;
     high_ = group.high;
     received_ = 0;
@@ -190,6 +195,12 @@ void OverviewFetcher::Answered(std::uint64_t articles)
 
 bool OverviewFetcher::Next(std::uint64_t& number, std::string_view& date)
 {
+    std::string_view messageId;
+    return Next(number, date, messageId);
+}
+
+bool OverviewFetcher::Next(std::uint64_t& number, std::string_view& date, std::string_view& messageId)
+{
     for (;;) {
         if (!inReply_) {
             if (inFlight_.empty() && pending_.empty() && next_ > high_)
@@ -214,6 +225,7 @@ bool OverviewFetcher::Next(std::uint64_t& number, std::string_view& date)
         received_ += !inFlight_.front().single;
         number = entry->number;
         date = entry->date;
+        messageId = entry->messageId;
         return true;
     }
     // RFC 3977 numbers a group's articles up to 2^31 - 1; a group that claims

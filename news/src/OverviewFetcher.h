@@ -45,12 +45,20 @@ public:
     void Discard();
 
     // Fetches the articles from..group.high, in ranges wide enough to hold
-    // some thousands of articles by the group's count.
-    void Start(std::uint64_t from, const GroupStatus& group);
+    // some thousands of articles by the group's count. With ids, their
+    // Message-IDs too, from the overview (OVER, XOVER) where the server
+    // offers one: HDR Date brings none (see Ids).
+    void Start(std::uint64_t from, const GroupStatus& group, bool ids = false);
+
+    // Whether the articles fetched come with their Message-IDs.
+    bool Ids() const noexcept { return command_ == Command::Over || command_ == Command::Xover; }
 
     // The next article: its number and Date field (valid until the next
     // call). False after the last.
     bool Next(std::uint64_t& number, std::string_view& date);
+    // The same with its Message-ID field, empty where the overview gives none
+    // (or Ids() is false).
+    bool Next(std::uint64_t& number, std::string_view& date, std::string_view& messageId);
 
 private:
     enum class Command { Over, Hdr, Xover, Xhdr };

@@ -413,6 +413,93 @@ printf 'Date: Fri, 06 Apr 2001 10:00:00 +0100\n' | gzip | head -c 20 >"$work/cut
 expect "a collection, the first failure in order" 1 '' "tallywick-count: $work/cut.gz: Compressed file is damaged." \
     -- --days --per-source "${collection[@]:0:30}" "$work/cut.gz" "${collection[@]:30}" "$work/nothing.txt"
 
+# --posts: each message once, by its own header's first Date field; a Date
+# line in a body, a message without a Date, and a copy of a post counted in an
+# earlier file (or member) count nowhere.
+cat >"$work/list.mbox" <<'MBOX'
+From alice Fri Apr  6 10:00:00 2001
+Date: Fri, 06 Apr 2001 10:00:00 +0100
+Message-ID: <1@example.invalid>
+
+A reply quotes an old header:
+Date: Thu, 05 Apr 2001 09:00:00 +0100
+
+From bob Fri Apr  6 23:30:00 2001
+Subject: late, its Date folded
+Date: Fri 06 Apr 2001 23:30:00
+ +0100
+Date: Sat, 07 Apr 2001 09:00:00 +0100
+Message-ID: <2@example.invalid>
+
+>From the body, not a message
+From carol, not a message: no empty line before it
+
+From dave Sat Apr  7 10:00:00 2001
+Subject: no Date
+
+From erin Sat Apr  7 10:00:00 2001
+Date: Fri, 06 Apr 2001 10:00:00 +0100
+Message-ID: <1@example.invalid>
+
+Delivered twice.
+MBOX
+cat >"$work/export.txt" <<'EXPORT'
+Path: news.example.invalid!not-for-mail
+From: frank@example.invalid
+Newsgroups: alt.test
+Date: Sat, 07 Apr 2001 12:00:00 +0000
+Message-ID: <2@example.invalid>
+
+Also on the list.
+
+Path: news.example.invalid!not-for-mail
+Newsgroups: alt.test
+Date: Sat, 07 Apr 2001 13:00:00 +0000
+Message-ID: <3@example.invalid>
+
+A forwarded mail starts no post:
+
+From: grace@example.invalid
+Date: Thu, 05 Apr 2001 08:00:00 +0000
+Subject: the forwarded one
+EXPORT
+posts_left_out=$'posts without a Date field: 1\ncopies of posts counted before, left out: 1'
+expect "posts of one day" 0 2 "$posts_left_out" -- --posts "$work/list.mbox" "$day"
+expect "posts from 23:00 to 23:00" 0 1 "$posts_left_out" -- --posts "$work/list.mbox" 2001-04-07 2001-04-06
+expect "posts of a day by a clock" 0 2 "$posts_left_out" -- --posts --zone UTC "$work/list.mbox" 2001-04-06
+expect "date lines of the same day" 0 3 '' -- "$work/list.mbox" "$day"
+posts_csv=$'day,posts_midnight_to_midnight,posts_eleven_to_eleven\r
+"Fri, 06 Apr 2001",2,1\r
+"Sat, 07 Apr 2001",1,2\r'
+expect "posts of every day, a copy in a later file left out" 0 "$posts_csv" \
+    $'posts without a Date field: 1\ncopies of posts counted before, left out: 2\nunmatched date lines: 0' \
+    -- --days --posts "$work/list.mbox" "$work/export.txt"
+posts_per_source=$'source,day,posts_midnight_to_midnight_in_UTC,posts_eleven_to_eleven_in_UTC,posts_midnight_to_midnight_as_written,posts_eleven_to_eleven_as_written\r
+W/export.txt,"Sat, 07 Apr 2001",2,2,2,2\r
+W/list.mbox,"Fri, 06 Apr 2001",1,1,1,1\r'
+expect "posts per source by a zone, the first in the order given counts" 0 "${posts_per_source//W/$work}" \
+    $'posts without a Date field: 1\ncopies of posts counted before, left out: 2\nunmatched date lines: 0\ndate lines the clock could not read: 0' \
+    -- --days --posts --per-source --zone UTC "$work/export.txt" "$work/list.mbox"
+gzip -c "$work/list.mbox" >"$work/list.mbox.gz"
+python3 - "$work" <<'PY'
+import sys, zipfile
+work = sys.argv[1]
+with zipfile.ZipFile(work + "/lists.zip", "w", zipfile.ZIP_DEFLATED) as z:
+    z.write(work + "/export.txt", "export.txt")
+    z.write(work + "/list.mbox", "list.mbox")
+PY
+input="$work/list.mbox.gz" expect "posts of compressed standard input" 0 2 "$posts_left_out" -- --posts - "$day"
+expect "posts of a zip: copies across members" 0 $'day,posts_midnight_to_midnight,posts_eleven_to_eleven\r\n"Fri, 06 Apr 2001",1,1\r\n"Sat, 07 Apr 2001",2,2\r' \
+    $'posts without a Date field: 1\ncopies of posts counted before, left out: 2\nunmatched date lines: 0' \
+    -- --days --posts "$work/lists.zip"
+"$counter" --days --posts "$work/list.mbox" >"$work/posts1.csv" 2>/dev/null
+"$counter" --days --posts "$work/export.txt" >"$work/posts2.csv" 2>/dev/null
+expect "--merge refuses CSVs of posts" 1 '' \
+    "tallywick-count: $work/posts1.csv: counts posts told apart by their Message-IDs, which the same post in two files would count twice: count those files in one run." \
+    -- --merge "$work/posts1.csv" "$work/posts2.csv"
+expect "--merge takes no --posts" 2 '' 'tallywick-count: --merge takes the period, zone and columns from the CSVs, and no other option*' \
+    -- --merge --posts "$work/posts1.csv"
+
 help=$("$counter" --help)
 if [[ $? == 0 && $help == Usage:* ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL help"; fi
 

@@ -194,7 +194,7 @@ TEST(ClockCounts, TypedDays)
         {"2001-04-06", friday},       {"Fri, 06 Apr 2001", friday}, {"Fri, 6 Apr 2001", friday},
         {" 6 apr 2001 ", friday},     {"06 Apr 01", friday},        {"Thu, 06 Apr 2001", std::nullopt},
         {"2001-02-29", std::nullopt}, {"2001-4-6", std::nullopt},   {"yesterday", std::nullopt},
-        {"0000-01-01", sys_days(year(0) / January / 1)},
+        {"0000-01-01", sys_days(year(0) / January / 1)}, {"Fri 6 Apr 2001", friday},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadTypedDay(c.text), c.day) << c.text;

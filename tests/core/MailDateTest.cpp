@@ -108,6 +108,10 @@ TEST(ReadMailDate, ReadsEveryForm)
         {"\t Fri ,06 Apr 2001 10 : 00 : 00 +0100 ", M, Utc(2001, 4, 6, 9, 0, 0), 60, 4},
         {"Fri,06Apr2001 10:00:00+0100", M, Utc(2001, 4, 6, 9, 0, 0), 60, 4},
         {"Fri, 6 Apr 2001 9:05 +0100", M, Utc(2001, 4, 6, 8, 5, 0), 60, 4},
+        // A weekday without its comma, as mail programs write it now and then.
+        {"Wed 23 Jul 2003 13:12:27 +0200", M, Utc(2003, 7, 23, 11, 12, 27), 120, 4},
+        {"fri 6 Apr 01 10:00 GMT", M, Utc(2001, 4, 6, 10, 0, 0), 0, 2},
+        {"Fri\t(c) 06 Apr 2001 10:00:00 -0500", M, Utc(2001, 4, 6, 15, 0, 0), -300, 4},
         // What archivers write, with and without a zone after the year.
         {"Fri Apr  2 02:39:26 2004", C, Utc(2004, 4, 2, 2, 39, 26), 0, 4},
         {"Fri Apr 2 02:39:26 2004", C, Utc(2004, 4, 2, 2, 39, 26), 0, 4},
@@ -192,7 +196,9 @@ TEST(ReadMailDate, SaysWhyItCannotRead)
         {"Fri, 06 Apr 2001 10:00:00 !", DateShape::Other},
         {"Fri, 06 Apr 2001 10:00:00 0100", DateShape::Other},
         {"Friday, 06 Apr 2001 10:00:00 +0100", DateShape::Other},
-        {"Fri 06 Apr 2001 10:00:00 +0100", DateShape::Other},
+        {"Thu 06 Apr 2001 10:00:00 +0100", DateShape::WrongWeekday},
+        {"Fri 06 Apr 2001 10:00:00", DateShape::NoZone},
+        {"Fri 06 2001 10:00:00 +0100", DateShape::Other},
         {"Fri, Apr 06 2001 10:00:00 +0100", DateShape::Other},
         {"Fre, 06 Apr 2001 10:00:00 +0100", DateShape::Other},
         {"06 April 2001 10:00:00 +0100", DateShape::Other},

@@ -186,9 +186,12 @@ TEST(PeriodCounts, LinesInOtherLayoutsCountOnTheDayTheyName)
         {"Date:  6 Apr 2001 10:00:00", {1, 1}},
         {"Date: (sent) Fri, 06 Apr 2001 10:00 GMT", {1, 1}},
         {"Date: Fri,\t06 Apr 2001 23:00 GMT", {1, 0}},
+        {"Date: Fri 06 Apr 2001 10:00:00 +0200", {1, 1}},
+        {"Date: Thu 5 Apr 2001 23:12:27 +0200", {0, 1}},
         // A weekday that does not fit, a date that does not exist, or no date
         // the reader reads: the line stays as it is.
         {"Date: Thu Apr  6 10:00:00 2001", {0, 0}},
+        {"Date: Thu 06 Apr 2001 10:00:00 +0200", {0, 0}},
         {"Date: Fri Apr 31 10:00:00 2001", {0, 0}},
         {"Date: Fri Apr  6 25:00:00 2001", {0, 0}},
         {"Date: Fri Apr  6 10:00:00 01", {0, 0}},

@@ -22,6 +22,8 @@
 #include "FakeSource.h"
 #include "PeriodCounts.h"
 #include "PeriodTally.h"
+#include "PostIds.h"
+#include "Reference.h"
 #include "TempDir.h"
 
 namespace {
@@ -332,6 +334,69 @@ TEST(MessageFolder, ScanReportsProgressAndStops)
         control.progress = [&later](const ScanProgress&) { later.request_stop(); };
         EXPECT_THROW(OpenMessageFolder(folder.string(), reading)->Scan(stopped, control), ScanCancelled);
     }
+}
+
+// The figures of the posts a reading in order counts, each post's Date field
+// added as the count adds it.
+std::string PostsOverview(const std::vector<reference::Post>& posts, std::int64_t withoutDate, std::int64_t copies)
+{
+    DaysTally tally(*ClockZone::Find("Europe/Amsterdam"));
+    for (const reference::Post& post : posts)
+        tally.AddPost(post.date, MessageIdHash(post.messageId));
+    DaysOverview overview = tally.Result();
+    overview.counted = Counted::Posts;
+    return DaysCsv(overview) + "without date " + std::to_string(withoutDate) + ", copies " +
+           std::to_string(copies) + "\n";
+}
+
+TEST(MessageFolder, PostsAreOnePerFileCopiesOnceInFolderOrder)
+{
+    TempDir temp;
+    const fs::path folder = temp.path() / "mh";
+    std::vector<std::string> files;
+    for (int n = 1; n <= 60; ++n) {
+        // Message(n) has no Date for n % 8 == 7 and a Date line in the body
+        // for n % 5 == 0; every seventh file is a copy of one far before it,
+        // in another batch for most readings.
+        std::string message = n % 7 == 0 ? Message(n - 6) : Message(n);
+        if (n == 20)
+            message = "From someone Fri Apr  6 10:00:00 2001\n" + message;  // a spool's envelope line
+        if (n % 9 == 4)
+            WriteCompressed(folder / std::to_string(n), message, "gzip");
+        else
+            WriteFile(folder / std::to_string(n), message);
+        files.push_back(message);
+    }
+    std::int64_t copies = 0;
+    const std::vector<reference::Post> found = reference::FolderPosts(files);
+    const std::vector<reference::Post> counted = reference::Counted(found, &copies);
+    const std::int64_t withoutDate =
+        std::count_if(counted.begin(), counted.end(), [](const reference::Post& post) { return post.date.empty(); });
+    ASSERT_GT(copies, 0);
+    ASSERT_GT(withoutDate, 0);
+    const std::string expected = PostsOverview(counted, withoutDate, copies);
+    for (const FolderReading& reading : kEveryBoundary) {
+        SCOPED_TRACE("readers " + std::to_string(reading.readers) + ", batch " + std::to_string(reading.batch));
+        ScanControl control;
+        control.what = Counted::Posts;
+        SourceNotes notes;
+        const DaysOverview overview =
+            CountDays(*OpenMessageFolder(folder.string(), reading), *ClockZone::Find("Europe/Amsterdam"), control, &notes);
+        EXPECT_EQ(DaysCsv(overview) + "without date " + std::to_string(notes.withoutDate) + ", copies " +
+                      std::to_string(notes.copies) + "\n",
+                  expected);
+    }
+
+    // Posts counted before the folder (an earlier source of the count) are copies in it.
+    PostIds before;
+    before.Insert(MessageIdHash(reference::FolderPosts({Message(1)}).front().messageId));
+    ScanControl control;
+    control.what = Counted::Posts;
+    control.posts = &before;
+    SourceNotes notes;
+    CountDays(*OpenMessageFolder(folder.string(), {1, 1, 3}), control, &notes);
+    EXPECT_EQ(notes.copies, copies + 1);  // file 1; file 7, its copy, was one already
+    EXPECT_EQ(before.Size(), counted.size());  // every message has a Message-ID
 }
 
 TEST(MessageFolder, Order)

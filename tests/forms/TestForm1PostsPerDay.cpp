@@ -1,6 +1,7 @@
 #include <future>
 #include <memory>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -81,6 +82,7 @@ private slots:
     void zoneChangeDuringACountRecounts();
     void postsPerDayBesideTheMainWindow();
     void postsPerDayTellsOfAFileMisnamedCompressed();
+    void postsPerDayCountsPostsAsTheCounterDoes();
 };
 
 void TestForm1PostsPerDay::postsPerDayShowsEveryDayAndFillsTheBoxes()
@@ -301,6 +303,59 @@ void TestForm1PostsPerDay::postsPerDayTellsOfAFileMisnamedCompressed()
     w.open(write(QStringLiteral("export.txt"), kExport));
     w.waitForCount();
     QVERIFY2(!note->text().contains(QLatin1String("plain text")), qPrintable(note->text()));
+}
+
+
+void TestForm1PostsPerDay::postsPerDayCountsPostsAsTheCounterDoes()
+{
+    // A quoted Date line, a message delivered twice and one without a Date:
+    // the posts differ from the date lines on every count.
+    const QString path = write(QStringLiteral("list.mbox"),
+                               "From a Fri Apr  6 10:00:00 2001\nDate: Fri, 06 Apr 2001 10:00:00 +0100\n"
+                               "Message-ID: <1@x>\n\nquoted:\nDate: Thu, 05 Apr 2001 23:30:00 +0100\n\n"
+                               "From b Fri Apr  6 23:30:00 2001\nDate: Fri, 06 Apr 2001 23:30:00 -0400\n"
+                               "Message-ID: <2@x>\n\nText.\n\n"
+                               "From c Sat Apr  7 10:00:00 2001\nSubject: no date\n\nText.\n\n"
+                               "From a Fri Apr  6 10:00:00 2001\nDate: Fri, 06 Apr 2001 10:00:00 +0100\n"
+                               "Message-ID: <1@x>\n\nagain\n");
+    Windows w;
+    w.open(path);
+    w.press("PostsPerDayEntry");
+    PostsPerDayWindow* postsPerDay = ActivePostsPerDay(w.form1);
+    QVERIFY(postsPerDay);
+    const QString lines = Counter({QStringLiteral("--days"), path});
+    QCOMPARE(Copied(postsPerDay), lines);
+
+    // Chosen by the keyboard: Alt+C goes to the box, Down picks posts.
+    auto* counted = postsPerDay->findChild<QComboBox*>(QStringLiteral("CountedBox"));
+    QTest::keyClick(postsPerDay, Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(counted->hasFocus());
+    QTest::keyClick(counted, Qt::Key_Down);
+    w.waitForCount();
+    const QString posts = Counter({QStringLiteral("--days"), QStringLiteral("--posts"), path});
+    QVERIFY(posts != lines);
+    QCOMPARE(Copied(postsPerDay), posts);
+    const QString note = postsPerDay->findChild<QLabel*>(QStringLiteral("Note"))->text();
+    QVERIFY2(note.contains(QStringLiteral("1 article has no Date field")) &&
+                 note.contains(QStringLiteral("1 copy of a post counted before")) &&
+                 note.contains(QStringLiteral("2 post(s) with a Date field")),
+             qPrintable(note));
+
+    TypeZone(postsPerDay, QStringLiteral("UTC"), true);
+    w.waitForCount();
+    QCOMPARE(Copied(postsPerDay), Counter({QStringLiteral("--days"), QStringLiteral("--posts"), QStringLiteral("--zone"),
+                                          QStringLiteral("UTC"), path}));
+
+    // Back to date lines: the box's list opened by a click, its first entry taken with Up and Enter.
+    QTest::mouseClick(counted, Qt::LeftButton);
+    QAbstractItemView* list = counted->view();
+    QTRY_VERIFY(list->isVisible());
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    w.waitForCount();
+    QCOMPARE(Copied(postsPerDay),
+             Counter({QStringLiteral("--days"), QStringLiteral("--zone"), QStringLiteral("UTC"), path}));
+    QVERIFY(w.errorBoxes().empty());
 }
 
 QTEST_MAIN(TestForm1PostsPerDay)

@@ -59,7 +59,7 @@ expect_none() {
     [[ -z $got ]] || fail "'$1' offers $(echo $got)"
 }
 
-expect 'tallywick-count --' --days --per-source --by= --merge --zone= --refresh --timeout= --speed-limit= \
+expect 'tallywick-count --' --days --posts --per-source --by= --merge --zone= --refresh --timeout= --speed-limit= \
     --speed-time= --help --version -- '!export.txt'
 expect 'tallywick-count --z' --zone= '!--days'
 expect 'tallywick-count ' export.txt export.txt.gz notes - '!--days'

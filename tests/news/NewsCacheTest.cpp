@@ -71,6 +71,35 @@ TEST(NewsCache, KeepsNumbersAndDates)
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
+TEST(NewsCache, KeepsMessageIdHashesWhereAsked)
+{
+    // Kept by a count of posts, every record keeps its hash (0: none); kept
+    // by a count of date lines, none, and the reader says so.
+    TempDir temp;
+    const std::vector<std::uint64_t> ids = {0x8000000000000001u, 0, 42};
+    for (const bool keepIds : {true, false}) {
+        SCOPED_TRACE(keepIds ? "with ids" : "without");
+        {
+            NewsCache::Writer writer(temp.path(), kServer, kGroup, keepIds);
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                writer.Add(i + 1, "Fri, 06 Apr 2001 10:00:00 +0100", ids[i]);
+            writer.Commit(3, 1);
+        }
+        auto reader = NewsCache::Reader::Open(NewsCache::FileFor(temp.path(), kServer, kGroup), kServer, kGroup);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->Ids(), keepIds);
+        std::vector<std::uint64_t> got;
+        std::uint64_t number = 0;
+        std::string date;
+        std::uint64_t id = 1;
+        while (reader->Next(number, date, id)) {
+            EXPECT_EQ(date, "Fri, 06 Apr 2001 10:00:00 +0100");
+            got.push_back(id);
+        }
+        EXPECT_EQ(got, keepIds ? ids : std::vector<std::uint64_t>(3, 0));
+    }
+}
+
 TEST(NewsCache, NamesNeverLeaveTheFolder)
 {
     TempDir temp;

@@ -64,6 +64,9 @@ TEST(NntpReply, OverviewLines)
     ASSERT_TRUE(line);
     EXPECT_EQ(line->number, 17u);
     EXPECT_EQ(line->date, "Fri, 06 Apr 2001 10:00:00 +0100");
+    EXPECT_EQ(line->messageId, "<id>");
+    EXPECT_EQ(ParseOverviewLine("17\ts\tf\td\t<id@x>")->messageId, "<id@x>");
+    EXPECT_EQ(ParseOverviewLine("17\ts\tf\td")->messageId, "");
     EXPECT_EQ(ParseOverviewLine("17\ts\tf\t")->date, "");
     EXPECT_EQ(ParseOverviewLine("17\ts\tf\tdate")->date, "date");
     for (const char* bad : {"", "17", "17\ts\tf", "x\ts\tf\td", "0\ts\tf\td", "17 s\tf\td\t", "\t17\ts\tf\td"})

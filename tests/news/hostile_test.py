@@ -150,7 +150,17 @@ def many_dates(count, seed=0):
             f"{1 + (n * 13 + seed) % 28:02d} Apr 2001 {(n + seed) % 24:02d}:00:00 +0000" for n in range(count)]
 
 
-class BadServerTest(unittest.TestCase):
+class CountTest(unittest.TestCase):
+    """Each test starts with an empty cache: the servers' ports come from the
+    system and may come again, and a group kept from an earlier test's server
+    on the same port would be counted from the cache, its server asked only
+    whether it changed."""
+
+    def setUp(self):
+        shutil.rmtree(os.path.join(work, "cache"), ignore_errors=True)
+
+
+class BadServerTest(CountTest):
     def assert_fails(self, result, server, message):
         """message: a pattern; the full stop the counter may add is allowed for."""
         status, out, err = result[:3]
@@ -377,7 +387,7 @@ class BadServerTest(unittest.TestCase):
                 self.assertIn(message, err)
 
 
-class AddressTest(unittest.TestCase):
+class AddressTest(CountTest):
     def test_mistakes_in_an_address(self):
         # What is wrong, and never the password.
         for text, message in (("news://h:0/g", "'news://h:0/g': the port is not a number from 1 to 65535"),
@@ -396,7 +406,7 @@ class AddressTest(unittest.TestCase):
             self.assertEqual(got, (0, count(export_of(DATES), DAY)[1], ""))
 
 
-class NetrcTest(unittest.TestCase):
+class NetrcTest(CountTest):
     """~/.netrc's passwords go where they are meant to, and only there."""
 
     def test_logins_offered_and_demanded(self):
@@ -438,11 +448,8 @@ class NetrcTest(unittest.TestCase):
                     self.assertEqual([c for c in server.commands if c.startswith("AUTHINFO USER")], logins)
 
 
-class CacheTest(unittest.TestCase):
+class CacheTest(CountTest):
     """What a count keeps for the next one, and what it will not trust."""
-
-    def setUp(self):
-        shutil.rmtree(os.path.join(work, "cache"), ignore_errors=True)
 
     def fetched(self, server):
         """The overview commands a count sent, which the server then forgets."""
@@ -559,7 +566,7 @@ class CacheTest(unittest.TestCase):
                     self.assertEqual(os.listdir(cache_folder()), [])
 
 
-class ProtocolTest(unittest.TestCase):
+class ProtocolTest(CountTest):
     """Servers that speak the protocol rightly in its other forms."""
 
     def export_count(self, *args):
@@ -640,15 +647,12 @@ class ProtocolTest(unittest.TestCase):
             self.assertTrue(all(c.startswith("HDR Date ") for c in server.commands if c.startswith("HDR")))
 
 
-class PatternTest(unittest.TestCase):
+class PatternTest(CountTest):
     """The groups a wildmat matches, over one connection."""
 
     assert_fails = BadServerTest.assert_fails
     GROUPS = {"de.comp.lang.c": many_dates(300, seed=1), "de.comp.os": many_dates(20, seed=2),
               "de.rec.music": many_dates(50, seed=3), "de.comp.lang.perl": DATES}
-
-    def setUp(self):
-        shutil.rmtree(os.path.join(work, "cache"), ignore_errors=True)
 
     def exports(self, names):
         return [export_of(self.GROUPS[name], name) for name in names]

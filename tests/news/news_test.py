@@ -195,6 +195,42 @@ class CountTest(unittest.TestCase):
                     self.assertNotEqual(got[1], "0\n")  # the day has posts
 
 
+class PostsTest(unittest.TestCase):
+    """Counting posts, a group counts as the export of its articles does, and
+    an article counted before from another source is a copy: the Message-IDs
+    come from the overview, and the cache keeps them."""
+
+    def export_with_blank_lines(self, group):
+        # A message of an export without From lines starts after an empty line.
+        path = os.path.join(work, group + ".posts.txt")
+        with open(path, "wb") as f:
+            f.write(b"\n".join(a if a.endswith(b"\n") else a + b"\n" for a in GROUPS[group]))
+        return path
+
+    def test_posts_of_a_group_and_of_its_export(self):
+        group = "test.beta"
+        export = self.export_with_blank_lines(group)
+        address = group_address(group)
+        missing = sum(b"\nDate:" not in a for a in GROUPS[group])
+        # First a count of date lines, whose cache keeps no Message-IDs: the
+        # count of posts after it fetches them.
+        self.assertEqual(count("--days", "--refresh", address)[0], 0)
+        for zone in ([], ["--zone", "UTC"]):
+            with self.subTest(zone=zone):
+                want = count("--days", "--posts", *zone, export)
+                self.assertEqual(want[0], 0, want[2])
+                self.assertIn(f"posts without a Date field: {missing}\n", want[2])
+                self.assertEqual(count("--days", "--posts", *zone, address), want)
+                # Every article of the group is a copy of one of the export.
+                both = count("--days", "--posts", *zone, export, address)
+                self.assertEqual(both[1], want[1])
+                self.assertIn(f"copies of posts counted before, left out: {len(GROUPS[group])}\n", both[2])
+        # From the cache, which now keeps them, and a count of date lines after it.
+        self.assertIn("copies of posts counted before, left out: ",
+                      count("--days", "--posts", address, address)[2])
+        self.assertEqual(count("--days", address)[1], count("--days", export)[1])
+
+
 class CacheTest(unittest.TestCase):
     """A second count fetches only what arrived since the first, from the
     same group; a group made anew under the same name is fetched anew."""
@@ -252,6 +288,16 @@ class HierarchyTest(unittest.TestCase):
     def test_a_crosspost_counts_in_each_group(self):
         self.assertEqual(count(group_address("test.h.*"), CROSSPOSTED)[:2], (0, "3\n"))
         self.assertEqual(count(group_address("test.h.two"), CROSSPOSTED)[:2], (0, "1\n"))
+
+    def test_a_crosspost_counts_once_as_a_post(self):
+        got = count("--posts", group_address("test.h.*"), CROSSPOSTED)
+        self.assertEqual(got[:2], (0, "1\n"))
+        self.assertIn("copies of posts counted before, left out: 2\n", got[2])
+        # A block each: the crosspost in the first group that has it.
+        blocks = count("--days", "--posts", "--per-source", group_address("test.h.*"))[1]
+        rows = [line for line in blocks.splitlines() if CROSSPOSTED in line]
+        self.assertEqual(len(rows), 1, blocks)
+        self.assertIn("test.h.one", rows[0])
 
     def test_second_count_from_the_cache(self):
         cache = os.path.join(work, "cache", "tallywick", "news")

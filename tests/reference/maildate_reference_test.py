@@ -7,7 +7,8 @@ Generates COUNT (4000 unless given) valid date fields, seeded and so the same
 on every run, in the forms ReadMailDate reads: with and without weekday,
 one- and two-digit days, years of 2, 3 and 4 digits, hh:mm and hh:mm:ss, leap
 seconds, numeric zones, zone names and military letters, comments, folding,
-names in any case, and ctime's form with and without a zone after the year.
+names in any case, a weekday with its comma or without, and ctime's form with
+and without a zone after the year.
 Each field is written twice:
 
 - for ReadMailDate, with blanks, folds and comments between the tokens as the
@@ -95,6 +96,7 @@ class Field:
         self.hour_text = str(self.hour) if self.hour < 10 and rng.randrange(8) == 0 else "%02d" % self.hour
         self.zone, self.offset = self.make_zone(rng)
         self.comment = rng.choice(COMMENTS) if rng.randrange(4) == 0 else None
+        self.weekday_comma = self.ctime or rng.randrange(6) != 0
 
     def make_zone(self, rng):
         if self.ctime and rng.randrange(2) == 0:
@@ -124,7 +126,8 @@ class Field:
         if self.ctime:
             out = [weekday, month, day] + out + [(self.year_text, "y")]
         else:
-            out = ([weekday, (",", "p")] if self.with_weekday else []) + [day, month, (self.year_text, "y")] + out
+            written_weekday = [weekday, (",", "p")] if self.weekday_comma else [weekday]
+            out = (written_weekday if self.with_weekday else []) + [day, month, (self.year_text, "y")] + out
         if self.zone is not None:
             out.append((self.zone, "z"))
         return out
@@ -214,7 +217,7 @@ def main():
 
     failed = 0
     forms = {"plain layout": 0, "ctime": 0, "two-digit year": 0, "three-digit year": 0, "leap second": 0, "comment": 0,
-             "military": 0, "folded": 0}
+             "military": 0, "folded": 0, "weekday without comma": 0}
     for field, our_text, python_text, answer in zip(fields, ours, pythons, answers):
         parsed = parsedate_tz(python_text)
         problems = []
@@ -240,6 +243,7 @@ def main():
         forms["comment"] += "(" in our_text
         forms["military"] += field.zone is not None and len(field.zone) == 1
         forms["folded"] += "\r\n" in our_text
+        forms["weekday without comma"] += field.with_weekday and not field.weekday_comma
     print("forms among them: " + ", ".join("%s %d" % item for item in forms.items()))
     print("%d passed, %d failed" % (count - failed, failed))
     return 1 if failed else 0

@@ -1,10 +1,14 @@
 #include "Reference.h"
 
+#include <algorithm>
 #include <chrono>
 #include <initializer_list>
+#include <iterator>
+#include <set>
 
 #include "ClockCounts.h"
 #include "MailDate.h"
+#include "PostIds.h"
 
 namespace reference {
 
@@ -222,6 +226,156 @@ void PrintTo(const DateLine& line, std::ostream* out)
             *out << c;
     }
     *out << "\"/" << line.lineSize;
+}
+
+}  // namespace reference
+
+namespace reference {
+
+namespace {
+
+constexpr std::size_t kFieldKept = 1024;
+
+std::string LowerCase(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+// The name of the header field line, or "" when line is none.
+std::string FieldName(const std::string& line)
+{
+    const std::size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string::npos || colon > 998)
+        return {};
+    for (std::size_t i = 0; i < colon; ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c < 33 || c > 126)
+            return {};
+    }
+    return LowerCase(line.substr(0, colon));
+}
+
+bool Continues(const std::string& line)
+{
+    return !line.empty() && (line[0] == ' ' || line[0] == '\t');
+}
+
+bool BeginsFrom(const std::string& line)
+{
+    return line.compare(0, 5, "From ") == 0;
+}
+
+// The message whose header is lines[first, last).
+Post PostOf(const std::vector<std::string>& lines, std::size_t first, std::size_t last)
+{
+    Post post;
+    bool haveDate = false;
+    bool haveId = false;
+    for (std::size_t i = first; i < last; ++i) {
+        const std::string& line = lines[i];
+        const std::string name = FieldName(line);
+        std::string* value = nullptr;
+        if (name == "date" && !haveDate) {
+            haveDate = true;
+            value = &post.date;
+        } else if (name == "message-id" && !haveId) {
+            haveId = true;
+            value = &post.messageId;
+        }
+        if (!value)
+            continue;
+        std::string whole = line.substr(name.size() + 1);
+        for (std::size_t j = i + 1; j < last && Continues(lines[j]); ++j)
+            whole += lines[j];
+        *value = whole.substr(0, kFieldKept);
+    }
+    const std::size_t blanks = post.date.find_first_not_of(" \t");
+    post.date.erase(0, blanks == std::string::npos ? post.date.size() : blanks);
+    return post;
+}
+
+// Where the header that starts at lines[first] ends: at the first empty line.
+std::size_t HeaderEnd(const std::vector<std::string>& lines, std::size_t first)
+{
+    while (first < lines.size() && !lines[first].empty())
+        ++first;
+    return first;
+}
+
+bool HoldsTransportField(const std::vector<std::string>& lines, std::size_t first, std::size_t last)
+{
+    static const std::string kTransport[] = {"path", "newsgroups", "message-id", "received", "return-path", "xref"};
+    for (std::size_t i = first; i < last; ++i) {
+        if (Continues(lines[i]))
+            continue;
+        const std::string name = FieldName(lines[i]);
+        if (name.empty())
+            return false;
+        if (std::find(std::begin(kTransport), std::end(kTransport), name) != std::end(kTransport))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<Post> Posts(std::string_view file)
+{
+    const std::vector<std::string> lines = Lines(file);
+    const bool mbox = !lines.empty() && BeginsFrom(lines.front());
+    std::vector<Post> posts;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0 && !lines[i - 1].empty())
+            continue;
+        if (mbox) {
+            if (BeginsFrom(lines[i]))
+                posts.push_back(PostOf(lines, i + 1, HeaderEnd(lines, i + 1)));
+        } else if (!FieldName(lines[i]).empty() && HoldsTransportField(lines, i, HeaderEnd(lines, i))) {
+            posts.push_back(PostOf(lines, i, HeaderEnd(lines, i)));
+        }
+    }
+    return posts;
+}
+
+std::vector<Post> FolderPosts(const std::vector<std::string>& files)
+{
+    std::vector<Post> posts;
+    for (const std::string& file : files) {
+        const std::vector<std::string> lines = Lines(file);
+        const std::size_t first = !lines.empty() && BeginsFrom(lines.front()) ? 1 : 0;
+        posts.push_back(PostOf(lines, first, HeaderEnd(lines, first)));
+        if (file.find('\x1a') != std::string::npos)
+            break;
+    }
+    return posts;
+}
+
+std::vector<Post> Counted(const std::vector<Post>& posts, std::int64_t* copies)
+{
+    std::vector<Post> counted;
+    std::set<std::uint64_t> seen;
+    std::int64_t others = 0;
+    for (const Post& post : posts) {
+        const std::uint64_t id = MessageIdHash(post.messageId);
+        if (id != 0 && !seen.insert(id).second) {
+            ++others;
+            continue;
+        }
+        counted.push_back(post);
+    }
+    if (copies)
+        *copies = others;
+    return counted;
+}
+
+void PrintTo(const Post& post, std::ostream* out)
+{
+    *out << "{date \"" << post.date << "\", id \"" << post.messageId << "\"}";
 }
 
 }  // namespace reference

@@ -55,4 +55,36 @@ std::vector<DateLine> DateLines(std::string_view file, std::size_t headSize, boo
 // For GoogleTest's messages.
 void PrintTo(const DateLine& line, std::ostream* out);
 
+// A message as a count of posts finds it: its header's first Date field,
+// unfolded (its continuation lines joined on without their line ends),
+// without the blanks after the colon, and its first Message-ID field,
+// unfolded; each cut at 1024 bytes before the blanks are dropped.
+struct Post {
+    std::string date;
+    std::string messageId;
+    bool operator==(const Post&) const = default;
+};
+
+// The messages of an export (Lines). A paragraph's first line is the data's
+// first or one after an empty line. Data that begins "From " is an mbox: a
+// paragraph's first line that begins "From " starts a message, whose header
+// is the lines after it up to an empty one. Otherwise a paragraph's first
+// line that is a header field (a name of 1 to 998 bytes from 33 to 126 but
+// ':', then ':') starts a message when, among it and the lines after it that
+// are header fields or begin with a blank or a tab, there is a Path,
+// Newsgroups, Message-ID, Received, Return-Path or Xref field; its header is
+// its lines up to an empty one.
+std::vector<Post> Posts(std::string_view file);
+
+// The messages of a folder's files, one each, its header its lines from the
+// start (after a first line that begins "From ") up to an empty one; the
+// first byte 26 in any of them ends the data.
+std::vector<Post> FolderPosts(const std::vector<std::string>& files);
+
+// The posts a count counts: the first of those that share a Message-ID (by
+// MessageIdHash), in order; copies, if given, takes how many others there were.
+std::vector<Post> Counted(const std::vector<Post>& posts, std::int64_t* copies = nullptr);
+
+void PrintTo(const Post& post, std::ostream* out);
+
 }  // namespace reference
