@@ -329,8 +329,8 @@ private:
     {
         // A post found in two parts would count twice without its list.
         if (name == "-")
-            throw records.Unmergeable("counts posts: give it as a file, with the list of its posts that "
-                                      "tallywick-count --days --posts --ids wrote beside it (FILE.ids)");
+            throw records.Unmergeable("counts posts: give it as a file, with beside it the list of its posts "
+                                      "(FILE.ids) that tallywick-count --days --posts --ids wrote");
         std::error_code error;
         const std::string ids = name + ".ids";
         if (!std::filesystem::exists(ids, error))
