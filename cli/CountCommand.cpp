@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <new>
 #include <stop_token>
@@ -19,6 +18,7 @@
 #include "DaysMerge.h"
 #include "DaysTally.h"
 #include "EInOutError.h"
+#include "FileSource.h"
 #include "OpenSource.h"
 #include "PeriodCounts.h"
 #include "PostIds.h"
@@ -283,8 +283,8 @@ bool CheckOperands(const Options& options)
 {
     if (options.merge) {
         // What the CSVs were counted by, their headers say.
-        if (options.days || options.posts || options.ids || options.by || options.perSource || !options.zoneNames.empty() ||
-            options.news.refresh || options.news.timeout)
+        if (options.days || options.posts || options.ids || options.by || options.perSource ||
+            !options.zoneNames.empty() || options.news.refresh || options.news.timeout)
             throw Stop{UsageError("--merge takes the period, zone and columns from the CSVs, and no other option")};
         if (options.operands.empty())
             throw Stop{UsageError("missing CSV")};
@@ -430,7 +430,7 @@ public:
             // Opened first, so that a FILE that cannot be written fails before the count.
             ids.reset(std::fopen(options_.ids->c_str(), "wb"));
             if (!ids)
-                return CounterFailure(PrintableText(*options_.ids) + ": " + std::strerror(errno));
+                throw EInOutError(IoCodeFromErrno(errno, *options_.ids), *options_.ids);
             model.KeepPosts();
         }
         PartsKept kept;
@@ -547,8 +547,8 @@ private:
         const CsvColumns columns = options_.perSource ? Columns() : ColumnsOf(overview, Period());
         const std::string header = CsvHeader(columns);
         const std::size_t figures = columns.zone ? 4 : 2;
-        bool written = Write(file, kPostIdsMagic) && Write(file, std::string_view(header).substr(0, header.size() - 2)) &&
-                       Write(file, "\n");
+        const std::string_view headerLine = std::string_view(header).substr(0, header.size() - 2);  // without CR LF
+        bool written = Write(file, kPostIdsMagic) && Write(file, headerLine) && Write(file, "\n");
         std::uint32_t before = 0;  // the rows listed so far
         if (options_.perSource) {
             for (PartPosts& part : kept.parts) {
@@ -563,8 +563,10 @@ private:
             }
         } else {
             const std::vector<PeriodRow> listed = ListedPeriods(overview, Period());
-            for (const PostFigures& post : tally.TakePosts())
-                written = written && Write(file, PostIdsLine(RowsOfPost(post, listed, Period(), columns.zone.has_value(), 1), figures));
+            for (const PostFigures& post : tally.TakePosts()) {
+                const PostRows rows = RowsOfPost(post, listed, Period(), columns.zone.has_value(), 1);
+                written = written && Write(file, PostIdsLine(rows, figures));
+            }
             before = static_cast<std::uint32_t>(listed.size());
         }
         written = written && Write(file, "end " + std::to_string(before) + "\n");

@@ -89,8 +89,10 @@ public:
                     return false;
                 throw Unmergeable("cut short: its last line has no line end");
             }
-            if (c == '\n')
+            if (c == '\n') {
+                ++line_;
                 return true;
+            }
             line += static_cast<char>(c);
             if (line.size() > kLongestLine)
                 throw Unmergeable("line " + std::to_string(line_) + ": longer than any line tallywick-count writes");
@@ -373,9 +375,11 @@ private:
                 continue;
             }
             std::uint64_t id = 0;
-            std::size_t at = 16;
-            const auto [hashEnd, hashError] = std::from_chars(line.data(), line.data() + std::min<std::size_t>(16, line.size()), id, 16);
-            if (line.size() < 16 || hashError != std::errc() || hashEnd != line.data() + 16 || id == 0)
+            std::size_t at = 16;  // past the hash
+            if (line.size() < at)
+                throw wrong("not a post's line");
+            const auto [hashEnd, hashError] = std::from_chars(line.data(), line.data() + at, id, 16);
+            if (hashError != std::errc() || hashEnd != line.data() + at || id == 0)
                 throw wrong("not a post's line");
             std::uint32_t postRows[4] = {};
             for (std::size_t i = 0; i < figures; ++i) {
