@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <stop_token>
 #include <string_view>
@@ -17,9 +18,11 @@
 #include "DaysMerge.h"
 #include "DaysTally.h"
 #include "EInOutError.h"
+#include "FileSource.h"
 #include "OpenSource.h"
 #include "PeriodCounts.h"
 #include "PostIds.h"
+#include "PostIdsFile.h"
 #include "PrintableText.h"
 
 namespace {
@@ -94,6 +97,9 @@ constexpr const char* kHelp =
     "               the CSV's figures are named posts_midnight_to_midnight,...\n"
     "               Standard error tells the posts without a Date field and the\n"
     "               copies left out.\n"
+    "  --ids FILE   with --days --posts, also write to FILE the list of the posts\n"
+    "               counted (a hash of each Message-ID and the rows it added to),\n"
+    "               which --merge needs: name it as the CSV with .ids added.\n"
     "  --per-source with --days, a block of rows for each file, folder, group\n"
     "               or archive member (ARCHIVE:MEMBER), in the order given, led by\n"
     "               the column source (source,day,midnight_to_midnight,...).\n"
@@ -109,8 +115,11 @@ constexpr const char* kHelp =
     "               parts of a collection, counted on several machines, into\n"
     "               exactly the CSV that one --days run over all the parts would\n"
     "               write, in the order given. Each must be whole and counted\n"
-    "               alike; else nothing is written. Standard error stays silent:\n"
-    "               the runs that wrote the CSVs told the lines that name no day.\n"
+    "               alike; else nothing is written. A CSV of --posts needs the\n"
+    "               list of its posts beside it (CSV.ids, from --ids): a post\n"
+    "               that an earlier CSV counted is taken off. Standard error\n"
+    "               stays silent: the runs that wrote the CSVs told the lines\n"
+    "               that name no day.\n"
     "               CSV - reads standard input.\n"
     "  --zone ZONE  count by the clock instead: read each date line as a date,\n"
     "               time and zone, and count the posts whose moment falls on DAY\n"
@@ -167,6 +176,7 @@ struct Options {
     bool days = false;
     bool merge = false;
     bool posts = false;
+    std::optional<std::string> ids;  // --ids: where the list of posts goes
     std::optional<CalendarPeriod> by;
     bool perSource = false;
     std::vector<std::string> zoneNames;  // as given, each checked in turn; the last is counted by
@@ -235,6 +245,8 @@ Options ParseArguments(int argc, char** argv)
             options.merge = true;
         } else if (arg == "--posts") {
             options.posts = true;
+        } else if (auto ids = OptionValue(arg, "--ids", argc, argv, i, "--ids needs a FILE")) {
+            options.ids = std::move(*ids);
         } else if (auto period = OptionValue(arg, "--by", argc, argv, i, "--by needs a PERIOD")) {
             options.by = PeriodNamed(*period);
             if (!options.by)
@@ -271,8 +283,8 @@ bool CheckOperands(const Options& options)
 {
     if (options.merge) {
         // What the CSVs were counted by, their headers say.
-        if (options.days || options.posts || options.by || options.perSource || !options.zoneNames.empty() ||
-            options.news.refresh || options.news.timeout)
+        if (options.days || options.posts || options.ids || options.by || options.perSource ||
+            !options.zoneNames.empty() || options.news.refresh || options.news.timeout)
             throw Stop{UsageError("--merge takes the period, zone and columns from the CSVs, and no other option")};
         if (options.operands.empty())
             throw Stop{UsageError("missing CSV")};
@@ -282,6 +294,8 @@ bool CheckOperands(const Options& options)
         throw Stop{UsageError("--by goes with --days")};
     if (options.perSource && !options.days)
         throw Stop{UsageError("--per-source goes with --days")};
+    if (options.ids && !(options.days && options.posts))
+        throw Stop{UsageError("--ids goes with --days --posts")};
     if (options.days && options.operands.empty())
         throw Stop{UsageError("missing FILE")};
     if (!options.days && (options.operands.size() < 2 || options.operands.size() > 3))
@@ -410,7 +424,16 @@ public:
 
     int CountDays() const
     {
-        const DaysTally model = options_.zone ? DaysTally(*options_.zone) : DaysTally();
+        DaysTally model = options_.zone ? DaysTally(*options_.zone) : DaysTally();
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> ids(nullptr, std::fclose);
+        if (options_.ids) {
+            // Opened first, so that a FILE that cannot be written fails before the count.
+            ids.reset(std::fopen(options_.ids->c_str(), "wb"));
+            if (!ids)
+                throw EInOutError(IoCodeFromErrno(errno, *options_.ids), *options_.ids);
+            model.KeepPosts();
+        }
+        PartsKept kept;
         DaysTally tally = options_.zone ? DaysTally(*options_.zone) : DaysTally();
         HeldOutput output(kOutputHeldInMemory);
         if (options_.perSource)
@@ -418,7 +441,7 @@ public:
         std::int64_t withoutDate = 0;
         std::int64_t copies = 0;
         PostIds posts;
-        CollectionPlan plan = Plan(model);
+        CollectionPlan plan = Plan(model, options_.ids ? &kept : nullptr);
         if (options_.posts) {
             plan.what = Counted::Posts;
             plan.posts = &posts;
@@ -436,6 +459,8 @@ public:
             output.Append(PeriodsCsv(overview, Period()));
         if (!output.WriteTo(stdout))
             return CounterFailure("Write error");
+        if (ids && !WriteIds(ids.get(), overview, tally, kept))
+            return CounterFailure(PrintableText(*options_.ids) + ": Write error");
         if (options_.posts) {
             ReportPostsLeftOut(withoutDate, copies);
             if (overview.dateLines == 0) {
@@ -503,18 +528,73 @@ private:
     // Output held past this much waits in a temporary file.
     static constexpr std::size_t kOutputHeldInMemory = std::size_t{4} << 20;
 
+    // By source with --ids: each part's posts, with rows counted from the
+    // part's first, in the order the parts were written.
+    struct PartPosts {
+        std::uint32_t rows = 0;  // the rows the part wrote
+        std::vector<PostRows> posts;
+    };
+    struct PartsKept {
+        std::mutex mutex;
+        std::vector<PartPosts> parts;
+    };
+
+    // Writes the list of posts (PostIdsFile.h) of the CSV written: those
+    // kept by part, or by the tally without sources. False when the file
+    // could not be written.
+    bool WriteIds(std::FILE* file, const DaysOverview& overview, DaysTally& tally, PartsKept& kept) const
+    {
+        const CsvColumns columns = options_.perSource ? Columns() : ColumnsOf(overview, Period());
+        const std::string header = CsvHeader(columns);
+        const std::size_t figures = columns.zone ? 4 : 2;
+        const std::string_view headerLine = std::string_view(header).substr(0, header.size() - 2);  // without CR LF
+        bool written = Write(file, kPostIdsMagic) && Write(file, headerLine) && Write(file, "\n");
+        std::uint32_t before = 0;  // the rows listed so far
+        if (options_.perSource) {
+            for (PartPosts& part : kept.parts) {
+                for (PostRows& post : part.posts) {
+                    for (std::uint32_t& row : post.rows) {
+                        if (row != 0)
+                            row += before;
+                    }
+                    written = written && Write(file, PostIdsLine(post, figures));
+                }
+                before += part.rows;
+            }
+        } else {
+            const std::vector<PeriodRow> listed = ListedPeriods(overview, Period());
+            for (const PostFigures& post : tally.TakePosts()) {
+                const PostRows rows = RowsOfPost(post, listed, Period(), columns.zone.has_value(), 1);
+                written = written && Write(file, PostIdsLine(rows, figures));
+            }
+            before = static_cast<std::uint32_t>(listed.size());
+        }
+        written = written && Write(file, "end " + std::to_string(before) + "\n");
+        return std::fflush(file) == 0 && written;
+    }
+
     // How --days counts its operands: each part's rows of its own with
-    // --per-source, its remark on standard error.
-    CollectionPlan Plan(const DaysTally& model) const
+    // --per-source, its remark on standard error; its posts in kept, where
+    // given.
+    CollectionPlan Plan(const DaysTally& model, PartsKept* kept) const
     {
         CollectionPlan plan;
         plan.model = &model;
         plan.open = [this](const std::string& name) { return Open(name); };
         if (options_.perSource) {
-            plan.rowsOfPart = [this](const std::string& part, DateLineAccumulator& lines) {
-                const DaysOverview overview = static_cast<DaysTally&>(lines).Result();
+            plan.rowsOfPart = [this, kept](const std::string& part, DateLineAccumulator& lines) {
+                DaysTally& partTally = static_cast<DaysTally&>(lines);
+                const std::vector<PeriodRow> listed = ListedPeriods(partTally.Result(), Period());
                 std::string rows;
-                AppendCsvRows(rows, Columns(), ListedPeriods(overview, Period()), PrintableText(part));
+                AppendCsvRows(rows, Columns(), listed, PrintableText(part));
+                if (kept) {
+                    PartPosts posts{static_cast<std::uint32_t>(listed.size()), {}};
+                    for (const PostFigures& post : partTally.TakePosts())
+                        posts.posts.push_back(RowsOfPost(post, listed, Period(), options_.zone.has_value(), 1));
+                    // Counting posts, parts are counted one at a time, in order.
+                    const std::lock_guard lock(kept->mutex);
+                    kept->parts.push_back(std::move(posts));
+                }
                 return rows;
             };
         }

@@ -1,7 +1,9 @@
 #include "DaysMerge.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +14,8 @@
 #include "CalendarPeriods.h"
 #include "DaysCsv.h"
 #include "ExportFile.h"
+#include "PostIds.h"
+#include "PostIdsFile.h"
 #include "PrintableText.h"
 
 using namespace std::chrono;
@@ -70,6 +74,29 @@ public:
             throw Unmergeable("line " + std::to_string(record.line) + ": ends without CR LF");
         SplitCells(record);
         return true;
+    }
+
+    // Reads the next line, ended by LF, into line without its LF; false at
+    // the end of the file. Throws UnmergeableCsv for a last line without LF
+    // or one too long, and what the source throws.
+    bool NextLine(std::string& line)
+    {
+        line.clear();
+        for (;;) {
+            const int c = Get();
+            if (c < 0) {
+                if (line.empty())
+                    return false;
+                throw Unmergeable("cut short: its last line has no line end");
+            }
+            if (c == '\n') {
+                ++line_;
+                return true;
+            }
+            line += static_cast<char>(c);
+            if (line.size() > kLongestLine)
+                throw Unmergeable("line " + std::to_string(line_) + ": longer than any line tallywick-count writes");
+        }
     }
 
     UnmergeableCsv Unmergeable(const std::string& what) const
@@ -141,28 +168,18 @@ std::optional<CsvColumns> ColumnsNamed(const Record& header)
     if (!period)
         return std::nullopt;
     columns.period = *period;
+    constexpr std::string_view kPostsPrefix = "posts_";
+    std::string_view figure = cells.size() > 1 ? cells[1] : std::string_view();
+    if (figure.substr(0, kPostsPrefix.size()) == kPostsPrefix) {
+        columns.posts = true;
+        figure.remove_prefix(kPostsPrefix.size());
+    }
     constexpr std::string_view kZonePrefix = "midnight_to_midnight_in_";
-    if (cells.size() == 5 && cells[1].substr(0, kZonePrefix.size()) == kZonePrefix)
-        columns.zone = std::string(cells[1].substr(kZonePrefix.size()));
+    if (cells.size() == 5 && figure.substr(0, kZonePrefix.size()) == kZonePrefix)
+        columns.zone = std::string(figure.substr(kZonePrefix.size()));
     if (CsvHeader(columns) != header.text)
         return std::nullopt;
     return columns;
-}
-
-// Whether header is that of a count of posts, each counted once however many
-// files hold it: such counts cannot be summed from CSVs, as the same post in
-// two of them would count twice.
-bool CountsPosts(const Record& header)
-{
-    const std::vector<std::string>& cells = header.cells;
-    const std::size_t period = !cells.empty() && cells.front() == "source" ? 1 : 0;
-    if (cells.size() <= period + 1 || !PeriodNamed(cells[period]))
-        return false;
-    for (std::size_t i = period + 1; i < cells.size(); ++i) {
-        if (cells[i].find("posts") != std::string::npos)
-            return true;
-    }
-    return false;
 }
 
 std::optional<std::int64_t> Figure(std::string_view cell)
@@ -207,7 +224,7 @@ std::optional<PeriodRow> RowRead(const Record& record, const CsvColumns& columns
 // How a table was counted, as a person reads it: "by week in UTC per source".
 std::string CountedAs(const CsvColumns& columns)
 {
-    std::string text = "by " + std::string(PeriodName(columns.period));
+    std::string text = std::string(columns.posts ? "posts " : "") + "by " + std::string(PeriodName(columns.period));
     if (columns.zone)
         text += " in " + *columns.zone;
     if (columns.perSource)
@@ -238,12 +255,8 @@ public:
         if (!records.Next(record))
             throw records.Unmergeable("empty, where a CSV of tallywick-count --days has a header");
         const std::optional<CsvColumns> columns = ColumnsNamed(record);
-        if (!columns) {
-            if (CountsPosts(record))
-                throw records.Unmergeable("counts posts told apart by their Message-IDs, which the same post in "
-                                          "two files would count twice: count those files in one run");
+        if (!columns)
             throw records.Unmergeable("not a CSV of tallywick-count --days: its first line is no header of one");
-        }
         if (!columns_) {
             columns_ = columns;
             firstName_ = name;
@@ -251,7 +264,20 @@ public:
             throw records.Unmergeable("counted " + CountedAs(*columns) + ", but " + PrintableText(firstName_) + " " +
                                       CountedAs(*columns_) + ": merge CSVs counted alike");
         }
+        std::unique_ptr<ByteSource> ids;
+        if (columns->posts)
+            ids = OpenIds(records, name);
+        const std::string header = record.text;
 
+        // Counting posts, the CSV's rows are kept until its copies are taken off.
+        std::vector<Block> blocks;
+        const auto take = [&](Block&& block) {
+            Check(records, block);
+            if (columns->posts)
+                blocks.push_back(std::move(block));
+            else
+                Keep(records, std::move(block));
+        };
         Block block;
         std::string source;
         while (records.Next(record)) {
@@ -265,14 +291,20 @@ public:
             if (goesBack && !columns->perSource)
                 throw records.Unmergeable(line + ": rows out of order");
             if (!block.rows.empty() && (goesBack || source != block.source)) {
-                Take(records, std::move(block));
+                take(std::move(block));
                 block = Block();
             }
             block.source = source;
             block.rows.push_back(*row);
             block.lines.push_back(record.line);
         }
-        Take(records, std::move(block));
+        if (!block.rows.empty())
+            take(std::move(block));
+        if (!columns->posts)
+            return;
+        TakeOffCopies(*ids, name + ".ids", header, blocks);
+        for (Block& kept : blocks)
+            Keep(records, std::move(kept));
     }
 
     // The CSV of the merge.
@@ -293,12 +325,99 @@ public:
     }
 
 private:
-    // Checks that block's quiet periods are the ones the counter lists, and
-    // keeps its figures.
-    void Take(const CsvRecords& records, Block&& block)
+    // The list of the posts of the CSV name (its name with .ids), for a CSV
+    // of posts.
+    static std::unique_ptr<ByteSource> OpenIds(const CsvRecords& records, const std::string& name)
     {
-        if (block.rows.empty())
-            return;
+        // A post found in two parts would count twice without its list.
+        if (name == "-")
+            throw records.Unmergeable("counts posts: give it as a file, with beside it the list of its posts "
+                                      "(FILE.ids) that tallywick-count --days --posts --ids wrote");
+        std::error_code error;
+        const std::string ids = name + ".ids";
+        if (!std::filesystem::exists(ids, error))
+            throw records.Unmergeable("counts posts, and the list of its posts is missing: give it as " +
+                                      PrintableText(ids) + ", as tallywick-count --days --posts --ids " +
+                                      PrintableText(ids) + " writes it");
+        return OpenExportBytes(name + ".ids");
+    }
+
+    // Reads the list of posts of the CSV whose header is header and rows
+    // blocks (ids, named idsName), and takes each post whose Message-ID an
+    // earlier CSV counted off the rows it added to.
+    void TakeOffCopies(ByteSource& ids, const std::string& idsName, const std::string& header,
+                       std::vector<Block>& blocks)
+    {
+        CsvRecords lines(ids, idsName);  // its lines are read as records are, LF alone ending them
+        std::vector<PeriodRow*> rows;
+        for (Block& block : blocks) {
+            for (PeriodRow& row : block.rows)
+                rows.push_back(&row);
+        }
+        const std::size_t figures = columns_->zone ? 4 : 2;
+        std::string line;
+        std::int64_t number = 0;
+        const auto wrong = [&](const std::string& what) {
+            return lines.Unmergeable("line " + std::to_string(number) + ": " + what);
+        };
+        if (!lines.NextLine(line) ||
+            line != std::string(kPostIdsMagic) + header.substr(0, header.size() - 2))
+            throw lines.Unmergeable("not the list of posts of its CSV: its first line names no such list, or "
+                                    "another CSV's columns");
+        number = 1;
+        bool ended = false;
+        while (lines.NextLine(line)) {
+            ++number;
+            if (ended)
+                throw wrong("after the end of the list");
+            if (line == "end " + std::to_string(rows.size())) {
+                ended = true;
+                continue;
+            }
+            std::uint64_t id = 0;
+            std::size_t at = 16;  // past the hash
+            if (line.size() < at)
+                throw wrong("not a post's line");
+            const auto [hashEnd, hashError] = std::from_chars(line.data(), line.data() + at, id, 16);
+            if (hashError != std::errc() || hashEnd != line.data() + at || id == 0)
+                throw wrong("not a post's line");
+            std::uint32_t postRows[4] = {};
+            for (std::size_t i = 0; i < figures; ++i) {
+                if (at >= line.size() || line[at] != ' ')
+                    throw wrong("not a post's line");
+                ++at;
+                if (at < line.size() && line[at] == '-' && (at + 1 == line.size() || line[at + 1] == ' ')) {
+                    ++at;
+                    continue;
+                }
+                const auto [end, error] = std::from_chars(line.data() + at, line.data() + line.size(), postRows[i]);
+                if (error != std::errc() || postRows[i] == 0 || postRows[i] > rows.size() || line[at] == '0')
+                    throw wrong("a row its CSV does not have");
+                at = static_cast<std::size_t>(end - line.data());
+            }
+            if (at != line.size())
+                throw wrong("not a post's line");
+            if (seen_.Insert(id))
+                continue;
+            for (std::size_t i = 0; i < figures; ++i) {
+                if (postRows[i] == 0)
+                    continue;
+                PeriodRow& row = *rows[postRows[i] - 1];
+                DayFigures& sum = columns_->zone && i < 2 ? row.byClock : row.asWritten;
+                std::int64_t& figure = i % 2 == 0 ? sum.midnightToMidnight : sum.elevenToEleven;
+                if (figure == 0)
+                    throw wrong("a post its CSV does not count");
+                --figure;
+            }
+        }
+        if (!ended)
+            throw lines.Unmergeable("cut short, or the list of another CSV: its last line is not \"end " +
+                                    std::to_string(rows.size()) + "\", for the rows of its CSV");
+    }
+
+    // Checks that block's quiet periods are the ones the counter lists.
+    void Check(const CsvRecords& records, const Block& block) const
+    {
         const CalendarPeriod period = columns_->period;
         const std::vector<PeriodRow> listed = ListedPeriods(block.rows, period);
         for (std::size_t i = 0; i < block.rows.size(); ++i) {
@@ -311,8 +430,17 @@ private:
             throw records.Unmergeable(line + ": a quiet " + std::string(PeriodName(period)) +
                                       " that tallywick-count --days does not list");
         }
+    }
+
+    // Keeps block's figures; by source, its periods listed anew, as copies
+    // taken off may have left some quiet.
+    void Keep(const CsvRecords& records, Block&& block)
+    {
         if (columns_->perSource) {
-            blocks_.push_back(std::move(block));
+            if (columns_->posts)
+                block.rows = ListedPeriods(block.rows, columns_->period);
+            if (!block.rows.empty())
+                blocks_.push_back(std::move(block));
             return;
         }
         for (std::size_t i = 0; i < block.rows.size(); ++i) {
@@ -336,6 +464,7 @@ private:
     std::string firstName_;                      // the first CSV as it was given
     std::map<std::int32_t, PeriodRow> sums_;     // without sources: each period with posts, by its first day's number
     std::vector<Block> blocks_;                  // by source: the sources' rows in order
+    PostIds seen_;                               // counting posts: the Message-IDs of the CSVs so far
 };
 
 }  // namespace

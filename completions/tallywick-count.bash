@@ -30,6 +30,7 @@ _tallywick_count()
         case $prev in
             --zone) _tallywick_count_zones "$cur" ;;
             --by) COMPREPLY=($(compgen -W 'day week month year' -- "$cur")) ;;
+            --ids) _filedir ;;
         esac
         return
     fi
@@ -57,6 +58,13 @@ _tallywick_count()
                 fi
                 ((i++))
                 ;;
+            --ids)
+                if ((i == cword - 1)); then
+                    _filedir
+                    return
+                fi
+                ((i++))
+                ;;
             --timeout | --speed-limit | --speed-time)
                 ((i == cword - 1)) && return
                 ((i++))
@@ -68,7 +76,7 @@ _tallywick_count()
     done
 
     if ! $ended && [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--days --posts --per-source --by= --merge --zone= --refresh --timeout= --speed-limit=
+        COMPREPLY=($(compgen -W '--days --posts --ids= --per-source --by= --merge --zone= --refresh --timeout= --speed-limit=
             --speed-time= --help --version --' -- "$cur"))
         [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace
     fi

@@ -55,14 +55,18 @@ NewsGroupSource::Tally GroupCount::Read(const GroupStatus& group, DateLineAccumu
 
     const auto add = [&](std::string_view date, std::uint64_t id) {
         ++tally.articles;
-        if (posts_ && id != 0 && !posts_->Insert(id))
+        if (posts_ && id != 0 && !posts_->Insert(id)) {
             ++tally.copies;  // crossposted, or the same message counted before from another source
-        else if (date.empty())
-            ++tally.withoutDate;
-        else if (posts_)
-            accumulator.AddPost(date, id);
-        else
-            AddDateField(accumulator, date);
+        } else {
+            if (date.empty())
+                ++tally.withoutDate;
+            // Counting posts, one without a Date field is handed on too, so
+            // that a list of posts (--ids) holds its Message-ID.
+            if (posts_)
+                accumulator.AddPost(date, id);
+            else if (!date.empty())
+                AddDateField(accumulator, date);
+        }
         if (tally.articles % kProgressEvery == 0 && progress)
             progress(tally);
     };

@@ -308,7 +308,7 @@ a quiet month first|leading-quiet.csv|line 2: a quiet month that tallywick-count
 a figure written otherwise|padded.csv|line 2: not a row as tallywick-count --days writes it.
 a month quoted|quoted.csv|line 2: not a row as tallywick-count --days writes it.
 sums beyond 64 bits|huge.csv|line 2: figures too large to add to those before.
-a count of posts|posts.csv|counts posts told apart by their Message-IDs, which the same post in two files would count twice: count those files in one run.
+a count of posts|posts.csv|counted posts by month, but $work/months.csv by month: merge CSVs counted alike.
 an empty file|empty.csv|empty, where a CSV of tallywick-count --days has a header.
 a missing file|nothing.csv|File not found.
 CASES
@@ -492,11 +492,29 @@ input="$work/list.mbox.gz" expect "posts of compressed standard input" 0 2 "$pos
 expect "posts of a zip: copies across members" 0 $'day,posts_midnight_to_midnight,posts_eleven_to_eleven\r\n"Fri, 06 Apr 2001",1,1\r\n"Sat, 07 Apr 2001",2,2\r' \
     $'posts without a Date field: 1\ncopies of posts counted before, left out: 2\nunmatched date lines: 0' \
     -- --days --posts "$work/lists.zip"
-"$counter" --days --posts "$work/list.mbox" >"$work/posts1.csv" 2>/dev/null
-"$counter" --days --posts "$work/export.txt" >"$work/posts2.csv" 2>/dev/null
-expect "--merge refuses CSVs of posts" 1 '' \
-    "tallywick-count: $work/posts1.csv: counts posts told apart by their Message-IDs, which the same post in two files would count twice: count those files in one run." \
+# --merge of CSVs of posts, each with the list of its posts beside it: a post
+# counted in an earlier part is taken off the rows of its own, and a CSV
+# without its list, or with one not its own, is refused.
+"$counter" --days --posts --ids "$work/posts1.csv.ids" "$work/list.mbox" >"$work/posts1.csv" 2>/dev/null
+"$counter" --days --posts --ids "$work/posts2.csv.ids" "$work/export.txt" >"$work/posts2.csv" 2>/dev/null
+expect "--merge of CSVs of posts leaves out a copy in a later part" 0 "$posts_csv" '' \
     -- --merge "$work/posts1.csv" "$work/posts2.csv"
+for n in 3 4 5 6; do cp "$work/posts2.csv" "$work/posts$n.csv"; done
+printf 'tallywick-count ids 1 day,midnight_to_midnight,eleven_to_eleven\nend 1\n' >"$work/posts4.csv.ids"
+head -n -1 "$work/posts2.csv.ids" >"$work/posts5.csv.ids"
+cp "$work/posts1.csv.ids" "$work/posts6.csv.ids"
+while IFS='|' read -r name n named err; do
+    expect "merge of posts refuses $name" 1 '' "tallywick-count: $work/posts$named: $err" -- --merge "$work/posts1.csv" "$work/posts$n.csv"
+done <<CASES
+a CSV without its list|3|3.csv|counts posts, and the list of its posts is missing: give it as $work/posts3.csv.ids, as tallywick-count --days --posts --ids $work/posts3.csv.ids writes it.
+a list of date lines|4|4.csv.ids|not the list of posts of its CSV: its first line names no such list, or another CSV's columns.
+a list cut short|5|5.csv.ids|cut short, or the list of another CSV: its last line is not "end 1", for the rows of its CSV.
+another CSV's list|6|6.csv.ids|line 3: a row its CSV does not have.
+CASES
+input="$work/posts2.csv" expect "merge of posts refuses standard input" 1 '' \
+    "tallywick-count: -: counts posts: give it as a file, with beside it the list of its posts (FILE.ids) that tallywick-count --days --posts --ids wrote." \
+    -- --merge "$work/posts1.csv" -
+expect "--ids without --posts" 2 '' 'tallywick-count: --ids goes with --days --posts*' -- --days --ids "$work/x.ids" "$work/list.mbox"
 expect "--merge takes no --posts" 2 '' 'tallywick-count: --merge takes the period, zone and columns from the CSVs, and no other option*' \
     -- --merge --posts "$work/posts1.csv"
 

@@ -2,11 +2,13 @@
 """--merge of the CSVs of parts is byte for byte the CSV of one run over the
 parts: exports cut into parts at random bytes, for every period, with and
 without a zone and by source, merged in the order of the parts, and merged
-again from merges.
+again from merges; and parts counted with --posts, whose copies of a post
+(the same Message-ID within a part and across parts) the merge leaves out.
 
 Usage: merge_exact_test.py PATH-TO-tallywick-count PATH-TO-make_years_export.py"""
 
 import datetime
+import re
 import os
 import random
 import subprocess
@@ -55,6 +57,33 @@ def mixed_export(rng):
     return "".join(out).encode()
 
 
+def posts_export(rng, messages, mbox=True):
+    """An mbox (or a newsreader's export, whose messages begin with a Path field) whose posts come again: the same Message-ID later in the file, on
+    another day or month, with another Date or none; posts without a Message-ID,
+    without a Date field, with a date that names no day; Date lines in bodies."""
+    day = datetime.date(2001, 3, 1)
+    ids = []
+    out = []
+    for n in range(messages):
+        if n % 5 == 0:
+            day += datetime.timedelta(days=rng.choice([0, 1, 1, 2, 9, 30, 40]))
+        hour = rng.choice([0, 9, 12, 22, 23, 23])
+        if ids and rng.random() < 0.3:
+            message_id = rng.choice(ids)
+        else:
+            message_id = f"<{n}@example.org>"
+            ids.append(message_id)
+        first = f"From someone{n % 7}@example.org Fri Apr  6 10:00:00 2001" if mbox else "Path: news.example.org!not-for-mail"
+        header = [first, f"Subject: post {n}"]
+        if rng.random() < 0.9:
+            header.append(date_line(rng, day, hour))
+        if rng.random() < 0.95:
+            header.append(f"Message-ID: {message_id}")
+        rng.shuffle(header[1:])
+        out.append("\n".join(header) + f"\n\nText.\n{date_line(rng, day, 3)}\n\n")
+    return "".join(out).encode()
+
+
 class Test:
     def __init__(self, counter, work):
         self.counter = counter
@@ -98,6 +127,19 @@ class Test:
         subprocess.run(["gzip", "-n", paths[-1]], check=True)
         paths[-1] += ".gz"
         return paths
+
+    def merge_exact_posts(self, name, parts, options):
+        """Parts counted with --posts, each with its list of posts, merge to the one run."""
+        options = ["--posts"] + options
+        label = f"{name}, {' '.join(options)}"
+        whole = self.csv(options, parts)
+        csvs = []
+        for i, part in enumerate(parts):
+            path = os.path.join(self.work, f"{name}.{i}.csv")
+            with open(path, "wb") as f:
+                f.write(self.csv(options + ["--ids", path + ".ids"], [part]))
+            csvs.append(path)
+        self.check(label, *self.run("--merge", *csvs), whole)
 
     def merge_exact(self, name, parts, options):
         label = f"{name}, {' '.join(options) or 'by day'}"
@@ -145,6 +187,29 @@ def main():
                     for source in sources:
                         options = ["--by", period] + (["--zone", zone] if zone else []) + source
                         test.merge_exact(name, parts, options)
+        # Posts, each once however many parts hold it: parts cut at random
+        # bytes and at messages, and a part of several ranges (over 8 MiB),
+        # whose copies are told apart on several threads.
+        parts = test.parts("posts", posts_export(rng, 3000, mbox=False), rng)
+        posts = posts_export(rng, 3000)
+        cut = [m.start() + 1 for m in re.finditer(rb"\nFrom ", posts)]
+        at = sorted(rng.sample(cut, 3))
+        messages = []
+        for i, (start, end) in enumerate(zip([0] + at, at + [len(posts)])):
+            messages.append(os.path.join(work, f"posts.messages{i}"))
+            with open(messages[-1], "wb") as f:
+                f.write(posts[start:end])
+        big = os.path.join(work, "posts.big")
+        with open(big, "wb") as f:
+            f.write(posts_export(random.Random(2), 60000))
+        for period in ["day", "month"]:
+            for zone in [None, "America/New_York"]:
+                for source in sources:
+                    options = ["--by", period] + (["--zone", zone] if zone else []) + source
+                    test.merge_exact_posts("posts", parts, options)
+                    test.merge_exact_posts("posts by message", messages, options)
+                    if period == "day":
+                        test.merge_exact_posts("posts with many ranges", [messages[0], big, messages[1]], options)
         print(f"{test.passed} passed, {test.failed} failed")
         sys.exit(1 if test.failed else 0)
 

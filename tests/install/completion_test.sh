@@ -59,7 +59,7 @@ expect_none() {
     [[ -z $got ]] || fail "'$1' offers $(echo $got)"
 }
 
-expect 'tallywick-count --' --days --posts --per-source --by= --merge --zone= --refresh --timeout= --speed-limit= \
+expect 'tallywick-count --' --days --posts --ids= --per-source --by= --merge --zone= --refresh --timeout= --speed-limit= \
     --speed-time= --help --version -- '!export.txt'
 expect 'tallywick-count --z' --zone= '!--days'
 expect 'tallywick-count ' export.txt export.txt.gz notes - '!--days'
@@ -72,6 +72,9 @@ expect 'tallywick-count -- ' export.txt - '!--days'
 expect 'tallywick-count --days --by ' day week month year '!export.txt'
 expect 'tallywick-count --days --by=m' month '!day'
 expect 'tallywick-count --days --by month export.txt ' export.txt -
+# The list of posts after --ids is a file, and is no operand.
+expect 'tallywick-count --days --posts --ids ' export.txt '!-'
+expect 'tallywick-count --days --posts --ids=e' export.txt
 expect 'tallywick-count --merge a.csv ' export.txt notes -
 expect 'tallywick-count -- --' '!--days'
 # The day and the previous day are typed as the export writes them.

@@ -48,13 +48,14 @@ expect() {
 }
 
 setopt extended_glob
-expect 'tallywick-count --' --days --zone --help --version
+expect 'tallywick-count --' --days --ids --zone --help --version
 expect 'tallywick-count --days x -' - --zone '!--days'
 expect 'tallywick-count ' export.txt notes -
 expect 'tallywick-count --zone ' Europe America UTC local '!posix' '!right' '!zone.tab' '!Factory'
 expect 'tallywick-count --zone America/Argentina/' Buenos_Aires Cordoba
 expect 'tallywick-count --days --by ' day week month year
 expect 'tallywick-count --merge x ' export.txt notes -
+expect 'tallywick-count --days --posts --ids ' export.txt notes
 # expect_line LINE COMPLETED: LINE and a Tab make the line COMPLETED.
 expect_line() {
   local screen=$(shown $1)
