@@ -20,7 +20,7 @@ const char* const kHelpLines[] = {
     "or over the period from 11pm one day to 11pm the next.",
     "",
     "What The Tallywick reads:",
-    "1. A newsgroup or mailing list that a newsreader or mail program has exported to a file: plain text, mbox, or either compressed with gzip, bzip2, xz or zstd (a list's monthly .txt.gz). Open it with File, Open File..., or drop it on the window.",
+    "1. A newsgroup or mailing list that a newsreader or mail program has exported to a file: plain text, mbox, or either compressed with gzip, bzip2, xz or zstd (a list's monthly .txt.gz), or a zip or tar archive of such files, each counted as a file (a group's comp.lang.c.mbox.zip). Open it with File, Open File..., or drop it on the window.",
     "2. A folder of messages: a Maildir, an MH folder or a news spool folder. Open it with File, Open Folder....",
     "3. A group straight from its news server, secure (TLS) or not. Open it with File, Open Newsgroup...; if the server wants a user name and password, The Tallywick asks for them.",
     "",
